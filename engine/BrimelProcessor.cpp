@@ -1,0 +1,111 @@
+#include "BrimelProcessor.h"
+
+#include "ParameterLayout.h"
+
+int randomUnitSerial()
+{
+    thread_local juce::Random random;
+    return 1 + random.nextInt (9999);
+}
+
+BrimelProcessor::BrimelProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undoManager, "BRIMEL", brimel::createParameterLayout (randomUnitSerial()))
+{
+    for (size_t i = 0; i < rawParameterIds.size(); ++i)
+        raw[i] = parameters.getRawParameterValue (rawParameterIds[i]);
+
+    bypassParameter = parameters.getParameter ("bypass");
+
+    startTimer (50);
+}
+
+BrimelProcessor::~BrimelProcessor()
+{
+    stopTimer();
+}
+
+const juce::String BrimelProcessor::getName() const { return "BRIMEL"; }
+
+void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    sampleRate = newSampleRate;
+    chunkSize = juce::jmax (maximumExpectedSamplesPerBlock, 1);
+    pendingLatency.exchange (-1);
+    gainReductionDb.exchange (0.0f);
+    prepared = true;
+}
+
+void BrimelProcessor::releaseResources() {}
+
+void BrimelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    midi.clear();
+
+    // Mono in, stereo out: the second output starts as whatever the host left there.
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+}
+
+void BrimelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi);
+}
+
+double BrimelProcessor::getTailLengthSeconds() const { return 0.0; }
+bool BrimelProcessor::acceptsMidi() const { return true; }
+bool BrimelProcessor::producesMidi() const { return false; }
+bool BrimelProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorParameter* BrimelProcessor::getBypassParameter() const { return bypassParameter; }
+
+juce::AudioProcessorEditor* BrimelProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool BrimelProcessor::hasEditor() const { return true; }
+
+int BrimelProcessor::getNumPrograms() { return 1; }
+int BrimelProcessor::getCurrentProgram() { return 0; }
+void BrimelProcessor::setCurrentProgram (int) {}
+const juce::String BrimelProcessor::getProgramName (int) { return {}; }
+void BrimelProcessor::changeProgramName (int, const juce::String&) {}
+
+void BrimelProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void BrimelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool BrimelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out || (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo());
+}
+
+void BrimelProcessor::timerCallback()
+{
+    const auto latency = pendingLatency.exchange (-1);
+
+    if (latency >= 0 && latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BrimelProcessor();
+}

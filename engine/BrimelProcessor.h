@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** One BRIMEL instance: the parameter tree, the undo history and the audio path
+    that a VST3 or CLAP wrapper creates, prepares, feeds and destroys. */
+class BrimelProcessor : public juce::AudioProcessor,
+                        private juce::Timer
+{
+public:
+    BrimelProcessor();
+    ~BrimelProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Parameter identifiers whose raw values the audio path reads, in `raw` order. */
+    static constexpr std::array<const char*, 23> rawParameterIds {
+        "gain",    "peakReduction", "mode",     "hf",       "cell",  "memory", "recovery", "stereoMode",
+        "headroom", "drive",        "os",       "tracking", "unitSerial", "tolerance", "linkAmt", "scHpf",
+        "scListen", "catch",        "delta",    "autoGain", "mix",   "outTrim", "bypass"
+    };
+
+    //==============================================================================
+    std::atomic<bool> drawerOpen { false };
+    juce::UndoManager undoManager { 1, 100 };
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::atomic<float> gainReductionDb { 0.0f };
+    std::atomic<float> outputLevelDb { -100.0f };
+    std::atomic<float> cellMemory { 0.0f };
+    std::atomic<int> pendingLatency { -1 };
+
+private:
+    void timerCallback() override;
+
+    double sampleRate = 48000.0;
+    int chunkSize = 512;
+    bool prepared = false;
+
+    std::array<std::atomic<float>*, rawParameterIds.size()> raw {};
+    juce::RangedAudioParameter* bypassParameter = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimelProcessor)
+};
+
+/** A random default unit serial in 1..9999, from a per-thread generator. */
+int randomUnitSerial();

@@ -1,0 +1,125 @@
+#include "engine/ParameterLayout.h"
+#include "engine/ValueText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+struct FormatCase
+{
+    long long n;
+    int decimals;
+    bool withSign;
+    const char* expected;
+};
+
+TEST (FormatFixed, WritesExactDecimalText)
+{
+    const FormatCase cases[] = {
+        { 15, 1, true, "+1.5" },  { -30, 1, true, "-3.0" },  { 0, 1, true, "0.0" },
+        { 100, 2, false, "1.00" }, { 5, 2, false, "0.05" },  { -5, 2, false, "-0.05" },
+        { 42, 0, true, "+42" },    { 7, -1, false, "7" },    { std::numeric_limits<long long>::min(), 0, false,
+                                                                 "-9223372036854775808" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (brimel::formatFixed (c.n, c.decimals, c.withSign), juce::String (c.expected))
+            << c.n << " / 10^" << c.decimals;
+}
+
+TEST (Nearest, RoundsTiesToEvenAndSurvivesNonFiniteInput)
+{
+    const std::pair<double, long long> cases[] = {
+        { 0.5, 0 },   { 1.5, 2 },  { 2.5, 2 },   { -0.5, 0 },  { -1.5, -2 },
+        { 0.49, 0 },  { 0.51, 1 }, { 123.4, 123 }, { std::nan (""), 0 },
+        { std::numeric_limits<double>::infinity(), 0 }, { -std::numeric_limits<double>::infinity(), 0 },
+        { 1e300, 4611686018427387904LL }, { -1e300, -4611686018427387904LL },
+    };
+
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ (brimel::nearest (value), expected) << value;
+}
+
+struct Layout
+{
+    explicit Layout (int serial)
+    {
+        // The layout hands its parameters only to a processor; a bare holder keeps the test small.
+        processor = std::make_unique<Holder> (brimel::createParameterLayout (serial));
+    }
+
+    struct Holder : juce::AudioProcessor
+    {
+        explicit Holder (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+            : state (*this, nullptr, "BRIMEL", std::move (layout))
+        {
+        }
+
+        const juce::String getName() const override { return {}; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        using juce::AudioProcessor::processBlock;
+        double getTailLengthSeconds() const override { return 0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+
+        juce::AudioProcessorValueTreeState state;
+    };
+
+    juce::RangedAudioParameter& operator[] (const char* id) const { return *processor->state.getParameter (id); }
+
+    std::unique_ptr<Holder> processor;
+};
+
+TEST (ParameterLayout, SerialDefaultIsClampedIntoRange)
+{
+    const std::pair<int, float> cases[] = { { 0, 1.0f },     { -5, 1.0f },      { 1, 1.0f },
+                                            { 42, 42.0f },   { 9999, 9999.0f }, { 12345, 9999.0f } };
+
+    for (const auto& [serial, expected] : cases)
+    {
+        Layout layout (serial);
+        auto& p = layout["unitSerial"];
+        EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getDefaultValue()), expected) << serial;
+    }
+}
+
+TEST (ParameterLayout, LogRangesPutTypicalValuesWhereTheHostExpects)
+{
+    Layout layout (1);
+    auto& recovery = layout["recovery"];
+    auto& scHpf = layout["scHpf"];
+
+    EXPECT_NEAR (recovery.convertTo0to1 (1.0f), 0.5f, 1e-6f);
+    EXPECT_NEAR (recovery.convertFrom0to1 (0.0f), 0.25f, 1e-6f);
+    EXPECT_NEAR (recovery.convertFrom0to1 (1.0f), 4.0f, 1e-5f);
+    EXPECT_NEAR (scHpf.convertFrom0to1 (1.0f), 300.0f, 1e-3f);
+
+    // Values without a logarithm land at the range start instead of producing NaN.
+    for (float v : { 0.0f, -3.0f, std::nanf ("") })
+    {
+        EXPECT_EQ (recovery.convertTo0to1 (v), 0.0f) << v;
+        EXPECT_EQ (scHpf.convertTo0to1 (v), 0.0f) << v;
+    }
+}
+
+TEST (ParameterLayout, SerialDigitsRuleSaturatesInsteadOfOverflowing)
+{
+    EXPECT_EQ (brimel::parseSerialDigits ("SN-0042"), 42);
+    EXPECT_EQ (brimel::parseSerialDigits ("abc"), 0);
+    EXPECT_GE (brimel::parseSerialDigits ("99999999999999999999999"), 9999);
+}
+} // namespace

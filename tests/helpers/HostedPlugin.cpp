@@ -1,0 +1,77 @@
+#include "HostedPlugin.h"
+
+namespace brimel::test
+{
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& path, double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, path);
+
+    if (found.isEmpty())
+        return {};
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+    return instance;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadBrimel (double sampleRate, int blockSize)
+{
+    return loadVst3 (BRIMEL_VST3_PATH, sampleRate, blockSize);
+}
+
+juce::String parameterId (juce::AudioProcessorParameter& parameter)
+{
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+        return hosted->getParameterID();
+    return {};
+}
+
+juce::Array<juce::AudioProcessorParameter*> hostParameters (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* p : plugin.getParameters())
+        if (p->isAutomatable())
+            result.add (p);
+    return result;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    for (auto* p : hostParameters (plugin))
+        if (parameterId (*p) == id)
+            return p;
+    return nullptr;
+}
+
+void automate (juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
+    parameter.endChangeGesture();
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,
+                      const std::vector<int>& blockSizes)
+{
+    juce::MidiBuffer midi;
+    int start = 0;
+
+    for (size_t i = 0; start < audio.getNumSamples(); i = (i + 1) % blockSizes.size())
+    {
+        const auto length = juce::jmin (blockSizes[i], audio.getNumSamples() - start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
+        plugin.processBlock (block, midi);
+        midi.clear();
+        start += length;
+    }
+}
+
+} // namespace brimel::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace brimel::test
+{
+
+/** Loads a plug-in module from disk the way a DAW does: scan the file, create an
+    instance from its description, and drive it through the host-facing API. */
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& path, double sampleRate = 48000.0,
+                                                    int blockSize = 512);
+
+/** The built BRIMEL.vst3 of this build tree. */
+std::unique_ptr<juce::AudioPluginInstance> loadBrimel (double sampleRate = 48000.0, int blockSize = 512);
+
+/** The parameters a DAW offers for automation. JUCE's VST3 wrapper also lists hidden,
+    non-automatable stand-ins for MIDI controllers, which no host shows. */
+juce::Array<juce::AudioProcessorParameter*> hostParameters (juce::AudioPluginInstance& plugin);
+
+/** The host's view of one parameter, found by its identifier. */
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id);
+
+/** Identifier of a hosted parameter (the VST3 host exposes it through HostedAudioProcessorParameter). */
+juce::String parameterId (juce::AudioProcessorParameter& parameter);
+
+/** Sets a parameter the way host automation does, then lets the change reach the plug-in. */
+void automate (juce::AudioProcessorParameter& parameter, float normalisedValue);
+
+/** Runs the message loop for a while, so timers and asynchronous updates can fire. */
+void pumpMessages (int milliseconds);
+
+/** Processes a whole buffer in consecutive blocks of the given sizes (cycled). */
+void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,
+                      const std::vector<int>& blockSizes);
+
+} // namespace brimel::test
