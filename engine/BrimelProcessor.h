@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/BackgroundJobs.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -54,6 +56,7 @@ public:
     std::atomic<float> outputLevelDb { -100.0f };
     std::atomic<float> cellMemory { 0.0f };
     std::atomic<int> pendingLatency { -1 };
+    halvik::online::InstanceRegistration instanceRegistration;
 
 private:
     void timerCallback() override;
