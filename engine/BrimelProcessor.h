@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/CompressorSettings.h"
+#include "online/BackgroundJobs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,6 +57,7 @@ public:
     std::atomic<float> outputLevelDb { -100.0f };
     std::atomic<float> cellMemory { 0.0f };
     std::atomic<int> pendingLatency { -1 };
+    halvik::online::InstanceRegistration instanceRegistration;
 
     /** The compressor's settings from the current raw parameter values. */
     brimel::CompressorSettings makeSettings() const noexcept;
