@@ -144,7 +144,8 @@ private:
 
             if (juce::Time::getMillisecondCounterHiRes() - startedMs > maxMsPerInput)
             {
-                std::cerr << "one input took more than " << maxMsPerInput / 1000.0 << " s; input (base64): "
+                std::cerr << "one input took more than " << maxMsPerInput / 1000.0
+                          << " s; input (MemoryBlock::fromBase64Encoding): "
                           << current.toBase64Encoding() << std::endl;
                 std::abort();
             }
@@ -177,9 +178,10 @@ void checkRoundTrip (const PresetRecord& record, const juce::File& file)
 
         const auto* again = back->values.getVarPointer (value.name);
 
+        // Written with the framework's number texts, which keep about 16 significant digits.
         if (again != nullptr)
         {
-            EXPECT_EQ ((double) *again, number) << value.name.toString();
+            EXPECT_NEAR ((double) *again, number, 1.0e-13 * juce::jmax (1.0, std::abs (number))) << value.name.toString();
         }
     }
 }
@@ -242,7 +244,7 @@ TEST (PresetReaderFuzz, SurvivesMutatedFiles)
 
         if (HasFailure())
         {
-            ADD_FAILURE() << "input: " << input.toBase64Encoding();
+            ADD_FAILURE() << "input (MemoryBlock::fromBase64Encoding): " << input.toBase64Encoding();
             break;
         }
     }
