@@ -38,7 +38,8 @@ namespace
     }
 } // namespace
 
-ClapPlugin::ClapPlugin (const clap_plugin_descriptor_t& descriptor, const clap_host_t& h) : host (h)
+ClapPlugin::ClapPlugin (const clap_plugin_descriptor_t& descriptor, const clap_host_t& h)
+    : host (h)
 {
     plugin.desc = &descriptor;
     plugin.plugin_data = this;
@@ -76,7 +77,10 @@ ClapPlugin::~ClapPlugin()
     juceInitialiser.reset();
 }
 
-ClapPlugin& ClapPlugin::from (const clap_plugin_t* p) { return *static_cast<ClapPlugin*> (p->plugin_data); }
+ClapPlugin& ClapPlugin::from (const clap_plugin_t* p)
+{
+    return *static_cast<ClapPlugin*> (p->plugin_data);
+}
 
 bool ClapPlugin::init()
 {
@@ -91,7 +95,7 @@ bool ClapPlugin::init()
 
     // init runs on the host's main thread, which becomes the framework's message thread.
     juceInitialiser.emplace();
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
     eventLoop = std::make_unique<HostEventLoop> (host);
@@ -115,7 +119,7 @@ bool ClapPlugin::init()
     parameters->onPluginChange = [this]
     {
         // Outside process the host collects the change through flush; inside, process sends it.
-        if (! isAudioThread() && hostParams != nullptr && hostParams->request_flush != nullptr)
+        if (!isAudioThread() && hostParams != nullptr && hostParams->request_flush != nullptr)
             hostParams->request_flush (&host);
     };
 
@@ -162,7 +166,7 @@ bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFrames)
 
 void ClapPlugin::deactivate()
 {
-    if (! active)
+    if (!active)
         return;
 
     active = false;
@@ -178,7 +182,10 @@ bool ClapPlugin::startProcessing()
     return true;
 }
 
-void ClapPlugin::stopProcessing() { processing = false; }
+void ClapPlugin::stopProcessing()
+{
+    processing = false;
+}
 
 void ClapPlugin::reset()
 {
@@ -200,7 +207,7 @@ void ClapPlugin::processSubBlock (float* const* channels, int numChannels, uint3
 
 clap_process_status ClapPlugin::process (const clap_process_t& p)
 {
-    if (processor == nullptr || ! active)
+    if (processor == nullptr || !active)
         return CLAP_PROCESS_ERROR;
 
     const juce::ScopedValueSetter<bool> audioThread (insideProcess, true);
@@ -210,10 +217,14 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
     // The processor works in place on the output channels: inputs are copied over first.
     const auto* input = p.audio_inputs_count > 0 ? &p.audio_inputs[0] : nullptr;
     auto* output = p.audio_outputs_count > 0 ? &p.audio_outputs[0] : nullptr;
-    const int numIn = input != nullptr && input->data32 != nullptr ? (int) juce::jmin (input->channel_count, (uint32_t) maxChannels) : 0;
-    const int numOut = output != nullptr && output->data32 != nullptr ? (int) juce::jmin (output->channel_count, (uint32_t) maxChannels) : 0;
+    const int numIn = input != nullptr && input->data32 != nullptr
+                          ? (int) juce::jmin (input->channel_count, (uint32_t) maxChannels)
+                          : 0;
+    const int numOut = output != nullptr && output->data32 != nullptr
+                           ? (int) juce::jmin (output->channel_count, (uint32_t) maxChannels)
+                           : 0;
 
-    float* channels[maxChannels] {};
+    float* channels[maxChannels]{};
     for (int ch = 0; ch < numOut; ++ch)
     {
         channels[ch] = output->data32[ch];
@@ -260,7 +271,8 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
             else if (header->type == CLAP_EVENT_MIDI)
             {
                 const auto& event = *reinterpret_cast<const clap_event_midi_t*> (header);
-                midi.addEvent (event.data, (int) midiMessageLength (event.data[0]), (int) (juce::jmax (time, position) - position));
+                midi.addEvent (event.data, (int) midiMessageLength (event.data[0]),
+                               (int) (juce::jmax (time, position) - position));
             }
         }
 
@@ -304,13 +316,16 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
     if (details.nonParameterStateChanged || details.programChanged)
         stateDirtyPending = true;
 
-    if (isMainThread() && ! isAudioThread())
+    if (isMainThread() && !isAudioThread())
         reportChangesOnMainThread();
     else if (host.request_callback != nullptr)
         host.request_callback (&host);
 }
 
-void ClapPlugin::onMainThread() { reportChangesOnMainThread(); }
+void ClapPlugin::onMainThread()
+{
+    reportChangesOnMainThread();
+}
 
 void ClapPlugin::reportChangesOnMainThread()
 {
@@ -347,16 +362,16 @@ const void* ClapPlugin::getExtension (const char* id) const
         return nullptr;
 
     const std::pair<const char*, const void*> extensions[] = {
-        { CLAP_EXT_AUDIO_PORTS, &audioPortsExtension },
-        { CLAP_EXT_NOTE_PORTS, &notePortsExtension },
-        { CLAP_EXT_PARAMS, &paramsExtension },
-        { CLAP_EXT_STATE, &stateExtension },
-        { CLAP_EXT_LATENCY, &latencyExtension },
-        { CLAP_EXT_RENDER, &renderExtension },
+        {CLAP_EXT_AUDIO_PORTS, &audioPortsExtension},
+        {CLAP_EXT_NOTE_PORTS, &notePortsExtension},
+        {CLAP_EXT_PARAMS, &paramsExtension},
+        {CLAP_EXT_STATE, &stateExtension},
+        {CLAP_EXT_LATENCY, &latencyExtension},
+        {CLAP_EXT_RENDER, &renderExtension},
 #if JUCE_LINUX || JUCE_BSD
-        { CLAP_EXT_GUI, &guiExtension },
-        { CLAP_EXT_TIMER_SUPPORT, &timerExtension },
-        { CLAP_EXT_POSIX_FD_SUPPORT, &posixFdExtension },
+        {CLAP_EXT_GUI, &guiExtension},
+        {CLAP_EXT_TIMER_SUPPORT, &timerExtension},
+        {CLAP_EXT_POSIX_FD_SUPPORT, &posixFdExtension},
 #endif
     };
 
@@ -384,7 +399,7 @@ bool ClapPlugin::getAudioPort (uint32_t index, bool isInput, clap_audio_port_inf
     return true;
 }
 
-const clap_plugin_audio_ports_t ClapPlugin::audioPortsExtension {
+const clap_plugin_audio_ports_t ClapPlugin::audioPortsExtension{
     [] (const clap_plugin_t* p, bool isInput) -> uint32_t
     {
         auto& self = from (p);
@@ -394,7 +409,7 @@ const clap_plugin_audio_ports_t ClapPlugin::audioPortsExtension {
     { return info != nullptr && from (p).getAudioPort (index, isInput, *info); },
 };
 
-const clap_plugin_note_ports_t ClapPlugin::notePortsExtension {
+const clap_plugin_note_ports_t ClapPlugin::notePortsExtension{
     // One MIDI input, so controllers can be learned; nothing goes out.
     [] (const clap_plugin_t* p, bool isInput) -> uint32_t
     {
@@ -404,7 +419,7 @@ const clap_plugin_note_ports_t ClapPlugin::notePortsExtension {
     [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_note_port_info_t* info)
     {
         auto& self = from (p);
-        if (info == nullptr || ! isInput || index != 0 || self.processor == nullptr || ! self.processor->acceptsMidi())
+        if (info == nullptr || !isInput || index != 0 || self.processor == nullptr || !self.processor->acceptsMidi())
             return false;
 
         std::memset (info, 0, sizeof (*info));
@@ -416,7 +431,7 @@ const clap_plugin_note_ports_t ClapPlugin::notePortsExtension {
     },
 };
 
-const clap_plugin_params_t ClapPlugin::paramsExtension {
+const clap_plugin_params_t ClapPlugin::paramsExtension{
     [] (const clap_plugin_t* p) -> uint32_t
     {
         auto& self = from (p);
@@ -497,9 +512,11 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     return true;
 }
 
-const clap_plugin_state_t ClapPlugin::stateExtension {
-    [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && from (p).saveState (*stream); },
-    [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && from (p).loadState (*stream); },
+const clap_plugin_state_t ClapPlugin::stateExtension{
+    [] (const clap_plugin_t* p, const clap_ostream_t* stream)
+    { return stream != nullptr && from (p).saveState (*stream); },
+    [] (const clap_plugin_t* p, const clap_istream_t* stream)
+    { return stream != nullptr && from (p).loadState (*stream); },
 };
 
 uint32_t ClapPlugin::latency()
@@ -511,11 +528,11 @@ uint32_t ClapPlugin::latency()
     return (uint32_t) juce::jmax (0, reportedLatency);
 }
 
-const clap_plugin_latency_t ClapPlugin::latencyExtension {
+const clap_plugin_latency_t ClapPlugin::latencyExtension{
     [] (const clap_plugin_t* p) { return from (p).latency(); },
 };
 
-const clap_plugin_render_t ClapPlugin::renderExtension {
+const clap_plugin_render_t ClapPlugin::renderExtension{
     [] (const clap_plugin_t*) { return false; },
     [] (const clap_plugin_t* p, clap_plugin_render_mode mode)
     {
@@ -531,12 +548,12 @@ const clap_plugin_render_t ClapPlugin::renderExtension {
 //==============================================================================
 bool ClapPlugin::guiCreate (const char* api, bool isFloating)
 {
-    if (processor == nullptr || editor != nullptr || api == nullptr || isFloating
-        || std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || ! processor->hasEditor())
+    if (processor == nullptr || editor != nullptr || api == nullptr || isFloating ||
+        std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || !processor->hasEditor())
         return false;
 
     editor = std::make_unique<EditorHolder> (*processor);
-    if (! editor->hasEditor())
+    if (!editor->hasEditor())
     {
         editor.reset();
         return false;
@@ -550,11 +567,14 @@ bool ClapPlugin::guiCreate (const char* api, bool isFloating)
     return true;
 }
 
-void ClapPlugin::guiDestroy() { editor.reset(); }
+void ClapPlugin::guiDestroy()
+{
+    editor.reset();
+}
 
-const clap_plugin_gui_t ClapPlugin::guiExtension {
+const clap_plugin_gui_t ClapPlugin::guiExtension{
     [] (const clap_plugin_t*, const char* api, bool isFloating)
-    { return api != nullptr && ! isFloating && std::strcmp (api, CLAP_WINDOW_API_X11) == 0; },
+    { return api != nullptr && !isFloating && std::strcmp (api, CLAP_WINDOW_API_X11) == 0; },
     [] (const clap_plugin_t*, const char** api, bool* isFloating)
     {
         if (api == nullptr || isFloating == nullptr)
@@ -595,16 +615,17 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
         const bool resizable = self.editor->isResizable();
         hints->can_resize_horizontally = resizable;
         hints->can_resize_vertically = resizable;
-        hints->preserve_aspect_ratio = self.editor->preservesAspectRatio (hints->aspect_ratio_width, hints->aspect_ratio_height);
-        if (! hints->preserve_aspect_ratio)
+        hints->preserve_aspect_ratio =
+            self.editor->preservesAspectRatio (hints->aspect_ratio_width, hints->aspect_ratio_height);
+        if (!hints->preserve_aspect_ratio)
             hints->aspect_ratio_width = hints->aspect_ratio_height = 0;
         return true;
     },
     [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
     {
         auto& self = from (p);
-        return self.editor != nullptr && width != nullptr && height != nullptr
-               && self.editor->adjustPhysicalSize (*width, *height);
+        return self.editor != nullptr && width != nullptr && height != nullptr &&
+               self.editor->adjustPhysicalSize (*width, *height);
     },
     [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
     {
@@ -614,8 +635,8 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
     [] (const clap_plugin_t* p, const clap_window_t* window)
     {
         auto& self = from (p);
-        if (self.editor == nullptr || window == nullptr || window->api == nullptr
-            || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0)
+        if (self.editor == nullptr || window == nullptr || window->api == nullptr ||
+            std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0)
             return false;
 
         self.editor->attachTo ((void*) (uintptr_t) window->x11);
@@ -641,7 +662,7 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
     },
 };
 
-const clap_plugin_timer_support_t ClapPlugin::timerExtension {
+const clap_plugin_timer_support_t ClapPlugin::timerExtension{
     [] (const clap_plugin_t* p, clap_id timerId)
     {
         auto& self = from (p);
@@ -650,7 +671,7 @@ const clap_plugin_timer_support_t ClapPlugin::timerExtension {
     },
 };
 
-const clap_plugin_posix_fd_support_t ClapPlugin::posixFdExtension {
+const clap_plugin_posix_fd_support_t ClapPlugin::posixFdExtension{
     [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t flags)
     {
         auto& self = from (p);

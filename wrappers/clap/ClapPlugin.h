@@ -68,7 +68,7 @@ private:
     void guiDestroy();
 
     const clap_host_t& host;
-    clap_plugin_t plugin {};
+    clap_plugin_t plugin{};
 
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
@@ -88,10 +88,10 @@ private:
     bool activating = false;
     int reportedLatency = 0;
 
-    std::atomic<bool> latencyChangePending { false };
-    std::atomic<bool> valuesChangedPending { false };
-    std::atomic<bool> stateDirtyPending { false };
-    std::atomic<bool> processing { false };
+    std::atomic<bool> latencyChangePending{false};
+    std::atomic<bool> valuesChangedPending{false};
+    std::atomic<bool> stateDirtyPending{false};
+    std::atomic<bool> processing{false};
 
     JUCE_DECLARE_NON_COPYABLE (ClapPlugin)
 };
