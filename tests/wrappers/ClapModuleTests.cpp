@@ -587,3 +587,24 @@ TEST_F (BrimelClap, LatencyChangeWhileActiveAsksTheHostForARestart)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F (BrimelClap, FrameworkStartsAgainAfterTheLastInstanceIsGone)
+{
+    // The last instance shuts the framework down; a host that creates another one later must get
+    // a working plug-in again, with its message loop on the host's main thread.
+    hosted.reset();
+    hosted = std::make_unique<HostedClap> (*module, "com.halvikdsp.brimel");
+    ASSERT_TRUE (hosted->init());
+    EXPECT_FALSE (hosted->timers.empty());
+    ASSERT_TRUE (hosted->activate (48000.0, 1, 256));
+
+    auto audio = sineBlock (256);
+    hosted->processInBlocks (audio, { 256 });
+    EXPECT_TRUE (allFinite (audio));
+    hosted->pumpMainThread (60);
+}
+
+} // namespace
