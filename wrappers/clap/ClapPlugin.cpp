@@ -1,5 +1,6 @@
 #include "wrappers/clap/ClapPlugin.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -124,6 +125,7 @@ bool ClapPlugin::init()
     };
 
     processor->addListener (this);
+    processor->setPlayHead (this);
     reportedLatency = processor->getLatencySamples();
     return true;
 }
@@ -160,6 +162,7 @@ bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     }
 
     reportedLatency = processor->getLatencySamples();
+    activeSampleRate = sampleRate;
     active = true;
     return true;
 }
@@ -246,6 +249,9 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
     uint32_t position = 0, eventIndex = 0;
 
     midi.clear();
+    hasTransport = p.transport != nullptr;
+    if (hasTransport)
+        transport = *p.transport;
 
     for (;;)
     {
@@ -267,6 +273,11 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
                     break;
                 }
                 parameters->applyHostEvent (*reinterpret_cast<const clap_event_param_value_t*> (header));
+            }
+            else if (header->type == CLAP_EVENT_TRANSPORT && header->size >= sizeof (clap_event_transport_t))
+            {
+                transport = *reinterpret_cast<const clap_event_transport_t*> (header);
+                hasTransport = true;
             }
             else if (header->type == CLAP_EVENT_MIDI)
             {
@@ -290,6 +301,42 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
         parameters->sendPluginChanges (*p.out_events);
 
     return CLAP_PROCESS_CONTINUE;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPlugin::getPosition() const
+{
+    if (!hasTransport)
+        return {};
+
+    const auto beats = [] (clap_beattime t) { return (double) t / (double) CLAP_BEATTIME_FACTOR; };
+    const auto seconds = [] (clap_sectime t) { return (double) t / (double) CLAP_SECTIME_FACTOR; };
+
+    PositionInfo info;
+    info.setIsPlaying ((transport.flags & CLAP_TRANSPORT_IS_PLAYING) != 0);
+    info.setIsRecording ((transport.flags & CLAP_TRANSPORT_IS_RECORDING) != 0);
+    info.setIsLooping ((transport.flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0);
+
+    if ((transport.flags & CLAP_TRANSPORT_HAS_TEMPO) != 0)
+        info.setBpm (transport.tempo);
+
+    if ((transport.flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0)
+        info.setTimeSignature (TimeSignature{transport.tsig_num, transport.tsig_denom});
+
+    if ((transport.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0)
+    {
+        info.setPpqPosition (beats (transport.song_pos_beats));
+        info.setPpqPositionOfLastBarStart (beats (transport.bar_start));
+        info.setBarCount (transport.bar_number);
+        info.setLoopPoints (LoopPoints{beats (transport.loop_start_beats), beats (transport.loop_end_beats)});
+    }
+
+    if ((transport.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) != 0)
+    {
+        info.setTimeInSeconds (seconds (transport.song_pos_seconds));
+        info.setTimeInSamples ((int64_t) std::llround (seconds (transport.song_pos_seconds) * activeSampleRate));
+    }
+
+    return info;
 }
 
 void ClapPlugin::flushParameters (const clap_input_events_t* in, const clap_output_events_t* out)

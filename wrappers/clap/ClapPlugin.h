@@ -16,7 +16,7 @@ namespace brimel::clap
 
 /** One CLAP plug-in instance around the product's processor: it translates the host's calls and
     events into the processor's own and reports the processor's changes back, with no logic of its own. */
-class ClapPlugin : private juce::AudioProcessorListener
+class ClapPlugin : private juce::AudioProcessorListener, private juce::AudioPlayHead
 {
 public:
     ClapPlugin (const clap_plugin_descriptor_t& descriptor, const clap_host_t& host);
@@ -44,6 +44,9 @@ private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
     void reportChangesOnMainThread();
+
+    // The host's transport of the block being processed, for the processor's play head.
+    juce::Optional<PositionInfo> getPosition() const override;
     bool isMainThread() const;
     bool isAudioThread() const;
 
@@ -84,6 +87,9 @@ private:
     std::unique_ptr<EditorHolder> editor;
 
     juce::MidiBuffer midi;
+    clap_event_transport_t transport{};
+    bool hasTransport = false;
+    double activeSampleRate = 48000.0;
     bool active = false;
     bool activating = false;
     int reportedLatency = 0;
