@@ -361,6 +361,7 @@ bool HostedClap::init()
     const auto get = [this] (const char* id) { return plugin->get_extension (plugin, id); };
     params = static_cast<const clap_plugin_params_t*> (get (CLAP_EXT_PARAMS));
     audioPorts = static_cast<const clap_plugin_audio_ports_t*> (get (CLAP_EXT_AUDIO_PORTS));
+    audioPortsConfig = static_cast<const clap_plugin_audio_ports_config_t*> (get (CLAP_EXT_AUDIO_PORTS_CONFIG));
     notePorts = static_cast<const clap_plugin_note_ports_t*> (get (CLAP_EXT_NOTE_PORTS));
     state = static_cast<const clap_plugin_state_t*> (get (CLAP_EXT_STATE));
     latency = static_cast<const clap_plugin_latency_t*> (get (CLAP_EXT_LATENCY));

@@ -95,6 +95,7 @@ public:
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_params_t* params = nullptr;
     const clap_plugin_audio_ports_t* audioPorts = nullptr;
+    const clap_plugin_audio_ports_config_t* audioPortsConfig = nullptr;
     const clap_plugin_note_ports_t* notePorts = nullptr;
     const clap_plugin_state_t* state = nullptr;
     const clap_plugin_latency_t* latency = nullptr;

@@ -572,11 +572,11 @@ TEST_F (BrimelClap, LatencyChangeWhileActiveAsksTheHostForARestart)
     toEightTimes.addParamValue (3, stableId ("os"), 3.0);
     auto audio = sineBlock (512);
     std::vector<std::vector<float>> out (2, std::vector<float> (512));
-    hosted->process ({ audio[0].data(), audio[1].data() }, { out[0].data(), out[1].data() }, 512, &toEightTimes);
+    hosted->process ({audio[0].data(), audio[1].data()}, {out[0].data(), out[1].data()}, 512, &toEightTimes);
 
     for (int round = 0; round < 40 && hosted->restartsDone == restartsBefore; ++round)
     {
-        hosted->process ({ audio[0].data(), audio[1].data() }, { out[0].data(), out[1].data() }, 512);
+        hosted->process ({audio[0].data(), audio[1].data()}, {out[0].data(), out[1].data()}, 512);
         hosted->pumpMainThread (10);
     }
 
@@ -602,9 +602,51 @@ TEST_F (BrimelClap, FrameworkStartsAgainAfterTheLastInstanceIsGone)
     ASSERT_TRUE (hosted->activate (48000.0, 1, 256));
 
     auto audio = sineBlock (256);
-    hosted->processInBlocks (audio, { 256 });
+    hosted->processInBlocks (audio, {256});
     EXPECT_TRUE (allFinite (audio));
     hosted->pumpMainThread (60);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F (BrimelClap, OffersTheMonoLayoutsTheProcessorAccepts)
+{
+    ASSERT_NE (hosted->audioPortsConfig, nullptr);
+    ASSERT_EQ (hosted->audioPortsConfig->count (hosted->plugin), 3u);
+
+    const auto channelsOf = [this] (bool isInput)
+    {
+        clap_audio_port_info_t info{};
+        EXPECT_TRUE (hosted->audioPorts->get (hosted->plugin, 0, isInput, &info));
+        return info.channel_count;
+    };
+
+    const std::pair<uint32_t, uint32_t> expected[] = {{2, 2}, {1, 1}, {1, 2}};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        clap_audio_ports_config_t config{};
+        ASSERT_TRUE (hosted->audioPortsConfig->get (hosted->plugin, i, &config));
+        SCOPED_TRACE (config.name);
+        EXPECT_EQ (config.main_input_channel_count, expected[i].first);
+        EXPECT_EQ (config.main_output_channel_count, expected[i].second);
+
+        ASSERT_TRUE (hosted->audioPortsConfig->select (hosted->plugin, config.id));
+        EXPECT_EQ (channelsOf (true), expected[i].first);
+        EXPECT_EQ (channelsOf (false), expected[i].second);
+    }
+    EXPECT_FALSE (hosted->audioPortsConfig->select (hosted->plugin, 3));
+
+    // Mono in, stereo out: both sides carry the one input.
+    ASSERT_TRUE (hosted->activate (48000.0, 1, 256));
+    EXPECT_FALSE (hosted->audioPortsConfig->select (hosted->plugin, 0)); // only while deactivated
+    auto mono = sineBlock (256, 1);
+    std::vector<std::vector<float>> out (2, std::vector<float> (256));
+    EXPECT_EQ (hosted->process ({mono[0].data()}, {out[0].data(), out[1].data()}, 256), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (out[0], out[1]);
+    EXPECT_TRUE (allFinite (out));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 // The CLAP interface the module and the test host are built on: the official headers, plus the
-// two small extensions that the installed CLAP 1.1 subset lacks, declared from the CLAP ABI.
+// small extensions that the installed CLAP 1.1 subset lacks, declared from the CLAP ABI.
 
 #include <clap/entry.h>
 #include <clap/events.h>
@@ -81,6 +81,51 @@ extern "C"
         // [main-thread]
         bool (CLAP_ABI* set) (const clap_plugin_t* plugin, clap_plugin_render_mode mode);
     } clap_plugin_render_t;
+
+#ifdef __cplusplus
+}
+#endif
+#endif
+
+#if __has_include(<clap/ext/audio-ports-config.h>)
+#include <clap/ext/audio-ports-config.h>
+#else
+static CLAP_CONSTEXPR const char CLAP_EXT_AUDIO_PORTS_CONFIG[] = "clap.audio-ports-config";
+
+#ifdef __cplusplus
+extern "C"
+{
+#endif
+
+    typedef struct clap_audio_ports_config
+    {
+        clap_id id;
+        char name[CLAP_NAME_SIZE];
+        uint32_t input_port_count;
+        uint32_t output_port_count;
+        bool has_main_input;
+        uint32_t main_input_channel_count;
+        const char* main_input_port_type;
+        bool has_main_output;
+        uint32_t main_output_channel_count;
+        const char* main_output_port_type;
+    } clap_audio_ports_config_t;
+
+    typedef struct clap_plugin_audio_ports_config
+    {
+        // [main-thread]
+        uint32_t (CLAP_ABI* count) (const clap_plugin_t* plugin);
+        // [main-thread]
+        bool (CLAP_ABI* get) (const clap_plugin_t* plugin, uint32_t index, clap_audio_ports_config_t* config);
+        // [main-thread,plugin-deactivated]
+        bool (CLAP_ABI* select) (const clap_plugin_t* plugin, clap_id config_id);
+    } clap_plugin_audio_ports_config_t;
+
+    typedef struct clap_host_audio_ports_config
+    {
+        // [main-thread]
+        void (CLAP_ABI* rescan) (const clap_host_t* host);
+    } clap_host_audio_ports_config_t;
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,20 @@ namespace
     // Most channels one port of ours ever carries; the processor accepts mono and stereo.
     constexpr int maxChannels = 2;
 
+    // The layouts the processor accepts, offered to hosts as port configurations.
+    struct PortConfig
+    {
+        const char* name;
+        uint32_t inputs, outputs;
+    };
+    constexpr PortConfig portConfigs[] = {{"Stereo", 2, 2}, {"Mono", 1, 1}, {"Mono to stereo", 1, 2}};
+    constexpr uint32_t numPortConfigs = (uint32_t) (sizeof (portConfigs) / sizeof (portConfigs[0]));
+
+    const char* portType (uint32_t channels)
+    {
+        return channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+    }
+
     // A host stream larger than this is not a state of ours.
     constexpr size_t maxStateBytes = 64 * 1024 * 1024;
 
@@ -410,6 +424,7 @@ const void* ClapPlugin::getExtension (const char* id) const
 
     const std::pair<const char*, const void*> extensions[] = {
         {CLAP_EXT_AUDIO_PORTS, &audioPortsExtension},
+        {CLAP_EXT_AUDIO_PORTS_CONFIG, &audioPortsConfigExtension},
         {CLAP_EXT_NOTE_PORTS, &notePortsExtension},
         {CLAP_EXT_PARAMS, &paramsExtension},
         {CLAP_EXT_STATE, &stateExtension},
@@ -442,7 +457,9 @@ bool ClapPlugin::getAudioPort (uint32_t index, bool isInput, clap_audio_port_inf
     info.flags = CLAP_AUDIO_PORT_IS_MAIN;
     info.channel_count = channels;
     info.port_type = channels == 1 ? CLAP_PORT_MONO : (channels == 2 ? CLAP_PORT_STEREO : nullptr);
-    info.in_place_pair = 0;
+    // In place only when both sides carry the same channels.
+    const bool sameChannels = processor->getChannelCountOfBus (true, 0) == processor->getChannelCountOfBus (false, 0);
+    info.in_place_pair = sameChannels ? 0 : CLAP_INVALID_ID;
     return true;
 }
 
@@ -454,6 +471,44 @@ const clap_plugin_audio_ports_t ClapPlugin::audioPortsExtension{
     },
     [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
     { return info != nullptr && from (p).getAudioPort (index, isInput, *info); },
+};
+
+bool ClapPlugin::selectPortConfig (clap_id id)
+{
+    if (processor == nullptr || active || id >= numPortConfigs)
+        return false;
+
+    const auto setOf = [] (uint32_t channels)
+    { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (setOf (portConfigs[id].inputs));
+    layout.outputBuses.add (setOf (portConfigs[id].outputs));
+    return processor->setBusesLayout (layout);
+}
+
+const clap_plugin_audio_ports_config_t ClapPlugin::audioPortsConfigExtension{
+    [] (const clap_plugin_t*) { return numPortConfigs; },
+    [] (const clap_plugin_t*, uint32_t index, clap_audio_ports_config_t* config)
+    {
+        if (config == nullptr || index >= numPortConfigs)
+            return false;
+
+        const auto& entry = portConfigs[index];
+        std::memset (config, 0, sizeof (*config));
+        config->id = index;
+        juce::String (entry.name).copyToUTF8 (config->name, sizeof (config->name));
+        config->input_port_count = 1;
+        config->output_port_count = 1;
+        config->has_main_input = true;
+        config->main_input_channel_count = entry.inputs;
+        config->main_input_port_type = portType (entry.inputs);
+        config->has_main_output = true;
+        config->main_output_channel_count = entry.outputs;
+        config->main_output_port_type = portType (entry.outputs);
+        return true;
+    },
+    [] (const clap_plugin_t* p, clap_id id) { return from (p).selectPortConfig (id); },
 };
 
 const clap_plugin_note_ports_t ClapPlugin::notePortsExtension{

@@ -52,6 +52,7 @@ private:
 
     // Extensions
     static const clap_plugin_audio_ports_t audioPortsExtension;
+    static const clap_plugin_audio_ports_config_t audioPortsConfigExtension;
     static const clap_plugin_note_ports_t notePortsExtension;
     static const clap_plugin_params_t paramsExtension;
     static const clap_plugin_state_t stateExtension;
@@ -62,6 +63,7 @@ private:
     static const clap_plugin_posix_fd_support_t posixFdExtension;
 
     bool getAudioPort (uint32_t index, bool isInput, clap_audio_port_info_t& info) const;
+    bool selectPortConfig (clap_id id);
     bool saveState (const clap_ostream_t& stream);
     bool loadState (const clap_istream_t& stream);
     uint32_t latency();
