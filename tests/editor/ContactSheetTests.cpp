@@ -102,27 +102,27 @@ juce::Image composeFrameRow (int scale)
     juce::Image row (juce::Image::RGB, 1000 * scale, 110 * scale, true);
     juce::Graphics g (row);
     g.addTransform (juce::AffineTransform::scale ((float) scale));
-    g.drawImage (ArtCache::getImage ("bg", "jpg", hiRes), { 0.0f, 0.0f, 1000.0f, 110.0f }, juce::RectanglePlacement::fillDestination);
-    g.setColour (juce::Colours::white.withAlpha (0.35f));
+    // Plain faceplate grey, so every frame reads against the colour it sits on in the panel.
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffcfd1d0), 0, 0, juce::Colour (0xffb4b6b5), 0, 110, false));
     g.fillRect (0, 0, 1000, 110);
 
     float x = 10.0f;
-    for (int i = 0; i <= 8; ++i, x += 64.0f)
-        drawFrame (g, "gain", { x, 14.0f, 62.0f, 62.0f }, juce::roundToInt ((float) i / 8.0f * 127.0f), 128, hiRes);
+    for (int i = 0; i <= 8; ++i, x += 54.0f)
+        drawFrame (g, "gain", { x, 16.0f, 52.0f, 52.0f }, juce::roundToInt ((float) i / 8.0f * 127.0f), 128, hiRes);
     for (int i = 0; i < 2; ++i, x += 34.0f)
         drawFrame (g, "lc", { x, 14.0f, 32.0f, 64.0f }, i, 2, hiRes);
     for (int i = 0; i < 2; ++i, x += 34.0f)
         drawFrame (g, "pw", { x, 14.0f, 32.0f, 64.0f }, i, 2, hiRes);
-    for (int i = 0; i < 3; ++i, x += 54.0f)
+    for (int i = 0; i < 3; ++i, x += 50.0f)
         drawFrame (g, "meter", { x, 18.0f, 52.0f, 56.0f }, i, 3, hiRes);
     for (int i = 0; i < 2; ++i, x += 30.0f)
         drawFrame (g, "lamp", { x, 32.0f, 28.0f, 28.0f }, i, 2, hiRes);
-    for (int i = 0; i <= 4; ++i, x += 32.0f)
-        drawFrame (g, "hf", { x, 32.0f, 30.0f, 30.0f }, juce::roundToInt ((float) i / 4.0f * 127.0f), 128, hiRes);
+    for (int i = 0; i <= 3; ++i, x += 32.0f)
+        drawFrame (g, "hf", { x, 32.0f, 30.0f, 30.0f }, juce::roundToInt ((float) i / 3.0f * 127.0f), 128, hiRes);
 
     g.setColour (juce::Colour (0xff24262a));
     g.setFont (halvik::font (halvik::condensedSemiBold, 11.0f, 0.1f));
-    g.drawText ("GAIN 0 .. 1 IN EIGHTHS  |  MODE  COMPRESS, LIMIT  |  POWER  ON, OFF  |  METER  GR, +4, +10  |  LAMP  ACTIVE, BYPASSED  |  HF",
+    g.drawText ("GAIN 0 .. 1 IN EIGHTHS  |  MODE  COMPRESS, LIMIT  |  POWER  ON, OFF  |  METER  GR, +4, +10  |  LAMP  ACTIVE, BYPASSED  |  HF 0 .. 1 IN THIRDS",
                 juce::Rectangle<int> (10, 86, 980, 16), juce::Justification::centredLeft, true);
     return row;
 }
