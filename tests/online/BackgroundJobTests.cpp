@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace halvik::online;
 
 namespace
@@ -120,4 +122,21 @@ TEST (InstanceCount, ShutdownDoesNotWaitForAStalledServer)
     EXPECT_EQ (updateSlot(), nullptr);
     EXPECT_EQ (answer, juce::String());
     EXPECT_LT (elapsed, 2500.0) << "the stalled request must be cancelled, not waited for";
+    std::cout << "last-instance shutdown with a stalled request: " << juce::roundToInt (elapsed) << " ms\n";
 }
+
+namespace
+{
+// As when the last plug-in instance goes: no job of these tests outlives the program's JUCE.
+struct EmptyUpdateSlotAtExit : ::testing::Environment
+{
+    void TearDown() override
+    {
+        if (instanceCount.load() == 0)
+            InstanceRegistration last;
+    }
+};
+
+[[maybe_unused]] const auto* const emptyUpdateSlotAtExit =
+    ::testing::AddGlobalTestEnvironment (new EmptyUpdateSlotAtExit);
+} // namespace
