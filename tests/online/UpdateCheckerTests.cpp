@@ -5,6 +5,7 @@
 #include "online/HttpRequest.h"
 #include "online/SignedNotice.h"
 #include "online/UpdateChecker.h"
+#include "platform/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -312,4 +313,29 @@ TEST (UpdateChecker, OverALoopbackServer)
     checker.publicKey = testKeys().publicKey;
     checker.fetch (true);
     EXPECT_EQ (checker.status.load(), UpdateStatus::failed) << "a self-signed certificate is refused";
+}
+
+TEST (UpdateSettings, TheProcessWideCheckerUsesTheSharedSettingsFile)
+{
+    // A key of its own, so tests running at the same time over the same file are not disturbed.
+    const auto key = updateKeys::criticalShownPrefix + juce::Uuid().toDashedString();
+    auto& shared = sharedUpdateSettings();
+
+    EXPECT_FALSE (shared.getBool (key, false));
+    shared.setValue (key, true);
+    EXPECT_TRUE (halvik::settings::getBool (key));
+    EXPECT_TRUE (halvik::settings::file().loadFileAsString().contains (key)) << "saved at once";
+
+    halvik::settings::change ([&] (juce::PropertiesFile& file) { file.removeValue (key); });
+    EXPECT_FALSE (shared.getBool (key, false));
+
+    EXPECT_EQ (getCheckForUpdates(), halvik::settings::getBool (updateKeys::checkForUpdates));
+
+    if (!halvik::settings::properties()->containsKey (updateKeys::updateUrl))
+    {
+        EXPECT_EQ (updateUrl().toString (true), defaultUpdateUrl);
+    }
+
+    EXPECT_TRUE (juce::String (defaultUpdateUrl).startsWith ("https://"));
+    EXPECT_TRUE (juce::String (defaultUpdateUrl).endsWith ("/updates/brimel.json"));
 }
