@@ -2,6 +2,7 @@
 #include "FontData.h"
 #include "kit/EmbeddedResources.h"
 #include "kit/EmbeddedSvg.h"
+#include "tests/helpers/GuiHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,28 @@ TEST (EmbeddedSvg, LogosLoadWithTheirViewBoxes)
         EXPECT_GT (bounds.getWidth(), viewBox.getWidth() * 0.6f) << file;
         EXPECT_TRUE (viewBox.expanded (1.0f).contains (bounds)) << file;
     }
+}
+
+TEST (EmbeddedSvg, LogosDrawWithInk)
+{
+    // Both logos on one light card, kept as an artefact for a person to look at.
+    juce::Image card (juce::Image::RGB, 1400, 300, true);
+    juce::Graphics g (card);
+    g.fillAll (juce::Colour (0xffeeefec));
+    auto monogram = halvik::loadEmbeddedSvg ("monogram-wedge.svg");
+    auto maker = halvik::loadEmbeddedSvg ("halvik-horizontal.svg");
+    ASSERT_NE (monogram, nullptr);
+    ASSERT_NE (maker, nullptr);
+    monogram->drawWithin (g, { 20.0f, 22.0f, 256.0f, 256.0f }, juce::RectanglePlacement::centred, 1.0f);
+    maker->drawWithin (g, { 310.0f, 22.0f, 1062.0f, 256.0f }, juce::RectanglePlacement::centred, 1.0f);
+
+    // The monogram's amber wedge and the maker logo's dark ink both show.
+    EXPECT_EQ (card.getPixelAt (148, 60).getARGB() & 0xffffff, 0xe4a43cu);
+    int dark = 0;
+    for (int x = 560; x < 1370; x += 2)
+        dark += card.getPixelAt (x, 150).getBrightness() < 0.3f ? 1 : 0;
+    EXPECT_GT (dark, 40);
+    brimel::test::savePng (card, "logos");
 }
 
 TEST (EmbeddedSvg, MissingOrNonSvgFilesGiveNothing)
