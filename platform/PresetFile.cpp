@@ -29,6 +29,36 @@ namespace
         return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
     }
 
+    // The framework's reader overflows an int on a long exponent ("1e99999999999"). Any exponent of
+    // more than six significant digits means infinity or zero, as six nines do, so it is cut to that.
+    double numberValue (const juce::String& text)
+    {
+        const auto e = text.indexOfAnyOf ("eE");
+
+        if (e < 0)
+            return text.getDoubleValue();
+
+        auto digitsStart = e + 1;
+
+        if (text[digitsStart] == '+' || text[digitsStart] == '-')
+            ++digitsStart;
+
+        auto significantStart = digitsStart;
+
+        while (text[significantStart] == '0')
+            ++significantStart;
+
+        auto digitsEnd = significantStart;
+
+        while (juce::CharacterFunctions::isDigit (text[digitsEnd]))
+            ++digitsEnd;
+
+        if (digitsEnd - significantStart <= 6)
+            return text.getDoubleValue();
+
+        return (text.substring (0, digitsStart) + "999999" + text.substring (digitsEnd)).getDoubleValue();
+    }
+
     // A document type declaration is the only way for a document to pull in entities (files,
     // devices, or exponentially growing text); preset files never have one.
     bool declaresDocumentType (const juce::String& text)
@@ -108,7 +138,8 @@ bool write (const juce::File& file, const PresetRecord& record)
     {
         const auto id = value.name.toString();
 
-        if (isSessionSetting (id) || isMetaKey (id))
+        // A name read from a lenient file may not be a legal attribute name: it is not written.
+        if (isSessionSetting (id) || isMetaKey (id) || ! juce::XmlElement::isValidXmlName (id))
             continue;
 
         root.setAttribute (value.name, static_cast<double> (value.value));
@@ -150,7 +181,7 @@ std::optional<PresetRecord> parse (const juce::String& text, const juce::String&
         const auto value = root->getAttributeValue (i).trim();
 
         if (isNumberText (value))
-            record.values.set (juce::Identifier (name), value.getDoubleValue());
+            record.values.set (juce::Identifier (name), numberValue (value));
     }
 
     return record;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,8 @@ TEST_F (PresetFileTest, ReadsOnlyNumbersAsValues)
     const std::pair<const char*, std::optional<double>> table[] = {
         { " 50 ", 50.0 },  { "1e3", 1000.0 }, { "-", std::nullopt }, { "off", std::nullopt },
         { "12dB", std::nullopt }, { "", std::nullopt }, { "+2.5", 2.5 }, { "-0.75", -0.75 },
+        { "1e99999999999", std::numeric_limits<double>::infinity() }, { "-2e+00000000000000000001", -20.0 },
+        { "5e-99999999999", 0.0 }, { "7e1234567", std::numeric_limits<double>::infinity() },
     };
 
     for (const auto& [text, expected] : table)

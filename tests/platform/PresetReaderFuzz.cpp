@@ -130,7 +130,11 @@ public:
     void starting (const juce::MemoryBlock& input)
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        current = input;
+        // The framework's copy assignment hands a null pointer to memcpy for an empty block.
+        if (input.isEmpty())
+            current.reset();
+        else
+            current = input;
         startedMs = juce::Time::getMillisecondCounterHiRes();
     }
 
