@@ -10,13 +10,13 @@ namespace
 {
     namespace attr
     {
-        const juce::Identifier name { "presetName" };
-        const juce::Identifier category { "presetCategory" };
-        const juce::Identifier tags { "presetTags" };
-        const juce::Identifier description { "presetDescription" };
+        const juce::Identifier name{"presetName"};
+        const juce::Identifier category{"presetCategory"};
+        const juce::Identifier tags{"presetTags"};
+        const juce::Identifier description{"presetDescription"};
     } // namespace attr
 
-    const juce::String defaultCategory { "User" };
+    const juce::String defaultCategory{"User"};
 
     juce::String categoryOrDefault (const juce::String& text)
     {
@@ -75,15 +75,15 @@ namespace
     {
         int starts = 0;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
         {
             if (p.getAndAdvance() != '<')
                 continue;
 
             const auto next = *p;
 
-            if ((juce::CharacterFunctions::isLetter (next) || next == '_' || next == ':' || next > 127)
-                && ++starts > maxElementStarts)
+            if ((juce::CharacterFunctions::isLetter (next) || next == '_' || next == ':' || next > 127) &&
+                ++starts > maxElementStarts)
                 return true;
         }
 
@@ -105,8 +105,8 @@ namespace
 
 bool isMetaKey (const juce::String& name)
 {
-    return name == attr::name.toString() || name == attr::category.toString() || name == attr::tags.toString()
-           || name == attr::description.toString();
+    return name == attr::name.toString() || name == attr::category.toString() || name == attr::tags.toString() ||
+           name == attr::description.toString();
 }
 
 juce::StringArray parseTags (const juce::String& text)
@@ -120,7 +120,7 @@ juce::StringArray parseTags (const juce::String& text)
     {
         const auto tag = token.trim().trimCharactersAtStart ("#").trim().toLowerCase();
 
-        if (tag.isNotEmpty() && ! tags.contains (tag))
+        if (tag.isNotEmpty() && !tags.contains (tag))
             tags.add (tag);
     }
 
@@ -139,7 +139,7 @@ bool write (const juce::File& file, const PresetRecord& record)
         const auto id = value.name.toString();
 
         // A name read from a lenient file may not be a legal attribute name: it is not written.
-        if (isSessionSetting (id) || isMetaKey (id) || ! juce::XmlElement::isValidXmlName (id))
+        if (isSessionSetting (id) || isMetaKey (id) || !juce::XmlElement::isValidXmlName (id))
             continue;
 
         root.setAttribute (value.name, static_cast<double> (value.value));
@@ -162,7 +162,8 @@ std::optional<PresetRecord> parse (const juce::String& text, const juce::String&
     const auto root = document.getDocumentElement (false);
 
     // Compared without hasTagName, which treats a difference in letter case as a programming error.
-    if (root == nullptr || document.getLastParseError().isNotEmpty() || ! root->getTagName().equalsIgnoreCase (presetRootTag))
+    if (root == nullptr || document.getLastParseError().isNotEmpty() ||
+        !root->getTagName().equalsIgnoreCase (presetRootTag))
         return std::nullopt;
 
     PresetRecord record;
@@ -191,7 +192,7 @@ std::optional<PresetRecord> read (const juce::File& file)
 {
     const auto text = readRegularFileText (file, maxPresetFileBytes);
 
-    if (! text.has_value())
+    if (!text.has_value())
         return std::nullopt;
 
     return parse (*text, file.getFileNameWithoutExtension());
