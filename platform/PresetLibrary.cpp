@@ -120,6 +120,13 @@ namespace
     {
         return name.isNotEmpty() && legalName (name) == name;
     }
+
+    bool isUserFileIn (const juce::File& folder, const juce::File& file)
+    {
+        return file.getFileExtension() == presetExtension &&
+               file.getParentDirectory().getFullPathName() == folder.getFullPathName() &&
+               isOwnLegalName (file.getFileNameWithoutExtension()) && isRegularFile (file);
+    }
 } // namespace
 
 juce::File userFolder()
@@ -140,18 +147,17 @@ juce::File userFile (const juce::String& name)
 
 bool isUserFile (const juce::File& file)
 {
-    return file.getFileExtension() == presetExtension &&
-           file.getParentDirectory().getFullPathName() == userFolder().getFullPathName() &&
-           isOwnLegalName (file.getFileNameWithoutExtension()) && isRegularFile (file);
+    return isUserFileIn (userFolder(), file);
 }
 
 juce::Array<juce::File> listUserFiles()
 {
+    const auto folder = userFolder();
     juce::Array<juce::File> files;
 
-    // The framework's wildcard ignores letter case; the exact extension is checked by isUserFile.
-    for (const auto& file : userFolder().findChildFiles (juce::File::findFiles, false, "*"))
-        if (isUserFile (file))
+    // The framework's wildcard ignores letter case; the exact extension is checked by isUserFileIn.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (isUserFileIn (folder, file))
             files.add (file);
 
     std::sort (files.begin(), files.end(), compareFileNames);
