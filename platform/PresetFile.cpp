@@ -10,13 +10,13 @@ namespace
 {
     namespace attr
     {
-        const juce::Identifier name { "presetName" };
-        const juce::Identifier category { "presetCategory" };
-        const juce::Identifier tags { "presetTags" };
-        const juce::Identifier description { "presetDescription" };
+        const juce::Identifier name{"presetName"};
+        const juce::Identifier category{"presetCategory"};
+        const juce::Identifier tags{"presetTags"};
+        const juce::Identifier description{"presetDescription"};
     } // namespace attr
 
-    const juce::String defaultCategory { "User" };
+    const juce::String defaultCategory{"User"};
 
     juce::String categoryOrDefault (const juce::String& text)
     {
@@ -27,6 +27,36 @@ namespace
     bool isNumberText (const juce::String& text)
     {
         return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
+    }
+
+    // The framework's reader overflows an int on a long exponent ("1e99999999999"). Any exponent of
+    // more than six significant digits means infinity or zero, as six nines do, so it is cut to that.
+    double numberValue (const juce::String& text)
+    {
+        const auto e = text.indexOfAnyOf ("eE");
+
+        if (e < 0)
+            return text.getDoubleValue();
+
+        auto digitsStart = e + 1;
+
+        if (text[digitsStart] == '+' || text[digitsStart] == '-')
+            ++digitsStart;
+
+        auto significantStart = digitsStart;
+
+        while (text[significantStart] == '0')
+            ++significantStart;
+
+        auto digitsEnd = significantStart;
+
+        while (juce::CharacterFunctions::isDigit (text[digitsEnd]))
+            ++digitsEnd;
+
+        if (digitsEnd - significantStart <= 6)
+            return text.getDoubleValue();
+
+        return (text.substring (0, digitsStart) + "999999" + text.substring (digitsEnd)).getDoubleValue();
     }
 
     // A document type declaration is the only way for a document to pull in entities (files,
@@ -45,15 +75,15 @@ namespace
     {
         int starts = 0;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
         {
             if (p.getAndAdvance() != '<')
                 continue;
 
             const auto next = *p;
 
-            if ((juce::CharacterFunctions::isLetter (next) || next == '_' || next == ':' || next > 127)
-                && ++starts > maxElementStarts)
+            if ((juce::CharacterFunctions::isLetter (next) || next == '_' || next == ':' || next > 127) &&
+                ++starts > maxElementStarts)
                 return true;
         }
 
@@ -75,8 +105,8 @@ namespace
 
 bool isMetaKey (const juce::String& name)
 {
-    return name == attr::name.toString() || name == attr::category.toString() || name == attr::tags.toString()
-           || name == attr::description.toString();
+    return name == attr::name.toString() || name == attr::category.toString() || name == attr::tags.toString() ||
+           name == attr::description.toString();
 }
 
 juce::StringArray parseTags (const juce::String& text)
@@ -90,7 +120,7 @@ juce::StringArray parseTags (const juce::String& text)
     {
         const auto tag = token.trim().trimCharactersAtStart ("#").trim().toLowerCase();
 
-        if (tag.isNotEmpty() && ! tags.contains (tag))
+        if (tag.isNotEmpty() && !tags.contains (tag))
             tags.add (tag);
     }
 
@@ -108,7 +138,8 @@ bool write (const juce::File& file, const PresetRecord& record)
     {
         const auto id = value.name.toString();
 
-        if (isSessionSetting (id) || isMetaKey (id))
+        // A name read from a lenient file may not be a legal attribute name: it is not written.
+        if (isSessionSetting (id) || isMetaKey (id) || !juce::XmlElement::isValidXmlName (id))
             continue;
 
         root.setAttribute (value.name, static_cast<double> (value.value));
@@ -131,7 +162,8 @@ std::optional<PresetRecord> parse (const juce::String& text, const juce::String&
     const auto root = document.getDocumentElement (false);
 
     // Compared without hasTagName, which treats a difference in letter case as a programming error.
-    if (root == nullptr || document.getLastParseError().isNotEmpty() || ! root->getTagName().equalsIgnoreCase (presetRootTag))
+    if (root == nullptr || document.getLastParseError().isNotEmpty() ||
+        !root->getTagName().equalsIgnoreCase (presetRootTag))
         return std::nullopt;
 
     PresetRecord record;
@@ -150,7 +182,7 @@ std::optional<PresetRecord> parse (const juce::String& text, const juce::String&
         const auto value = root->getAttributeValue (i).trim();
 
         if (isNumberText (value))
-            record.values.set (juce::Identifier (name), value.getDoubleValue());
+            record.values.set (juce::Identifier (name), numberValue (value));
     }
 
     return record;
@@ -160,7 +192,7 @@ std::optional<PresetRecord> read (const juce::File& file)
 {
     const auto text = readRegularFileText (file, maxPresetFileBytes);
 
-    if (! text.has_value())
+    if (!text.has_value())
         return std::nullopt;
 
     return parse (*text, file.getFileNameWithoutExtension());

@@ -11,7 +11,7 @@ namespace keldor::presets
     Tags are lower-case, free of repeats and kept in the order they first appeared. */
 struct PresetMeta
 {
-    juce::String category { "User" };
+    juce::String category{"User"};
     juce::StringArray tags;
     juce::String description;
 };

@@ -5,11 +5,11 @@
 #include "platform/UserTrash.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <cerrno>
- #include <cstdio>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace keldor::presets
@@ -23,9 +23,9 @@ namespace
 
     const juce::StringArray& reservedDeviceNames()
     {
-        static const juce::StringArray names { "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
-                                               "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
-                                               "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+        static const juce::StringArray names{"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                             "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                             "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
         return names;
     }
 
@@ -33,7 +33,7 @@ namespace
     {
         juce::String result;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
         {
             const auto c = p.getAndAdvance();
 
@@ -57,8 +57,7 @@ namespace
     // Joined by hand: getChildFile() would follow "../" and read a leading '~' as a home folder.
     juce::File fileInUserFolder (const juce::String& stem)
     {
-        return juce::File (userFolder().getFullPathName() + juce::File::getSeparatorString() + stem
-                           + presetExtension);
+        return juce::File (userFolder().getFullPathName() + juce::File::getSeparatorString() + stem + presetExtension);
     }
 
     juce::String userKey (const juce::String& name)
@@ -69,10 +68,12 @@ namespace
 #if JUCE_LINUX || JUCE_BSD
     bool isSameFile (const juce::File& a, const juce::File& b)
     {
-        struct stat infoA {}, infoB {};
-        return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0
-               && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0 && infoA.st_dev == infoB.st_dev
-               && infoA.st_ino == infoB.st_ino;
+        struct stat infoA
+        {
+        }, infoB{};
+        return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0 &&
+               ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0 && infoA.st_dev == infoB.st_dev &&
+               infoA.st_ino == infoB.st_ino;
     }
 
     // A rename that never replaces a file that appeared at the target in the meantime
@@ -89,7 +90,7 @@ namespace
             return false;
 
         // File systems without the flag: fall back to checking first.
-        return ! to.exists() && ::rename (source, target) == 0;
+        return !to.exists() && ::rename (source, target) == 0;
     }
 
     // On a file system that ignores letter case, "bass" already exists as "Bass" itself:
@@ -106,7 +107,7 @@ namespace
 
     bool moveWithoutReplacing (const juce::File& from, const juce::File& to)
     {
-        return ! to.exists() && from.moveFileTo (to);
+        return !to.exists() && from.moveFileTo (to);
     }
 
     bool changeLetterCase (const juce::File& from, const juce::File& to)
@@ -118,6 +119,13 @@ namespace
     bool isOwnLegalName (const juce::String& name)
     {
         return name.isNotEmpty() && legalName (name) == name;
+    }
+
+    bool isUserFileIn (const juce::File& folder, const juce::File& file)
+    {
+        return file.getFileExtension() == presetExtension &&
+               file.getParentDirectory().getFullPathName() == folder.getFullPathName() &&
+               isOwnLegalName (file.getFileNameWithoutExtension()) && isRegularFile (file);
     }
 } // namespace
 
@@ -131,7 +139,7 @@ juce::File userFolder()
 
 juce::File userFile (const juce::String& name)
 {
-    if (! isOwnLegalName (name))
+    if (!isOwnLegalName (name))
         return {};
 
     return fileInUserFolder (name);
@@ -139,18 +147,17 @@ juce::File userFile (const juce::String& name)
 
 bool isUserFile (const juce::File& file)
 {
-    return file.getFileExtension() == presetExtension
-           && file.getParentDirectory().getFullPathName() == userFolder().getFullPathName()
-           && isOwnLegalName (file.getFileNameWithoutExtension()) && isRegularFile (file);
+    return isUserFileIn (userFolder(), file);
 }
 
 juce::Array<juce::File> listUserFiles()
 {
+    const auto folder = userFolder();
     juce::Array<juce::File> files;
 
-    // The framework's wildcard ignores letter case; the exact extension is checked by isUserFile.
-    for (const auto& file : userFolder().findChildFiles (juce::File::findFiles, false, "*"))
-        if (isUserFile (file))
+    // The framework's wildcard ignores letter case; the exact extension is checked by isUserFileIn.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (isUserFileIn (folder, file))
             files.add (file);
 
     std::sort (files.begin(), files.end(), compareFileNames);
@@ -188,18 +195,18 @@ int saveUser (const PresetRecord& record, bool overwrite, juce::String& savedNam
 
     const auto folder = userFolder();
 
-    if (! folder.createDirectory() || ! folder.isDirectory())
+    if (!folder.createDirectory() || !folder.isDirectory())
         return cannotWrite;
 
     const auto file = fileInUserFolder (name);
 
-    if (file.exists() && ! overwrite)
+    if (file.exists() && !overwrite)
         return alreadyExists;
 
     auto copy = record;
     copy.name = name;
 
-    if (! write (file, copy))
+    if (!write (file, copy))
         return cannotWrite;
 
     savedName = name;
@@ -211,30 +218,31 @@ juce::String renameUser (const juce::String& oldName, const juce::String& newNam
     const auto newLegal = legalName (newName);
     const auto oldFile = userFile (oldName);
 
-    if (newLegal.isEmpty() || ! isRegularFile (oldFile))
+    if (newLegal.isEmpty() || !isRegularFile (oldFile))
         return {};
 
     const auto target = fileInUserFolder (newLegal);
     const bool samePath = target.getFullPathName() == oldFile.getFullPathName();
 
-    if (! samePath && target.exists() && ! isSameFile (target, oldFile))
+    if (!samePath && target.exists() && !isSameFile (target, oldFile))
         return {};
 
     auto record = read (oldFile);
 
-    if (! record.has_value())
+    if (!record.has_value())
         return {};
 
     record->name = newLegal;
 
-    if (! write (oldFile, *record))
+    if (!write (oldFile, *record))
         return {};
 
-    if (! samePath)
+    if (!samePath)
     {
-        const bool moved = target.exists() ? changeLetterCase (oldFile, target) : moveWithoutReplacing (oldFile, target);
+        const bool moved =
+            target.exists() ? changeLetterCase (oldFile, target) : moveWithoutReplacing (oldFile, target);
 
-        if (! moved)
+        if (!moved)
             return {};
     }
 
@@ -247,10 +255,10 @@ bool deleteUser (const juce::String& name)
 {
     const auto file = userFile (name);
 
-    if (! isRegularFile (file))
+    if (!isRegularFile (file))
         return false;
 
-    if (! moveToUserTrash (file) && ! file.deleteFile())
+    if (!moveToUserTrash (file) && !file.deleteFile())
         return false;
 
     replaceInList (listKeys::favourites, userKey (name), {});
@@ -263,7 +271,7 @@ bool updateMeta (const juce::String& name, const PresetMeta& meta)
     const auto file = userFile (name);
     auto record = read (file);
 
-    if (! record.has_value())
+    if (!record.has_value())
         return false;
 
     record->meta = meta;

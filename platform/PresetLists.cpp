@@ -11,7 +11,7 @@ namespace
     // A line break inside an entry would turn one entry into two in the "\n"-joined list.
     bool isStorableEntry (const juce::String& entry)
     {
-        return entry.isNotEmpty() && ! entry.containsAnyOf ("\r\n");
+        return entry.isNotEmpty() && !entry.containsAnyOf ("\r\n");
     }
 } // namespace
 
@@ -40,7 +40,7 @@ void setFavourites (const juce::StringArray& keys)
     juce::StringArray taken;
 
     for (const auto& key : keys)
-        if (isStorableEntry (key) && ! taken.contains (key))
+        if (isStorableEntry (key) && !taken.contains (key))
             taken.add (key);
 
     writeList (listKeys::favourites, taken);
@@ -55,7 +55,7 @@ void addRecent (bool isUser, const juce::String& name)
 {
     const auto key = presetKey (isUser, name);
 
-    if (! isStorableEntry (name))
+    if (!isStorableEntry (name))
         return;
 
     halvik::settings::editList (listKeys::recentPresets,
@@ -105,7 +105,7 @@ void replaceInList (const juce::String& key, const juce::String& oldEntry, const
     if (oldEntry == newEntry)
         return;
 
-    if (! readList (key).contains (oldEntry))
+    if (!readList (key).contains (oldEntry))
         return;
 
     halvik::settings::editList (key,
@@ -116,7 +116,7 @@ void replaceInList (const juce::String& key, const juce::String& oldEntry, const
                                     if (index < 0)
                                         return;
 
-                                    if (isStorableEntry (newEntry) && ! list.contains (newEntry))
+                                    if (isStorableEntry (newEntry) && !list.contains (newEntry))
                                         list.set (index, newEntry);
                                     else
                                         list.remove (index);

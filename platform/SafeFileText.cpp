@@ -3,9 +3,9 @@
 #include <limits>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace keldor
@@ -92,7 +92,7 @@ std::optional<juce::String> textFromUtf8 (const void* data, size_t numBytes)
         numBytes -= 3;
     }
 
-    if (numBytes > (size_t) std::numeric_limits<int>::max() || ! isStrictUtf8 (bytes, numBytes))
+    if (numBytes > (size_t) std::numeric_limits<int>::max() || !isStrictUtf8 (bytes, numBytes))
         return std::nullopt;
 
     return juce::String::fromUTF8 (bytes, (int) numBytes);
@@ -104,7 +104,10 @@ namespace
 {
     struct FileDescriptor
     {
-        explicit FileDescriptor (int d) : fd (d) {}
+        explicit FileDescriptor (int d)
+            : fd (d)
+        {
+        }
         ~FileDescriptor()
         {
             if (fd >= 0)
@@ -119,9 +122,11 @@ namespace
 
 bool isRegularFile (const juce::File& file)
 {
-    struct stat info {};
-    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
-           && S_ISREG (info.st_mode);
+    struct stat info
+    {
+    };
+    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 &&
+           S_ISREG (info.st_mode);
 }
 
 std::optional<juce::String> readRegularFileText (const juce::File& file, juce::int64 maxBytes)
@@ -136,10 +141,12 @@ std::optional<juce::String> readRegularFileText (const juce::File& file, juce::i
     if (handle.fd < 0)
         return std::nullopt;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
 
-    if (::fstat (handle.fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0
-        || (juce::int64) info.st_size > maxBytes)
+    if (::fstat (handle.fd, &info) != 0 || !S_ISREG (info.st_mode) || info.st_size < 0 ||
+        (juce::int64) info.st_size > maxBytes)
         return std::nullopt;
 
     juce::MemoryBlock data;
@@ -179,12 +186,12 @@ bool isRegularFile (const juce::File& file)
 
 std::optional<juce::String> readRegularFileText (const juce::File& file, juce::int64 maxBytes)
 {
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
+    if (!file.existsAsFile() || file.getSize() > maxBytes)
         return std::nullopt;
 
     juce::FileInputStream in (file);
 
-    if (! in.openedOk())
+    if (!in.openedOk())
         return std::nullopt;
 
     juce::MemoryBlock data;

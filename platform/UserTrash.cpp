@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <cerrno>
- #include <cstdio>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace keldor
@@ -50,7 +50,7 @@ namespace
 
     bool isSafeFolder (const juce::File& folder)
     {
-        return folder.isDirectory() && ! folder.isSymbolicLink();
+        return folder.isDirectory() && !folder.isSymbolicLink();
     }
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -87,7 +87,7 @@ namespace
         ok = (::fsync (fd) == 0) && ok;
         ok = (::close (fd) == 0) && ok;
 
-        if (! ok)
+        if (!ok)
             file.deleteFile();
 
         return ok;
@@ -104,7 +104,9 @@ namespace
 
     bool isRegularFile (const juce::File& file)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
     }
 #endif
@@ -146,25 +148,25 @@ juce::String trashInfoPath (const juce::File& file)
 bool moveToUserTrash (const juce::File& file)
 {
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-    if (! isRegularFile (file))
+    if (!isRegularFile (file))
         return false;
 
     const auto trash = userTrashFolder();
     const auto files = trash.getChildFile ("files");
     const auto info = trash.getChildFile ("info");
 
-    if (! trash.getParentDirectory().createDirectory())
+    if (!trash.getParentDirectory().createDirectory())
         return false;
 
-    for (const auto& folder : { trash, files, info })
+    for (const auto& folder : {trash, files, info})
     {
-        if (! folder.isDirectory())
+        if (!folder.isDirectory())
         {
             if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
                 return false;
         }
 
-        if (! isSafeFolder (folder))
+        if (!isSafeFolder (folder))
             return false;
     }
 
@@ -176,7 +178,7 @@ bool moveToUserTrash (const juce::File& file)
         const auto infoFile = childOf (info, name + ".trashinfo");
         const auto target = childOf (files, name);
 
-        if (target.exists() || ! createExclusively (infoFile, content))
+        if (target.exists() || !createExclusively (infoFile, content))
         {
             if (infoFile.exists() || target.exists())
                 continue;

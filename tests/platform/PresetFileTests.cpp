@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,8 @@ juce::String writtenText (double value)
     PresetRecord record;
     record.values.set ("gain", value);
     EXPECT_TRUE (write (file, record));
-    const auto text = bytesOf (file).fromFirstOccurrenceOf ("gain=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    const auto text =
+        bytesOf (file).fromFirstOccurrenceOf ("gain=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
     file.deleteFile();
     return text;
 }
@@ -57,7 +59,7 @@ TEST_F (PresetFileTest, WritesTheGoldenBytes)
     PresetRecord record;
     record.name = "  Lead Vox  ";
     record.meta.category = "   ";
-    record.meta.tags = { "vocal", "lead" };
+    record.meta.tags = {"vocal", "lead"};
     record.meta.description = "  Smooth.  ";
     record.values.set ("gain", 40.0);
     record.values.set ("peakReduction", 44.0);
@@ -86,29 +88,30 @@ TEST_F (PresetFileTest, WritesEmptyMetaAttributes)
     PresetRecord record;
     const auto file = folder.getChildFile ("Empty.brimel");
     ASSERT_TRUE (write (file, record));
-    EXPECT_EQ (bytesOf (file), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-                               "<BRIMELPRESET presetName=\"\" presetCategory=\"User\" presetTags=\"\" presetDescription=\"\"/>\r\n");
+    EXPECT_EQ (bytesOf (file),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<BRIMELPRESET presetName=\"\" presetCategory=\"User\" presetTags=\"\" presetDescription=\"\"/>\r\n");
 }
 
 TEST (PresetFileNumbers, WritesTheFrameworkNumberTexts)
 {
     const std::pair<double, const char*> table[] = {
-        { 0.0, "0.0" },
-        { 100.0, "100.0" },
-        { 2.5, "2.5" },
-        { -1.0, "-1.0" },
-        { 44.0, "44.0" },
-        { 1.0e-6, "1.0e-6" },
-        { 1.0e6, "1.0e6" },
-        { 1234567.0, "1.234567e6" },
-        { 1.0e-5, "1.0e-5" },
-        { -3.0e-7, "-3.0e-7" },
-        { (double) 1.4f, "1.399999976158142" },
-        { (double) 0.1f, "0.1000000014901161" },
-        { (double) 0.25f, "0.25" },
-        { -20.5, "-20.5" },
-        { (double) 18.3f, "18.29999923706055" },
-        { 999999.5, "999999.5" },
+        {0.0, "0.0"},
+        {100.0, "100.0"},
+        {2.5, "2.5"},
+        {-1.0, "-1.0"},
+        {44.0, "44.0"},
+        {1.0e-6, "1.0e-6"},
+        {1.0e6, "1.0e6"},
+        {1234567.0, "1.234567e6"},
+        {1.0e-5, "1.0e-5"},
+        {-3.0e-7, "-3.0e-7"},
+        {(double) 1.4f, "1.399999976158142"},
+        {(double) 0.1f, "0.1000000014901161"},
+        {(double) 0.25f, "0.25"},
+        {-20.5, "-20.5"},
+        {(double) 18.3f, "18.29999923706055"},
+        {999999.5, "999999.5"},
     };
 
     for (const auto& [value, text] : table)
@@ -120,7 +123,7 @@ TEST_F (PresetFileTest, ReadsWhatWasWritten)
     PresetRecord record;
     record.name = " Bass ";
     record.meta.category = "Drums";
-    record.meta.tags = { "punch", "kick drum" };
+    record.meta.tags = {"punch", "kick drum"};
     record.meta.description = " Tight. ";
     record.values.set ("gain", (double) 37.5f);
     record.values.set ("recovery", (double) 1.4f);
@@ -144,8 +147,18 @@ TEST_F (PresetFileTest, ReadsWhatWasWritten)
 TEST_F (PresetFileTest, ReadsOnlyNumbersAsValues)
 {
     const std::pair<const char*, std::optional<double>> table[] = {
-        { " 50 ", 50.0 },  { "1e3", 1000.0 }, { "-", std::nullopt }, { "off", std::nullopt },
-        { "12dB", std::nullopt }, { "", std::nullopt }, { "+2.5", 2.5 }, { "-0.75", -0.75 },
+        {" 50 ", 50.0},
+        {"1e3", 1000.0},
+        {"-", std::nullopt},
+        {"off", std::nullopt},
+        {"12dB", std::nullopt},
+        {"", std::nullopt},
+        {"+2.5", 2.5},
+        {"-0.75", -0.75},
+        {"1e99999999999", std::numeric_limits<double>::infinity()},
+        {"-2e+00000000000000000001", -20.0},
+        {"5e-99999999999", 0.0},
+        {"7e1234567", std::numeric_limits<double>::infinity()},
     };
 
     for (const auto& [text, expected] : table)
@@ -185,8 +198,8 @@ TEST_F (PresetFileTest, ReadsMetaAndNames)
 
 TEST_F (PresetFileTest, RefusesWhatIsNoPresetFile)
 {
-    for (const auto* text : { "<BRIMELPRESETS gain=\"1\"/>", "<BRIMELPRESE gain=\"1\"/>", "gain=1", "",
-                              "<BRIMELPRESET gain=\"1\"><a></BRIMELPRESET>", "<?xml version=\"1.0\"?>" })
+    for (const auto* text : {"<BRIMELPRESETS gain=\"1\"/>", "<BRIMELPRESE gain=\"1\"/>", "gain=1", "",
+                             "<BRIMELPRESET gain=\"1\"><a></BRIMELPRESET>", "<?xml version=\"1.0\"?>"})
         EXPECT_FALSE (readText (text).has_value()) << text;
 
     EXPECT_FALSE (read (folder.getChildFile ("Missing.brimel")).has_value());
@@ -200,11 +213,11 @@ TEST_F (PresetFileTest, RefusesWhatIsNoPresetFile)
 TEST (PresetTags, NormalisesTagText)
 {
     const std::pair<const char*, juce::StringArray> table[] = {
-        { "#Vocal; vocal, ,##Lead", { "vocal", "lead" } },
-        { "", {} },
-        { " ;;, ", {} },
-        { "Kick Drum,\"a,b\"", { "kick drum", "\"a,b\"" } },
-        { "B, a, b, A", { "b", "a" } },
+        {"#Vocal; vocal, ,##Lead", {"vocal", "lead"}},
+        {"", {}},
+        {" ;;, ", {}},
+        {"Kick Drum,\"a,b\"", {"kick drum", "\"a,b\""}},
+        {"B, a, b, A", {"b", "a"}},
     };
 
     for (const auto& [text, expected] : table)
@@ -213,10 +226,10 @@ TEST (PresetTags, NormalisesTagText)
 
 TEST (PresetMetaKeys, AreExactlyTheFour)
 {
-    for (const auto* key : { "presetName", "presetCategory", "presetTags", "presetDescription" })
+    for (const auto* key : {"presetName", "presetCategory", "presetTags", "presetDescription"})
         EXPECT_TRUE (isMetaKey (key));
 
-    for (const auto* key : { "PresetName", "presetname", "preset", "gain", "" })
+    for (const auto* key : {"PresetName", "presetname", "preset", "gain", ""})
         EXPECT_FALSE (isMetaKey (key));
 }
 
@@ -264,7 +277,8 @@ TEST_F (PresetFileTest, RefusesFifosHugeFilesAndDeepNesting)
     EXPECT_FALSE (read (huge).has_value());
 
     const juce::String preset ("<BRIMELPRESET gain=\"1\"/>");
-    const auto atLimit = fileWith ("AtLimit.brimel", preset + juce::String::repeatedString (" ", (int) maxPresetFileBytes - preset.length()));
+    const auto atLimit = fileWith (
+        "AtLimit.brimel", preset + juce::String::repeatedString (" ", (int) maxPresetFileBytes - preset.length()));
     EXPECT_EQ (atLimit.getSize(), maxPresetFileBytes);
     EXPECT_TRUE (read (atLimit).has_value());
     ASSERT_TRUE (atLimit.appendText (" "));
@@ -286,21 +300,28 @@ TEST_F (PresetFileTest, RefusesFifosHugeFilesAndDeepNesting)
 TEST (PresetFileText, AcceptsOnlyWellFormedUtf8)
 {
     const std::pair<std::string, bool> table[] = {
-        { "plain", true },
-        { "\xef\xbb\xbf" "bom", true },
-        { "caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x8e\x9b", true },
-        { std::string ("nul\0inside", 10), false },
-        { "cut \xc3", false },
-        { "stray \x80", false },
-        { "bad \xc3" "A", false },
-        { "overlong \xc0\xaf", false },
-        { "surrogate \xed\xa0\x80", false },
-        { "too high \xf4\x90\x80\x80", false },
-        { "\xff\xfe<\0B\0", false },
+        {"plain", true},
+        {"\xef\xbb\xbf"
+         "bom",
+         true},
+        {"caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x8e\x9b", true},
+        {std::string ("nul\0inside", 10), false},
+        {"cut \xc3", false},
+        {"stray \x80", false},
+        {"bad \xc3"
+         "A",
+         false},
+        {"overlong \xc0\xaf", false},
+        {"surrogate \xed\xa0\x80", false},
+        {"too high \xf4\x90\x80\x80", false},
+        {"\xff\xfe<\0B\0", false},
     };
 
     for (const auto& [bytes, valid] : table)
         EXPECT_EQ (keldor::textFromUtf8 (bytes.data(), bytes.size()).has_value(), valid) << bytes;
 
-    EXPECT_EQ (*keldor::textFromUtf8 ("\xef\xbb\xbf" "bom", 6), "bom");
+    EXPECT_EQ (*keldor::textFromUtf8 ("\xef\xbb\xbf"
+                                      "bom",
+                                      6),
+               "bom");
 }

@@ -73,21 +73,23 @@ TEST_F (PresetLibraryTest, LivesUnderTheDocumentsFolder)
 TEST (PresetLegalName, MakesLegalStems)
 {
     const std::pair<juce::String, const char*> table[] = {
-        { "  Lead Vox.  ", "Lead Vox" },
-        { "...", "" },
-        { "lpt3", "" },
-        { "con", "" },
-        { "Lead/Vox", "LeadVox" },
-        { "COM10", "COM10" },
-        { "CONSOLE", "CONSOLE" },
-        { "Con Brio", "Con Brio" },
-        { "Bass 2. . ", "Bass 2" },
-        { "a\tb\nc\rd\x7f" "e", "abcde" },
-        { "../Up", "..Up" },
-        { "/etc/passwd", "etcpasswd" },
-        { "~/Home", "~Home" },
-        { "\n\t", "" },
-        { "..", "" },
+        {"  Lead Vox.  ", "Lead Vox"},
+        {"...", ""},
+        {"lpt3", ""},
+        {"con", ""},
+        {"Lead/Vox", "LeadVox"},
+        {"COM10", "COM10"},
+        {"CONSOLE", "CONSOLE"},
+        {"Con Brio", "Con Brio"},
+        {"Bass 2. . ", "Bass 2"},
+        {"a\tb\nc\rd\x7f"
+         "e",
+         "abcde"},
+        {"../Up", "..Up"},
+        {"/etc/passwd", "etcpasswd"},
+        {"~/Home", "~Home"},
+        {"\n\t", ""},
+        {"..", ""},
     };
 
     for (const auto& [name, expected] : table)
@@ -156,12 +158,16 @@ TEST_F (PresetLibraryTest, HostileNamesStayInsideTheFolder)
     const auto bait = testHome.outside().getChildFile ("Bait.brimel");
     ASSERT_TRUE (write (bait, recordNamed ("Bait", 1.0)));
     save ("Keep", 2.0);
-    setFavourites ({ "U:Keep" });
+    setFavourites ({"U:Keep"});
 
     // From the preset folder, five levels up is the test's root, beside "outside".
     const juce::String relative ("../../../../../outside/Bait");
-    const juce::String hostile[] = { relative, bait.getFullPathName().dropLastCharacters (7), "~/Bait",
-                                     "Keep\n", "", ".", "..", "../Keep", "Keep/", "/Keep", " Keep" };
+    const juce::String hostile[] = {relative, bait.getFullPathName().dropLastCharacters (7),
+                                    "~/Bait", "Keep\n",
+                                    "",       ".",
+                                    "..",     "../Keep",
+                                    "Keep/",  "/Keep",
+                                    " Keep"};
 
     for (const auto& name : hostile)
     {
@@ -172,7 +178,7 @@ TEST_F (PresetLibraryTest, HostileNamesStayInsideTheFolder)
     }
 
     // Saving and renaming to hostile names make legal names inside the folder.
-    for (const auto& name : { relative, juce::String ("/tmp/Escape"), juce::String ("~/Escape"), juce::String ("~root") })
+    for (const auto& name : {relative, juce::String ("/tmp/Escape"), juce::String ("~/Escape"), juce::String ("~root")})
     {
         const auto savedName = save (name);
         EXPECT_FALSE (savedName.containsChar ('/'));
@@ -190,7 +196,8 @@ TEST_F (PresetLibraryTest, HostileNamesStayInsideTheFolder)
     EXPECT_FALSE (juce::File ("/tmp/Escape.brimel").exists());
 
     for (const auto& path : everythingBelow (testHome.root))
-        EXPECT_TRUE (path == "home" || path.startsWith ("home/Documents") || path.startsWith ("home/.config") || path.startsWith ("outside"))
+        EXPECT_TRUE (path == "home" || path.startsWith ("home/Documents") || path.startsWith ("home/.config") ||
+                     path.startsWith ("outside"))
             << path;
 
     EXPECT_EQ (everythingBelow (userFolder()).size(), listUserFiles().size());
@@ -199,7 +206,7 @@ TEST_F (PresetLibraryTest, HostileNamesStayInsideTheFolder)
 
 TEST_F (PresetLibraryTest, ListsExactlyThePresetFilesInNaturalOrder)
 {
-    for (const auto* name : { "Vox 10", "vox 3", "Vox 2", "Bass" })
+    for (const auto* name : {"Vox 10", "vox 3", "Vox 2", "Bass"})
         save (name);
 
     const auto folder = userFolder();
@@ -212,12 +219,13 @@ TEST_F (PresetLibraryTest, ListsExactlyThePresetFilesInNaturalOrder)
     ASSERT_EQ (::mkfifo (folder.getChildFile ("Pipe.brimel").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (folder.getChildFile ("Garbage.brimel").replaceWithText ("not a preset"));
 
-    EXPECT_EQ (listedNames(), juce::StringArray ({ "Bass", "Garbage", "Vox 2", "vox 3", "Vox 10" }));
+    EXPECT_EQ (listedNames(), juce::StringArray ({"Bass", "Garbage", "Vox 2", "vox 3", "Vox 10"}));
 
     for (const auto& file : listUserFiles())
         EXPECT_TRUE (isUserFile (file));
 
-    for (const auto* name : { "Shout.BRIMEL", "notes.txt", "Nested/Inner.brimel", "Folder.brimel", " Spaced.brimel", "Pipe.brimel" })
+    for (const auto* name :
+         {"Shout.BRIMEL", "notes.txt", "Nested/Inner.brimel", "Folder.brimel", " Spaced.brimel", "Pipe.brimel"})
         EXPECT_FALSE (isUserFile (folder.getChildFile (name))) << name;
 
     EXPECT_FALSE (isUserFile (testHome.outside().getChildFile ("Bass.brimel")));
@@ -232,7 +240,7 @@ TEST_F (PresetLibraryTest, RenamesWithoutReplacingOtherPresets)
 {
     save ("Bass", 1.0);
     save ("Vocal", 2.0);
-    setFavourites ({ presetKey (true, "Bass"), presetKey (false, "Vocal - Smooth Lead") });
+    setFavourites ({presetKey (true, "Bass"), presetKey (false, "Vocal - Smooth Lead")});
     addRecent (true, "Bass");
 
     EXPECT_EQ (renameUser ("Bass", "Vocal"), "");
@@ -241,14 +249,14 @@ TEST_F (PresetLibraryTest, RenamesWithoutReplacingOtherPresets)
     EXPECT_EQ (read (userFile ("Bass"))->name, "Bass");
 
     EXPECT_EQ (renameUser ("Bass", "bass"), "bass");
-    EXPECT_EQ (listedNames(), juce::StringArray ({ "bass", "Vocal" }));
+    EXPECT_EQ (listedNames(), juce::StringArray ({"bass", "Vocal"}));
     EXPECT_EQ (read (userFile ("bass"))->name, "bass");
     EXPECT_EQ (gainOf (userFile ("bass")), 1.0);
-    EXPECT_EQ (favourites(), juce::StringArray ({ "U:bass", "F:Vocal - Smooth Lead" }));
+    EXPECT_EQ (favourites(), juce::StringArray ({"U:bass", "F:Vocal - Smooth Lead"}));
     EXPECT_EQ (recent(), juce::StringArray ("U:bass"));
 
     EXPECT_EQ (renameUser ("bass", " Low End. "), "Low End");
-    EXPECT_EQ (listedNames(), juce::StringArray ({ "Low End", "Vocal" }));
+    EXPECT_EQ (listedNames(), juce::StringArray ({"Low End", "Vocal"}));
     EXPECT_EQ (favourites()[0], "U:Low End");
 
     // A rename to the very same name keeps the file and its list entries.
@@ -258,7 +266,7 @@ TEST_F (PresetLibraryTest, RenamesWithoutReplacingOtherPresets)
 
     EXPECT_EQ (renameUser ("Missing", "Other"), "");
     EXPECT_EQ (renameUser ("Vocal", "..."), "");
-    EXPECT_EQ (listedNames(), juce::StringArray ({ "Low End", "Vocal" }));
+    EXPECT_EQ (listedNames(), juce::StringArray ({"Low End", "Vocal"}));
 }
 
 TEST_F (PresetLibraryTest, CaseOnlyRenameNeverOverwritesAnotherFile)
@@ -285,7 +293,7 @@ TEST_F (PresetLibraryTest, DeleteMovesThePresetToTheTrash)
 {
     save ("Bass", 3.0);
     save ("Keep");
-    setFavourites ({ "U:Bass", "U:Keep" });
+    setFavourites ({"U:Bass", "U:Keep"});
     addRecent (true, "Keep");
     addRecent (true, "Bass");
 
@@ -327,7 +335,7 @@ TEST_F (PresetLibraryTest, DeleteMovesThePresetToTheTrash)
 
 TEST_F (PresetLibraryTest, DeleteOfAMissingPresetChangesNothing)
 {
-    setFavourites ({ "U:Ghost" });
+    setFavourites ({"U:Ghost"});
     EXPECT_FALSE (deleteUser ("Ghost"));
     EXPECT_FALSE (deleteUser (""));
     EXPECT_EQ (favourites(), juce::StringArray ("U:Ghost"));
@@ -356,7 +364,7 @@ TEST_F (PresetLibraryTest, UpdatesMetaKeepingNameAndValues)
 
     PresetMeta meta;
     meta.category = " Drums ";
-    meta.tags = { "#Kick", "kick;Punch" };
+    meta.tags = {"#Kick", "kick;Punch"};
     meta.description = " Tight. ";
     ASSERT_TRUE (updateMeta ("Bass", meta));
 
@@ -364,7 +372,7 @@ TEST_F (PresetLibraryTest, UpdatesMetaKeepingNameAndValues)
     ASSERT_TRUE (back.has_value());
     EXPECT_EQ (back->name, "Bass");
     EXPECT_EQ (back->meta.category, "Drums");
-    EXPECT_EQ (back->meta.tags, juce::StringArray ({ "kick", "punch" }));
+    EXPECT_EQ (back->meta.tags, juce::StringArray ({"kick", "punch"}));
     EXPECT_EQ (back->meta.description, "Tight.");
     EXPECT_EQ ((double) back->values["gain"], 12.0);
 

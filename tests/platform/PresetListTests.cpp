@@ -54,8 +54,8 @@ TEST_F (PresetListTest, StartEmpty)
 
 TEST_F (PresetListTest, FavouritesDropEmptyKeysAndRepeats)
 {
-    setFavourites ({ "U:Bass", "", "U:Bass", "F:Vocal - Smooth Lead", "U:Two\nLines", "U:bass" });
-    EXPECT_EQ (favourites(), juce::StringArray ({ "U:Bass", "F:Vocal - Smooth Lead", "U:bass" }));
+    setFavourites ({"U:Bass", "", "U:Bass", "F:Vocal - Smooth Lead", "U:Two\nLines", "U:bass"});
+    EXPECT_EQ (favourites(), juce::StringArray ({"U:Bass", "F:Vocal - Smooth Lead", "U:bass"}));
     EXPECT_EQ (storedOnDisk ("favourites"), "U:Bass\nF:Vocal - Smooth Lead\nU:bass");
 }
 
@@ -94,7 +94,7 @@ TEST_F (PresetListTest, HidesFactoryPresetsOnly)
     setHidden ("Vocal - Smooth Lead", true);
     setHidden ("Drums - Bus Smooth", true);
     setHidden ("Vocal - Smooth Lead", true);
-    EXPECT_EQ (hidden(), juce::StringArray ({ "Vocal - Smooth Lead", "Drums - Bus Smooth" }));
+    EXPECT_EQ (hidden(), juce::StringArray ({"Vocal - Smooth Lead", "Drums - Bus Smooth"}));
     EXPECT_EQ (storedOnDisk ("hiddenPresets"), "Vocal - Smooth Lead\nDrums - Bus Smooth");
 
     setHidden ("Vocal - Smooth Lead", false);
@@ -103,13 +103,13 @@ TEST_F (PresetListTest, HidesFactoryPresetsOnly)
 
 TEST_F (PresetListTest, ReplaceInListRenamesOrRemoves)
 {
-    writeList ("favourites", { "U:A", "U:B", "U:C" });
+    writeList ("favourites", {"U:A", "U:B", "U:C"});
 
     replaceInList ("favourites", "U:B", "U:D");
-    EXPECT_EQ (favourites(), juce::StringArray ({ "U:A", "U:D", "U:C" }));
+    EXPECT_EQ (favourites(), juce::StringArray ({"U:A", "U:D", "U:C"}));
 
     replaceInList ("favourites", "U:A", "U:C");
-    EXPECT_EQ (favourites(), juce::StringArray ({ "U:D", "U:C" }));
+    EXPECT_EQ (favourites(), juce::StringArray ({"U:D", "U:C"}));
 
     replaceInList ("favourites", "U:D", "");
     EXPECT_EQ (favourites(), juce::StringArray ("U:C"));
@@ -128,7 +128,7 @@ TEST_F (PresetListTest, ReadsHandWrittenLists)
 {
     storeFromAnotherProcess ("recentPresets", "U:A\r\n\r\n   \r\nF:B\rU:C\n\n");
     halvik::settings::release();
-    EXPECT_EQ (recent(), juce::StringArray ({ "U:A", "F:B", "U:C" }));
+    EXPECT_EQ (recent(), juce::StringArray ({"U:A", "F:B", "U:C"}));
 }
 
 TEST_F (PresetListTest, ChangesStartFromTheFileOnDisk)
@@ -138,7 +138,7 @@ TEST_F (PresetListTest, ChangesStartFromTheFileOnDisk)
     storeFromAnotherProcess ("favourites", "U:Theirs");
 
     addRecent (false, "Vocal - Smooth Lead");
-    EXPECT_EQ (recent(), juce::StringArray ({ "F:Vocal - Smooth Lead", "U:Theirs", "U:Mine" }));
+    EXPECT_EQ (recent(), juce::StringArray ({"F:Vocal - Smooth Lead", "U:Theirs", "U:Mine"}));
 
     setShowHidden (true);
     EXPECT_EQ (favourites(), juce::StringArray ("U:Theirs"));

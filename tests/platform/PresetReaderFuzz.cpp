@@ -11,11 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <mutex>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 using namespace keldor::presets;
 
@@ -38,15 +38,58 @@ const char* const seeds[] = {
 
 // Fragments that steer the parser into its less travelled paths.
 const char* const fragments[] = {
-    "<",  ">",  "/>", "\"", "'", "=", "&", ";", "&#", "&#x", "&amp;", "&lt;", "&#0;", "&#xFFFFFFFF;", "<!--", "-->",
-    "<![CDATA[", "]]>", "<?", "?>", "<!DOCTYPE x [", "<!ENTITY e SYSTEM \"/dev/zero\">", "]>", "&e;",
-    "<BRIMELPRESET", "</BRIMELPRESET>", " presetName=\"", " gain=\"", "1e308", "1e-400", "-", "+", "e", ".",
-    "\xef\xbb\xbf", "\xff\xfe", "\xc3", "\xe2\x82", "\x00", "\r\n", "\t", "<a>", "<a/>", "</a>",
+    "<",
+    ">",
+    "/>",
+    "\"",
+    "'",
+    "=",
+    "&",
+    ";",
+    "&#",
+    "&#x",
+    "&amp;",
+    "&lt;",
+    "&#0;",
+    "&#xFFFFFFFF;",
+    "<!--",
+    "-->",
+    "<![CDATA[",
+    "]]>",
+    "<?",
+    "?>",
+    "<!DOCTYPE x [",
+    "<!ENTITY e SYSTEM \"/dev/zero\">",
+    "]>",
+    "&e;",
+    "<BRIMELPRESET",
+    "</BRIMELPRESET>",
+    " presetName=\"",
+    " gain=\"",
+    "1e308",
+    "1e-400",
+    "-",
+    "+",
+    "e",
+    ".",
+    "\xef\xbb\xbf",
+    "\xff\xfe",
+    "\xc3",
+    "\xe2\x82",
+    "\x00",
+    "\r\n",
+    "\t",
+    "<a>",
+    "<a/>",
+    "</a>",
 };
 
 struct Mutator
 {
-    explicit Mutator (juce::int64 seed) : random (seed) {}
+    explicit Mutator (juce::int64 seed)
+        : random (seed)
+    {
+    }
 
     juce::MemoryBlock mutate (const juce::MemoryBlock& input)
     {
@@ -119,7 +162,10 @@ struct Mutator
 class Watchdog
 {
 public:
-    Watchdog() : thread ([this] { watch(); }) {}
+    Watchdog()
+        : thread ([this] { watch(); })
+    {
+    }
 
     ~Watchdog()
     {
@@ -130,14 +176,18 @@ public:
     void starting (const juce::MemoryBlock& input)
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        current = input;
+        // The framework's copy assignment hands a null pointer to memcpy for an empty block.
+        if (input.isEmpty())
+            current.reset();
+        else
+            current = input;
         startedMs = juce::Time::getMillisecondCounterHiRes();
     }
 
 private:
     void watch()
     {
-        while (! stop)
+        while (!stop)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
             const std::lock_guard<std::mutex> lock (mutex);
@@ -145,8 +195,7 @@ private:
             if (juce::Time::getMillisecondCounterHiRes() - startedMs > maxMsPerInput)
             {
                 std::cerr << "one input took more than " << maxMsPerInput / 1000.0
-                          << " s; input (MemoryBlock::fromBase64Encoding): "
-                          << current.toBase64Encoding() << std::endl;
+                          << " s; input (MemoryBlock::fromBase64Encoding): " << current.toBase64Encoding() << std::endl;
                 std::abort();
             }
         }
@@ -156,14 +205,14 @@ private:
     std::mutex mutex;
     juce::MemoryBlock current;
     double startedMs = juce::Time::getMillisecondCounterHiRes();
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     std::thread thread;
 };
 
 // A record the reader gave back keeps its values when written and read again.
 void checkRoundTrip (const PresetRecord& record, const juce::File& file)
 {
-    if (! write (file, record))
+    if (!write (file, record))
         return;
 
     const auto back = read (file);
@@ -173,7 +222,7 @@ void checkRoundTrip (const PresetRecord& record, const juce::File& file)
     {
         const auto number = (double) value.value;
 
-        if (! std::isfinite (number) || value.name.toString().startsWith ("preset"))
+        if (!std::isfinite (number) || value.name.toString().startsWith ("preset"))
             continue;
 
         const auto* again = back->values.getVarPointer (value.name);
@@ -181,7 +230,8 @@ void checkRoundTrip (const PresetRecord& record, const juce::File& file)
         // Written with the framework's number texts, which keep about 16 significant digits.
         if (again != nullptr)
         {
-            EXPECT_NEAR ((double) *again, number, 1.0e-13 * juce::jmax (1.0, std::abs (number))) << value.name.toString();
+            EXPECT_NEAR ((double) *again, number, 1.0e-13 * juce::jmax (1.0, std::abs (number)))
+                << value.name.toString();
         }
     }
 }
@@ -195,8 +245,9 @@ TEST (PresetReaderFuzz, SurvivesMutatedFiles)
     std::cout << "BRIMEL_FUZZ_SEED=" << seed << std::endl;
 
     Mutator mutator (seed);
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("brimel-fuzz-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("brimel-fuzz-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("Fuzz.brimel");
     const auto roundTrip = folder.getChildFile ("RoundTrip.brimel");

@@ -5,10 +5,10 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
-#include <optional>
-#include <unistd.h>
 #include <map>
+#include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace testing_helpers
 {
@@ -19,8 +19,8 @@ struct PresetTestHome
 {
     PresetTestHome()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("brimel-presets-" + juce::String ((int) getpid()) + "-"
-                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
+                    .getChildFile ("brimel-presets-" + juce::String ((int) getpid()) + "-" +
+                                   juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
         root.getChildFile ("home").createDirectory();
         halvik::settings::release();
