@@ -560,8 +560,7 @@ TEST_F (BrimelClap, LatencyChangeWhileActiveAsksTheHostForARestart)
     ASSERT_NE (hosted->latency, nullptr);
     const auto at1x = latencyAtOversampling (*hosted, 0.0);
     const auto at8x = latencyAtOversampling (*hosted, 3.0);
-    if (at1x == at8x)
-        GTEST_SKIP() << "the processor reports the same latency at 1x and 8x";
+    ASSERT_NE (at1x, at8x) << "oversampling changes the latency";
 
     latencyAtOversampling (*hosted, 0.0);
     const auto restartsBefore = hosted->restartsDone.load();
