@@ -46,7 +46,8 @@ namespace
                                   auto& self = *static_cast<InputStream*> (s->ctx);
                                   const auto n = std::min<uint64_t> (
                                       {size, (uint64_t) streamChunk, (uint64_t) (self.bytes.size() - self.position)});
-                                  std::memcpy (data, self.bytes.data() + self.position, n);
+                                  if (n > 0)
+                                      std::memcpy (data, self.bytes.data() + self.position, n);
                                   self.position += n;
                                   return (int64_t) n;
                               }};

@@ -131,19 +131,27 @@ TEST (VstAndClap, StateSavedThroughClapRestoresThroughVst3AndBack)
 
 TEST (VstAndClap, SameAudioInGivesSameAudioOut)
 {
-    ClapInstance clapSide;
-    ASSERT_NE (clapSide.hosted, nullptr);
-    configure (clapSide);
+    ClapInstance configured;
+    ASSERT_NE (configured.hosted, nullptr);
+    configure (configured);
+    const auto session = configured.hosted->saveState();
 
-    auto vst3 = loadBrimel (48000.0, 512);
-    ASSERT_NE (vst3, nullptr);
-    setVst3ComponentState (*vst3, clapSide.hosted->saveState());
-    brimel::test::pumpMessages (50);
-    expectSameParameters (*clapSide.hosted, *vst3);
-
+    // Fresh instances of both modules restore the same session, then hear the same programme
+    // in the same blocks.
     for (const auto& blocks : {std::vector<int>{512}, std::vector<int>{17, 512, 1, 300}})
     {
         SCOPED_TRACE (blocks.size());
+
+        ClapInstance clapSide;
+        ASSERT_NE (clapSide.hosted, nullptr);
+        ASSERT_TRUE (clapSide.hosted->loadState (session));
+
+        auto vst3 = loadBrimel (48000.0, 512);
+        ASSERT_NE (vst3, nullptr);
+        setVst3ComponentState (*vst3, session);
+        brimel::test::pumpMessages (50);
+        expectSameParameters (*clapSide.hosted, *vst3);
+
         const auto input = programme (48000);
 
         auto viaVst3 = input;
@@ -157,18 +165,21 @@ TEST (VstAndClap, SameAudioInGivesSameAudioOut)
         for (int c = 0; c < 2; ++c)
             viaClap[(size_t) c].assign (input.getReadPointer (c), input.getReadPointer (c) + input.getNumSamples());
 
-        clapSide.hosted->deactivate();
         ASSERT_TRUE (clapSide.hosted->activate (48000.0, 1, 512));
         clapSide.hosted->processInBlocks (viaClap, std::vector<uint32_t> (blocks.begin(), blocks.end()));
 
-        float largest = 0.0f;
+        float largest = 0.0f, outputLevel = 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < input.getNumSamples(); ++i)
+            {
                 largest = std::max (largest, std::abs (viaVst3.getSample (c, i) - viaClap[(size_t) c][(size_t) i]));
-        EXPECT_EQ (largest, 0.0f);
-    }
+                outputLevel = std::max (outputLevel, std::abs (viaVst3.getSample (c, i)));
+            }
 
-    EXPECT_EQ (clapSide.hosted->threadViolations, 0);
+        EXPECT_GT (outputLevel, 0.01f);
+        EXPECT_EQ (largest, 0.0f);
+        EXPECT_EQ (clapSide.hosted->threadViolations, 0);
+    }
 }
 
 } // namespace

@@ -560,8 +560,7 @@ TEST_F (BrimelClap, LatencyChangeWhileActiveAsksTheHostForARestart)
     ASSERT_NE (hosted->latency, nullptr);
     const auto at1x = latencyAtOversampling (*hosted, 0.0);
     const auto at8x = latencyAtOversampling (*hosted, 3.0);
-    if (at1x == at8x)
-        GTEST_SKIP() << "the processor reports the same latency at 1x and 8x";
+    ASSERT_NE (at1x, at8x) << "oversampling changes the latency";
 
     latencyAtOversampling (*hosted, 0.0);
     const auto restartsBefore = hosted->restartsDone.load();
@@ -647,6 +646,42 @@ TEST_F (BrimelClap, OffersTheMonoLayoutsTheProcessorAccepts)
     EXPECT_EQ (hosted->process ({mono[0].data()}, {out[0].data(), out[1].data()}, 256), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ (out[0], out[1]);
     EXPECT_TRUE (allFinite (out));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F (BrimelClap, AutomationTakesEffectOnItsOwnSample)
+{
+    const auto session = hosted->saveState();
+    const auto run = [this, &session] (bool withEvent)
+    {
+        HostedClap instance (*module, "com.halvikdsp.brimel");
+        EXPECT_TRUE (instance.init());
+        EXPECT_TRUE (instance.loadState (session));
+        EXPECT_TRUE (instance.activate (48000.0, 1, 512));
+
+        auto input = sineBlock (512);
+        std::vector<std::vector<float>> out (2, std::vector<float> (512));
+        EventList events;
+        if (withEvent)
+            events.addParamValue (300, stableId ("outTrim"), 0.0); // -12 dB from sample 300 on
+        instance.process ({input[0].data(), input[1].data()}, {out[0].data(), out[1].data()}, 512, &events);
+        return out;
+    };
+
+    const auto plain = run (false);
+    const auto automated = run (true);
+
+    for (size_t i = 0; i < 300; ++i)
+        ASSERT_EQ (plain[0][i], automated[0][i]) << i;
+
+    bool changedAfter = false;
+    for (size_t i = 300; i < 512; ++i)
+        changedAfter = changedAfter || plain[0][i] != automated[0][i];
+    EXPECT_TRUE (changedAfter);
 }
 
 } // namespace
