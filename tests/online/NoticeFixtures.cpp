@@ -2,6 +2,9 @@
 
 #include "LoopbackServer.h"
 
+#include <map>
+#include <mutex>
+
 const halvik::online::signing::KeyPair& testKeys()
 {
     static const auto keys = *halvik::online::signing::readPrivateKeyPem (
@@ -11,7 +14,17 @@ const halvik::online::signing::KeyPair& testKeys()
 
 juce::String signedWithTestKey (const juce::String& noticeText)
 {
-    return halvik::online::signing::signNotice (noticeText, testKeys());
+    // Signing is a private-key exponentiation, slow under the sanitizers: sign each text once.
+    static std::mutex mutex;
+    static std::map<juce::String, juce::String> signedTexts;
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    auto [entry, added] = signedTexts.try_emplace (noticeText);
+
+    if (added)
+        entry->second = halvik::online::signing::signNotice (noticeText, testKeys());
+
+    return entry->second;
 }
 
 juce::String noticeOffering (const juce::String& latest, bool critical)

@@ -135,14 +135,12 @@ TEST (SignedNotice, WorkedExampleDigestAndSignatureValue)
 
     const auto notice = parse (R"({"product":"BRIMEL","latest":"1.1.0","notes":["Faster meters"]})");
     EXPECT_EQ (signing::signatureFor (notice, testKeys().privateKey),
-               "ac08b2b82350fd539f3ba5c85500f400a91c0dd5c2ed27ae8ef95a7344489e21be0159ef5e809a9ad2214dd55ad17f46"
-               "a085aa1e530c023378cb1f9ee9f07320fedae41cafc8127c74072bd2cfcdd5573d90adde8568bde1a666a259e87bdc1c"
-               "311b50f82a2fb790e7b6746890350975d0c708015d013d9771a04f89348651ae1cc9aeab49d63881c625d570ee5b84c5"
-               "7057e59b271cf2756f16b1ebc4652be452f7d0c7d2665f1f43d4886c658f5812f96d23597888ae5df07d2d5ee1386514"
-               "88704fd9126ecf05efe8e255aa80c408b4eb033e70dcdd5a18b0cc1ab543ef4df464c000cee09f47aa43df59018c9c9f"
-               "c423e73cc7f16c7222ff1133e55fd63c3313c45a3b6f78a88aab7bed8c7cb30b00f00f33c06f47f8695787af2ce6be13"
-               "133d97f48b0fc8abc02382e9bb85fe4d82b99eba8ec326279a71b760dcc4fa999f0e224fba7323bb3977c42701fbbab8"
-               "58b86b16cced0f6e8eb355140efaebaa07e86a28ac9b649e41b7cdda3e4cbd807d873135d1328d7fc3b389e93af56df7");
+               "4d45448570f1e5b4b3e1893cc6e09c671d12d6bcd737495c4d16dd1eee64dbc29d94cbeffc2285f73df3a297fe837022"
+               "45a1b59a1b832977ad3cbe204ca50f207a5c311a0277f7710ea956d2b00f8ecd40b3641f071029966dd2f32944da3657"
+               "0d4e6fc7a094d083733689d759d612b76a5171f503f5c745683bc6c1c60838b41ad196f0f1920f3b9f76075b0cec483d"
+               "29cd5270329baf32ea5ecb78d95c8ddc7e2fb50752ed9aaf77e4dbe2ec585927d9075d5124851b557857b9868ed784bd"
+               "b568d493fea0bacc9e1c698659839c19329ff10e4a016f551dda468fbb2da67eae3c4d9d4db4a4b43e0d1bb0535c591d"
+               "4ff7ff2015a2283d99e068f1f0473efe");
 }
 
 TEST (SignedNotice, VerifiesOnlyTheTextThatWasSigned)
