@@ -1,6 +1,7 @@
 #include "BrimelProcessor.h"
 
 #include "ParameterLayout.h"
+#include "engine/dsp/SettingsBuilder.h"
 
 int randomUnitSerial()
 {
@@ -103,6 +104,29 @@ void BrimelProcessor::timerCallback()
 
     if (latency >= 0 && latency != getLatencySamples())
         setLatencySamples (latency);
+}
+
+brimel::CompressorSettings BrimelProcessor::makeSettings() const noexcept
+{
+    brimel::ControlValues v;
+    v.gain = rawValue (rawGain);
+    v.peakReduction = rawValue (rawPeakReduction);
+    v.mode = rawValue (rawMode);
+    v.hf = rawValue (rawHf);
+    v.cell = rawValue (rawCell);
+    v.memory = rawValue (rawMemory);
+    v.recovery = rawValue (rawRecovery);
+    v.headroom = rawValue (rawHeadroom);
+    v.stereoMode = rawValue (rawStereoMode);
+    v.linkAmt = rawValue (rawLinkAmt);
+    v.scHpf = rawValue (rawScHpf);
+    v.scListen = rawValue (rawScListen);
+    v.catchAmount = rawValue (rawCatch);
+    v.delta = rawValue (rawDelta);
+    v.autoGain = rawValue (rawAutoGain);
+    v.unitSerial = rawValue (rawUnitSerial);
+    v.tolerance = rawValue (rawTolerance);
+    return brimel::makeCompressorSettings (v);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

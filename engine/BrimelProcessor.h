@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/dsp/CompressorSettings.h"
+#include "online/BackgroundJobs.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -54,9 +57,43 @@ public:
     std::atomic<float> outputLevelDb { -100.0f };
     std::atomic<float> cellMemory { 0.0f };
     std::atomic<int> pendingLatency { -1 };
+    halvik::online::InstanceRegistration instanceRegistration;
+
+    /** The compressor's settings from the current raw parameter values. */
+    brimel::CompressorSettings makeSettings() const noexcept;
 
 private:
+    /** Positions in `raw`, in the order of `rawParameterIds`. */
+    enum RawIndex : size_t
+    {
+        rawGain,
+        rawPeakReduction,
+        rawMode,
+        rawHf,
+        rawCell,
+        rawMemory,
+        rawRecovery,
+        rawStereoMode,
+        rawHeadroom,
+        rawDrive,
+        rawOs,
+        rawTracking,
+        rawUnitSerial,
+        rawTolerance,
+        rawLinkAmt,
+        rawScHpf,
+        rawScListen,
+        rawCatch,
+        rawDelta,
+        rawAutoGain,
+        rawMix,
+        rawOutTrim,
+        rawBypass,
+    };
+    static_assert (rawBypass + 1 == rawParameterIds.size());
+
     void timerCallback() override;
+    float rawValue (size_t index) const noexcept { return raw[index]->load (std::memory_order_relaxed); }
 
     double sampleRate = 48000.0;
     int chunkSize = 512;

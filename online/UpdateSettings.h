@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace halvik::online
+{
+
+/** The update checker's keys in the shared settings file, behind a small interface so the
+    checker can be driven over an in-memory store while the product uses the real file. */
+class UpdateSettings
+{
+public:
+    virtual ~UpdateSettings() = default;
+
+    virtual bool getBool (const juce::String& key, bool fallback) = 0;
+    virtual juce::String getText (const juce::String& key, const juce::String& fallback) = 0;
+
+    /** Stores the value and saves the file at once. */
+    virtual void setValue (const juce::String& key, const juce::var& value) = 0;
+};
+
+namespace updateKeys
+{
+    inline constexpr const char* checkForUpdates = "checkForUpdates";
+    inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";
+    inline constexpr const char* updateUrl = "updateUrl";
+    inline constexpr const char* criticalShownPrefix = "criticalShown_";
+} // namespace updateKeys
+
+/** The maker's update notice, used while the settings name no other address. */
+inline constexpr const char* defaultUpdateUrl = "https://www.halvikdsp.com/updates/brimel.json";
+
+/** The process-wide settings file seen through UpdateSettings. */
+UpdateSettings& sharedUpdateSettings();
+
+/** "checkForUpdates" of the shared settings, default true; the setter saves at once. */
+bool getCheckForUpdates();
+void setCheckForUpdates (bool shouldCheck);
+
+/** The notice address from "updateUrl", or the built-in default when the key is absent. */
+juce::URL updateUrl();
+juce::URL updateUrlFrom (UpdateSettings& settings);
+
+} // namespace halvik::online

@@ -1,0 +1,59 @@
+#include "LoopbackServer.h"
+
+LoopbackServer::LoopbackServer (bool tls) : secure (tls)
+{
+    folder.getFile().createDirectory();
+
+    juce::StringArray command { "python3", BRIMEL_ONLINE_TEST_DIR "/notice_server.py", folder.getFile().getFullPathName() };
+
+    if (tls)
+        command.addArray ({ onlineTestKeys().getChildFile ("tls-cert.pem").getFullPathName(),
+                            onlineTestKeys().getChildFile ("tls-key.pem").getFullPathName() });
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return;
+
+    // The first line of output is the port; read it byte by byte so nothing else is consumed.
+    juce::String line;
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+
+    while (juce::Time::getMillisecondCounter() < giveUp)
+    {
+        char c = 0;
+
+        if (process.readProcessOutput (&c, 1) == 1)
+        {
+            if (c == '\n')
+                break;
+
+            line += c;
+        }
+        else if (! process.isRunning())
+        {
+            break;
+        }
+    }
+
+    port = line.trim().getIntValue();
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    process.kill();
+    folder.getFile().deleteRecursively();
+}
+
+juce::URL LoopbackServer::url (const juce::String& path) const
+{
+    return juce::URL ((secure ? "https://127.0.0.1:" : "http://127.0.0.1:") + juce::String (port) + path);
+}
+
+void LoopbackServer::putFile (const juce::String& name, const juce::String& content) const
+{
+    folder.getFile().getChildFile (name).replaceWithText (content, false, false, "\n");
+}
+
+juce::File onlineTestKeys()
+{
+    return juce::File (BRIMEL_ONLINE_TEST_DIR).getChildFile ("keys");
+}

@@ -1,0 +1,299 @@
+#include "LoopbackServer.h"
+#include "NoticeFixtures.h"
+#include "OnlineTestSupport.h"
+
+#include "online/HttpRequest.h"
+#include "online/SignedNotice.h"
+#include "online/UpdateChecker.h"
+
+#include <gtest/gtest.h>
+
+using namespace halvik::online;
+
+namespace
+{
+    /** A checker over in-memory settings, the test key and a scripted transport. */
+    struct CheckerRig
+    {
+        CheckerRig()
+        {
+            checker.publicKey = testKeys().publicKey;
+            checker.transport = [this] (const juce::URL& url, const juce::String& body, int timeoutMs) {
+                ++requests;
+                lastUrl = url.toString (true);
+                lastBody = body;
+                lastTimeout = timeoutMs;
+                storedBeforeRequest = settings.getText (updateKeys::lastUpdateCheck, "0").getLargeIntValue();
+                return answer;
+            };
+        }
+
+        ~CheckerRig() { waitForUpdateJob(); }
+
+        MemorySettings settings;
+        UpdateChecker checker { settings };
+        juce::String answer;
+        std::atomic<int> requests { 0 };
+        juce::String lastUrl, lastBody;
+        int lastTimeout = 0;
+        juce::int64 storedBeforeRequest = 0;
+    };
+
+    juce::String nowText (juce::int64 offsetMs = 0) { return juce::String (juce::Time::currentTimeMillis() + offsetMs); }
+} // namespace
+
+TEST (UpdateChecker, StartsWithNothingKnown)
+{
+    MemorySettings settings;
+    UpdateChecker checker (settings);
+    EXPECT_EQ (checker.status.load(), UpdateStatus::notChecked);
+    EXPECT_FALSE (checker.isAvailable());
+    EXPECT_EQ (checker.version, "1.0.2");
+    EXPECT_EQ (checker.publicKey, loadPublicKey());
+    EXPECT_TRUE (checker.getInfo().latest.isEmpty());
+    EXPECT_FALSE (checker.started.load());
+}
+
+TEST (UpdateChecker, TheDailyGateSendsNoRequestButAForcedCheckDoes)
+{
+    CheckerRig rig;
+    rig.answer = noticeOffering ("1.1.0");
+
+    rig.settings.setValue (updateKeys::lastUpdateCheck, nowText());
+    EXPECT_FALSE (rig.checker.fetch (false));
+    EXPECT_EQ (rig.requests.load(), 0);
+    EXPECT_EQ (rig.checker.status.load(), UpdateStatus::notChecked);
+
+    // A clock set back (last check "in the future") is also too soon.
+    rig.settings.setValue (updateKeys::lastUpdateCheck, nowText (UpdateChecker::checkIntervalMs));
+    EXPECT_FALSE (rig.checker.fetch (false));
+    EXPECT_EQ (rig.requests.load(), 0);
+
+    const auto before = juce::Time::currentTimeMillis();
+    EXPECT_TRUE (rig.checker.fetch (true));
+    EXPECT_EQ (rig.requests.load(), 1);
+    EXPECT_GE (rig.storedBeforeRequest, before) << "the time is stored before the request";
+    EXPECT_EQ (rig.lastUrl, defaultUpdateUrl);
+    EXPECT_EQ (rig.lastBody, juce::String());
+    EXPECT_EQ (rig.lastTimeout, 5000);
+
+    // A day and a bit later the automatic check asks again, at the address from the settings.
+    rig.settings.setValue (updateKeys::lastUpdateCheck, nowText (-UpdateChecker::checkIntervalMs - 1));
+    rig.settings.setValue (updateKeys::updateUrl, "https://example.com/updates/brimel.json");
+    EXPECT_TRUE (rig.checker.fetch (false));
+    EXPECT_EQ (rig.requests.load(), 2);
+    EXPECT_EQ (rig.lastUrl, "https://example.com/updates/brimel.json");
+
+    // Unreadable stored text counts as never checked.
+    rig.settings.setValue (updateKeys::lastUpdateCheck, "soon");
+    rig.checker.fetch (false);
+    EXPECT_EQ (rig.requests.load(), 3);
+}
+
+TEST (UpdateChecker, ReadsTheNoticeAndComparesVersions)
+{
+    struct Case
+    {
+        const char* latest;
+        int status;
+    };
+
+    for (const auto& c : { Case { "1.0.2", UpdateStatus::upToDate }, Case { "1.0.10", UpdateStatus::available },
+                           Case { "1.1", UpdateStatus::available }, Case { "", UpdateStatus::upToDate },
+                           Case { "1.0.1", UpdateStatus::upToDate } })
+    {
+        CheckerRig rig;
+        rig.answer = noticeOffering (c.latest);
+        EXPECT_EQ (rig.checker.fetch (true), c.status == UpdateStatus::available) << c.latest;
+        EXPECT_EQ (rig.checker.status.load(), c.status) << c.latest;
+
+        const auto info = rig.checker.getInfo();
+
+        if (c.status == UpdateStatus::available)
+        {
+            EXPECT_EQ (info.latest, c.latest);
+            EXPECT_EQ (info.released, "2026-11-30");
+            EXPECT_EQ (info.notes, (juce::StringArray { "Faster meters", "Fixed the drawer" }));
+            EXPECT_EQ (info.download, "https://example.com/brimel.tar.xz") << "the Linux member, not the Windows one";
+            EXPECT_TRUE (info.hasDownloadUrl());
+            EXPECT_FALSE (info.critical);
+        }
+        else
+        {
+            EXPECT_TRUE (info.latest.isEmpty() && info.notes.isEmpty() && info.download.isEmpty()) << c.latest;
+        }
+    }
+}
+
+TEST (UpdateChecker, OddNoticesReadSafely)
+{
+    CheckerRig rig;
+    rig.answer = signedWithTestKey (R"({"product": "BRIMEL", "latest": "2.0.0", "download": "https://example.com/x", "notes": "one", "critical": 1})");
+    ASSERT_TRUE (rig.checker.fetch (true));
+
+    const auto info = rig.checker.getInfo();
+    EXPECT_EQ (info.download, juce::String()) << "download given as text, not as an object";
+    EXPECT_FALSE (info.hasDownloadUrl());
+    EXPECT_TRUE (info.notes.isEmpty());
+    EXPECT_TRUE (info.critical);
+    EXPECT_EQ (info.released, juce::String());
+}
+
+TEST (UpdateChecker, FailuresKeepTheLastGoodResult)
+{
+    CheckerRig rig;
+    rig.answer = noticeOffering ("1.1.0");
+    ASSERT_TRUE (rig.checker.fetch (true));
+
+    for (const auto& bad : { juce::String(), juce::String ("not json"), noticeOffering ("1.2.0").replace ("Faster", "Slower"),
+                             signedWithTestKey (R"({"product": "brimel", "latest": "9.0"})"),
+                             signedWithTestKey (R"({"latest": "9.0"})"), signedWithTestKey ("[1]") })
+    {
+        rig.answer = bad;
+        EXPECT_TRUE (rig.checker.fetch (true)) << bad;
+        EXPECT_EQ (rig.checker.status.load(), UpdateStatus::failed) << bad;
+        EXPECT_EQ (rig.checker.getInfo().latest, "1.1.0") << bad;
+    }
+}
+
+TEST (UpdateChecker, ACriticalUpdateIsAnnouncedOncePerVersion)
+{
+    CheckerRig rig;
+    rig.answer = noticeOffering ("2.0.0", true);
+    ASSERT_TRUE (rig.checker.fetch (true));
+
+    EXPECT_TRUE (rig.checker.takeCriticalToShow());
+    EXPECT_TRUE (rig.settings.getBool ("criticalShown_2.0.0", false));
+    EXPECT_FALSE (rig.checker.takeCriticalToShow());
+
+    // Another checker over the same settings (another instance, or the host restarted).
+    UpdateChecker later (rig.settings);
+    later.publicKey = testKeys().publicKey;
+    later.transport = [&] (const juce::URL&, const juce::String&, int) { return rig.answer; };
+    ASSERT_TRUE (later.fetch (true));
+    EXPECT_FALSE (later.takeCriticalToShow());
+
+    // A later critical version has its own flag; a non-critical one announces nothing.
+    later.transport = [] (const juce::URL&, const juce::String&, int) { return noticeOffering ("2.0.1", true); };
+    ASSERT_TRUE (later.fetch (true));
+    EXPECT_TRUE (later.takeCriticalToShow());
+
+    later.transport = [] (const juce::URL&, const juce::String&, int) { return noticeOffering ("2.0.2", false); };
+    ASSERT_TRUE (later.fetch (true));
+    EXPECT_FALSE (later.takeCriticalToShow());
+}
+
+TEST (UpdateChecker, OneAutomaticCheckPerProcessAndOnlyWhenAllowed)
+{
+    CheckerRig rig;
+    rig.answer = noticeOffering ("1.0.2");
+
+    rig.settings.setValue (updateKeys::checkForUpdates, false);
+    rig.checker.checkIfDue();
+    EXPECT_FALSE (rig.checker.started.load());
+
+    rig.settings.setValue (updateKeys::checkForUpdates, true);
+    rig.checker.checkIfDue();
+    rig.checker.checkIfDue(); // a second editor opening
+    EXPECT_TRUE (rig.checker.started.load());
+    ASSERT_TRUE (waitForUpdateJob());
+    rig.checker.checkIfDue();
+    ASSERT_TRUE (waitForUpdateJob());
+
+    EXPECT_EQ (rig.requests.load(), 1);
+    EXPECT_EQ (rig.checker.status.load(), UpdateStatus::upToDate);
+}
+
+TEST (UpdateChecker, AManualCheckWhileOneRunsIsRefusedAndTheResultArrivesOnTheMessageThread)
+{
+    CheckerRig rig;
+    juce::WaitableEvent release;
+    rig.answer = noticeOffering ("1.1.0");
+    auto scripted = rig.checker.transport;
+    rig.checker.transport = [&] (const juce::URL& url, const juce::String& body, int timeoutMs) {
+        release.wait (5000);
+        return scripted (url, body, timeoutMs);
+    };
+
+    struct Listener : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            ++messages;
+            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+        }
+
+        int messages = 0;
+        bool onMessageThread = true;
+    } listener;
+
+    rig.checker.addChangeListener (&listener);
+    rig.checker.checkNow();
+    rig.checker.checkNow();
+    release.signal();
+
+    ASSERT_TRUE (waitForUpdateJob());
+    pumpUntil ([&] { return listener.messages > 0; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    EXPECT_EQ (rig.requests.load(), 1);
+    EXPECT_EQ (listener.messages, 1);
+    EXPECT_TRUE (listener.onMessageThread);
+    EXPECT_EQ (rig.checker.status.load(), UpdateStatus::available);
+    rig.checker.removeChangeListener (&listener);
+}
+
+// The whole road through a real web server and the real request function.
+TEST (UpdateChecker, OverALoopbackServer)
+{
+    LoopbackServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    const auto valid = noticeOffering ("1.1.0");
+    const auto sig = juce::JSON::parse (valid).getProperty ("sig", {}).toString();
+    server.putFile ("valid.json", valid);
+    server.putFile ("tampered.json", valid.replace ("Faster meters", "Faster meters!"));
+    server.putFile ("reordered.json", valid.replace (R"("product": "BRIMEL", "latest": "1.1.0")", R"("latest": "1.1.0", "product": "BRIMEL")"));
+    server.putFile ("lenient.json", valid.replace (sig, "  " + sig.substring (0, 40).toUpperCase() + "\\n " + sig.substring (40)));
+    server.putFile ("lowercase.json", signedWithTestKey (R"({"product": "brimel", "latest": "1.1.0"})"));
+    server.putFile ("invalid.json", valid.dropLastCharacters (1));
+
+    struct Case
+    {
+        const char* path;
+        int status;
+    };
+
+    const Case cases[] = {
+        { "/files/valid.json", UpdateStatus::available },     { "/files/tampered.json", UpdateStatus::failed },
+        { "/files/reordered.json", UpdateStatus::failed },    { "/files/lenient.json", UpdateStatus::available },
+        { "/files/lowercase.json", UpdateStatus::failed },    { "/files/invalid.json", UpdateStatus::failed },
+        { "/status/404/valid.json", UpdateStatus::failed },   { "/status/500/valid.json", UpdateStatus::failed },
+        { "/redirect/5/valid.json", UpdateStatus::available }, { "/redirect/6/valid.json", UpdateStatus::failed },
+        { "/stall", UpdateStatus::failed },                   { "/drip", UpdateStatus::failed },
+        { "/big/70000", UpdateStatus::failed },
+    };
+
+    for (const auto& c : cases)
+    {
+        MemorySettings settings;
+        settings.setValue (updateKeys::updateUrl, server.url (c.path).toString (true));
+        UpdateChecker checker (settings);
+        checker.publicKey = testKeys().publicKey;
+        // The real request, with a short time-out so the stalled cases end quickly.
+        checker.transport = [] (const juce::URL& url, const juce::String& body, int) { return httpRequest (url, body, 1000); };
+
+        checker.fetch (true);
+        EXPECT_EQ (checker.status.load(), c.status) << c.path;
+    }
+
+    LoopbackServer tls (true);
+    ASSERT_TRUE (tls.isRunning());
+    tls.putFile ("valid.json", valid);
+    MemorySettings settings;
+    settings.setValue (updateKeys::updateUrl, tls.url ("/files/valid.json").toString (true));
+    UpdateChecker checker (settings);
+    checker.publicKey = testKeys().publicKey;
+    checker.fetch (true);
+    EXPECT_EQ (checker.status.load(), UpdateStatus::failed) << "a self-signed certificate is refused";
+}

@@ -1,0 +1,198 @@
+#include "platform/Settings.h"
+#include "tests/platform/ScopedConfigHome.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace settings = halvik::settings;
+namespace keys = halvik::settings::keys;
+
+/** Reads the file on disk with an object of its own, as another process would. */
+juce::String onDisk (const juce::String& key)
+{
+    juce::PropertiesFile other (settings::file(), settings::options());
+    return other.getValue (key, "<absent>");
+}
+
+/** Changes the file on disk behind the shared object's back, as another process would. */
+void writeBehind (const juce::String& key, const juce::String& value)
+{
+    juce::PropertiesFile other (settings::file(), settings::options());
+    other.setValue (key, value);
+}
+
+TEST (Settings, LivesInTheXdgConfigFolderUnderMakerAndProduct)
+{
+    testing_helpers::ScopedConfigHome home;
+    const auto expected = home.folder.getChildFile ("Halvik DSP/BRIMEL/settings.xml");
+
+    EXPECT_EQ (settings::file(), expected);
+    EXPECT_EQ (settings::folder(), expected.getParentDirectory());
+    EXPECT_EQ (settings::properties()->getFile(), expected);
+
+    const auto o = settings::options();
+    EXPECT_EQ (o.millisecondsBeforeSaving, 0);
+    EXPECT_EQ (o.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_FALSE (o.ignoreCaseOfKeyNames);
+    EXPECT_NE (o.processLock, nullptr);
+}
+
+TEST (Settings, EveryKeyReadsItsDefaultWithoutAFile)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    EXPECT_TRUE (settings::getBool (keys::tooltips));
+    EXPECT_TRUE (settings::getBool (keys::checkForUpdates));
+    EXPECT_FALSE (settings::getBool (keys::showHiddenPresets));
+    EXPECT_FALSE (settings::getBool (keys::presetKeepOpen));
+    EXPECT_FALSE (settings::getBool (settings::criticalShownKey ("1.2.0")));
+    EXPECT_EQ (settings::criticalShownKey ("1.2.0"), "criticalShown_1.2.0");
+    EXPECT_EQ (settings::getText (keys::lastUpdateCheck), "0");
+    EXPECT_EQ (settings::getText (keys::updateUrl), juce::String (settings::defaultUpdateUrl));
+    EXPECT_TRUE (juce::String (settings::defaultUpdateUrl).startsWith ("https://"));
+    EXPECT_TRUE (juce::String (settings::defaultUpdateUrl).endsWith ("/updates/brimel.json"));
+
+    for (const auto* list : { keys::recentPresets, keys::favourites, keys::hiddenPresets })
+        EXPECT_TRUE (settings::getList (list).isEmpty()) << list;
+
+    EXPECT_FALSE (settings::file().exists()) << "reading alone writes nothing";
+}
+
+TEST (Settings, EveryChangeIsOnDiskAtOnce)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    settings::setValue (keys::tooltips, false);
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+    EXPECT_FALSE (settings::getBool (keys::tooltips));
+
+    settings::setValue (keys::lastUpdateCheck, juce::String (1234567890123LL));
+    EXPECT_EQ (onDisk (keys::lastUpdateCheck), "1234567890123");
+
+    const auto xml = juce::parseXML (settings::file());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PROPERTIES");
+    EXPECT_EQ (xml->getNumChildElements(), 2);
+}
+
+TEST (Settings, ListsAreJoinedByLineFeedsAndBlankEntriesAreDropped)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    writeBehind (keys::recentPresets, "F:Vocal - Smooth Lead\n\nU:Mine\n  \nF:Default\n");
+    EXPECT_EQ (settings::getList (keys::recentPresets),
+               juce::StringArray ({ "F:Vocal - Smooth Lead", "U:Mine", "F:Default" }));
+
+    settings::setList (keys::favourites, { "U:a", "", "F:b", " " });
+    EXPECT_EQ (onDisk (keys::favourites), "U:a\nF:b");
+
+    settings::editList (keys::favourites, [] (juce::StringArray& list) { list.insert (0, "U:c"); });
+    EXPECT_EQ (settings::getList (keys::favourites), juce::StringArray ({ "U:c", "U:a", "F:b" }));
+}
+
+TEST (Settings, ReleasedAtGuiShutdownAndReadAgainOnNextUse)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    settings::setValue (keys::presetKeepOpen, true);
+    writeBehind (keys::hiddenPresets, "Bass - Upright");
+
+    // The live object keeps what it read; it is not re-read on every call.
+    EXPECT_TRUE (settings::getList (keys::hiddenPresets).isEmpty());
+
+    // What the framework does when its GUI support shuts down with the last wrapper.
+    juce::DeletedAtShutdown::deleteAll();
+
+    EXPECT_EQ (settings::getList (keys::hiddenPresets), juce::StringArray ({ "Bass - Upright" }));
+    EXPECT_TRUE (settings::getBool (keys::presetKeepOpen));
+
+    // A second round works the same way: the new object got a releaser of its own.
+    writeBehind (keys::hiddenPresets, "Keys - Organ Glue");
+    juce::DeletedAtShutdown::deleteAll();
+    EXPECT_EQ (settings::getList (keys::hiddenPresets), juce::StringArray ({ "Keys - Organ Glue" }));
+
+    writeBehind (keys::tooltips, "0");
+    settings::release();
+    EXPECT_FALSE (settings::getBool (keys::tooltips));
+}
+
+TEST (Settings, AChangeNeverWritesBackStaleValuesOfOtherKeys)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    settings::setList (keys::favourites, { "U:mine" });
+    writeBehind (keys::favourites, "U:mine\nF:theirs");
+    writeBehind (keys::checkForUpdates, "0");
+
+    settings::setValue (keys::tooltips, false);
+    EXPECT_EQ (onDisk (keys::favourites), "U:mine\nF:theirs");
+    EXPECT_EQ (onDisk (keys::checkForUpdates), "0");
+
+    // A list edit works on the freshest list, not on the one this process read last.
+    writeBehind (keys::favourites, "U:mine\nF:theirs\nF:more");
+    settings::editList (keys::favourites, [] (juce::StringArray& list) { list.removeString ("U:mine"); });
+    EXPECT_EQ (onDisk (keys::favourites), "F:theirs\nF:more");
+
+    // A key another process removed stays removed.
+    {
+        juce::PropertiesFile other (settings::file(), settings::options());
+        other.removeValue (keys::checkForUpdates);
+    }
+    settings::setValue (keys::presetKeepOpen, true);
+    EXPECT_EQ (onDisk (keys::checkForUpdates), "<absent>");
+    EXPECT_TRUE (settings::getBool (keys::checkForUpdates));
+}
+
+TEST (Settings, AFailedSaveKeepsTheChangeAndTheNextChangeWritesIt)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    // A folder where the file should be makes every save fail.
+    ASSERT_TRUE (settings::file().createDirectory());
+    settings::setValue (keys::tooltips, false);
+    settings::setValue (keys::favourites, "U:kept");
+    EXPECT_FALSE (settings::getBool (keys::tooltips));
+    EXPECT_EQ (settings::getList (keys::favourites), juce::StringArray ({ "U:kept" }));
+
+    ASSERT_TRUE (settings::file().deleteRecursively());
+    settings::setValue (keys::presetKeepOpen, true);
+
+    EXPECT_EQ (onDisk (keys::favourites), "U:kept");
+    EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+}
+
+TEST (Settings, TwoProcessesChangingTheFileAtOnceLoseNothing)
+{
+    testing_helpers::ScopedConfigHome home;
+    constexpr int peerCount = 60;
+
+    juce::ChildProcess peer;
+    ASSERT_TRUE (peer.start (juce::StringArray { BRIMEL_SETTINGS_PEER, "C", juce::String (peerCount) }, 0));
+
+    // Keep changing until the peer is done, so the two processes' changes interleave.
+    int ours = 0;
+    while (peer.isRunning() || ours < peerCount)
+    {
+        ++ours;
+        settings::editList (keys::favourites, [&] (juce::StringArray& list) { list.add ("P" + juce::String (ours)); });
+        settings::setValue ("Pcount", ours);
+    }
+    EXPECT_EQ (peer.getExitCode(), 0u);
+
+    settings::release();
+    const auto favourites = settings::getList (keys::favourites);
+    EXPECT_EQ (favourites.size(), peerCount + ours);
+
+    for (int i = 1; i <= peerCount; ++i)
+        EXPECT_TRUE (favourites.contains ("C" + juce::String (i))) << i;
+    for (int i = 1; i <= ours; ++i)
+        EXPECT_TRUE (favourites.contains ("P" + juce::String (i))) << i;
+
+    EXPECT_EQ (settings::getText ("Ccount"), juce::String (peerCount));
+    EXPECT_EQ (settings::getText ("Pcount"), juce::String (ours));
+}
+} // namespace

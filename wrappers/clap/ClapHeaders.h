@@ -1,0 +1,86 @@
+#pragma once
+
+// The CLAP interface the module and the test host are built on: the official headers, plus the
+// two small extensions that the installed CLAP 1.1 subset lacks, declared from the CLAP ABI.
+
+#include <clap/entry.h>
+#include <clap/events.h>
+#include <clap/host.h>
+#include <clap/plugin-factory.h>
+#include <clap/plugin-features.h>
+#include <clap/plugin.h>
+#include <clap/process.h>
+#include <clap/stream.h>
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/note-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/ext/thread-check.h>
+#include <clap/ext/timer-support.h>
+
+#if __has_include(<clap/ext/posix-fd-support.h>)
+    #include <clap/ext/posix-fd-support.h>
+#else
+static CLAP_CONSTEXPR const char CLAP_EXT_POSIX_FD_SUPPORT[] = "clap.posix-fd-support";
+
+    #ifdef __cplusplus
+extern "C" {
+    #endif
+
+enum
+{
+    CLAP_POSIX_FD_READ = 1 << 0,
+    CLAP_POSIX_FD_WRITE = 1 << 1,
+    CLAP_POSIX_FD_ERROR = 1 << 2,
+};
+typedef uint32_t clap_posix_fd_flags_t;
+
+typedef struct clap_plugin_posix_fd_support
+{
+    // [main-thread]
+    void (CLAP_ABI* on_fd) (const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
+} clap_plugin_posix_fd_support_t;
+
+typedef struct clap_host_posix_fd_support
+{
+    // [main-thread]
+    bool (CLAP_ABI* register_fd) (const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+    bool (CLAP_ABI* modify_fd) (const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+    bool (CLAP_ABI* unregister_fd) (const clap_host_t* host, int fd);
+} clap_host_posix_fd_support_t;
+
+    #ifdef __cplusplus
+}
+    #endif
+#endif
+
+#if __has_include(<clap/ext/render.h>)
+    #include <clap/ext/render.h>
+#else
+static CLAP_CONSTEXPR const char CLAP_EXT_RENDER[] = "clap.render";
+
+    #ifdef __cplusplus
+extern "C" {
+    #endif
+
+enum
+{
+    CLAP_RENDER_REALTIME = 0,
+    CLAP_RENDER_OFFLINE = 1,
+};
+typedef int32_t clap_plugin_render_mode;
+
+typedef struct clap_plugin_render
+{
+    // [main-thread]
+    bool (CLAP_ABI* has_hard_realtime_requirement) (const clap_plugin_t* plugin);
+    // [main-thread]
+    bool (CLAP_ABI* set) (const clap_plugin_t* plugin, clap_plugin_render_mode mode);
+} clap_plugin_render_t;
+
+    #ifdef __cplusplus
+}
+    #endif
+#endif
