@@ -1,13 +1,16 @@
 #pragma once
 
 #include "engine/dsp/CompressorSettings.h"
+#include "engine/dsp/ToneStrip.h"
 #include "online/BackgroundJobs.h"
 #include "platform/Platform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 /** One BRIMEL instance: the parameter tree, the undo history and the audio path
     that a VST3 or CLAP wrapper creates, prepares, feeds and destroys. */
@@ -49,6 +52,19 @@ public:
         "scListen", "catch",        "delta",    "autoGain", "mix",   "outTrim", "bypass"
     };
 
+    /** Samples per channel of the dry delay ring; bounds the latency plus one chunk. */
+    static constexpr int dryRingSize = 16384;
+
+    /** Largest piece of a host block processed at once: the ring must still hold the
+        oldest dry sample a chunk needs (chunk plus the largest latency of 63). */
+    static constexpr int largestChunk = dryRingSize - 64;
+
+    /** The compressor's settings from the current raw parameter values. */
+    brimel::CompressorSettings makeSettings() const noexcept;
+
+    /** Oversampling index the parameters ask for: 0 in zero-latency mode, else "os". */
+    int wantedOversamplingIndex() const noexcept;
+
     //==============================================================================
     std::atomic<bool> drawerOpen { false };
     juce::UndoManager undoManager { 1, 100 };
@@ -63,9 +79,6 @@ public:
     /** Preset identity, undo steps and click-free preset changes; built after the parameter
         tree and the instance count, and gone before either. */
     keldor::Platform platform { *this, parameters, undoManager };
-
-    /** The compressor's settings from the current raw parameter values. */
-    brimel::CompressorSettings makeSettings() const noexcept;
 
 private:
     /** Positions in `raw`, in the order of `rawParameterIds`. */
@@ -99,14 +112,44 @@ private:
 
     void timerCallback() override;
     float rawValue (size_t index) const noexcept { return raw[index]->load (std::memory_order_relaxed); }
-    void passThrough (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    bool rawSwitch (size_t index) const noexcept { return rawValue (index) > 0.5f; }
+
+    int processedChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void matchChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    void writeDry (float* const* channels, int numChannels, int numSamples) noexcept;
+    float dryAt (int channel, int sampleInChunk, int chunkLength) const noexcept;
+    void processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
+    void runCore (float* const* channels, int numChannels, int numSamples) noexcept;
+    void applySwitchFade (float* const* channels, int numChannels, int numSamples) noexcept;
+    void completeSwitch() noexcept;
+    void applyTrim (float* const* channels, int numChannels, int numSamples) noexcept;
+    void applyMix (float* const* channels, int numChannels, int numSamples) noexcept;
+    void applyBypass (float* const* channels, int numChannels, int numSamples) noexcept;
+    float trimTarget() const noexcept;
+
+    //==============================================================================
+    brimel::ToneStrip toneStrip;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[4];
 
     double sampleRate = 48000.0;
     int chunkSize = 512;
+    int osIndex = 1;
+    int currentLatency = 0;
+    std::array<int, 4> latencies {};
+    float osFadeGain = 1.0f;
+    float osFadeStep = 0.0f;
+    bool osSwitchPending = false;
     bool prepared = false;
 
     std::array<std::atomic<float>*, rawParameterIds.size()> raw {};
     juce::RangedAudioParameter* bypassParameter = nullptr;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outTrimGain { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassAmount { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixAmount { 1.0f };
+
+    juce::AudioBuffer<float> dryRing;
+    int dryWritePos = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimelProcessor)
 };

@@ -7,7 +7,7 @@
 namespace halvik::online
 {
 
-std::atomic<int> instanceCount { 0 };
+std::atomic<int> instanceCount{0};
 
 namespace
 {
@@ -21,7 +21,8 @@ namespace
 } // namespace
 
 Job::Job (std::function<void()> fn)
-    : juce::Thread (juce::String (productName) + " online"), function (std::move (fn))
+    : juce::Thread (juce::String (productName) + " online")
+    , function (std::move (fn))
 {
 }
 

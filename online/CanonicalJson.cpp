@@ -29,7 +29,7 @@ namespace
     // carries at that magnitude, capped at 15, with trailing zeros removed.
     juce::String writeDouble (double d)
     {
-        if (! std::isfinite (d))
+        if (!std::isfinite (d))
             return "null";
 
         const auto magnitude = std::abs (d);
@@ -40,12 +40,18 @@ namespace
         if (static_cast<double> (static_cast<int> (d)) == d)
             return juce::String (d, 1);
 
-        const auto places = [magnitude] {
-            if (magnitude < 1.0e1) return 15;
-            if (magnitude < 1.0e2) return 14;
-            if (magnitude < 1.0e3) return 13;
-            if (magnitude < 1.0e4) return 12;
-            if (magnitude < 1.0e5) return 11;
+        const auto places = [magnitude]
+        {
+            if (magnitude < 1.0e1)
+                return 15;
+            if (magnitude < 1.0e2)
+                return 14;
+            if (magnitude < 1.0e3)
+                return 13;
+            if (magnitude < 1.0e4)
+                return 12;
+            if (magnitude < 1.0e5)
+                return 11;
             return 10;
         }();
 
@@ -56,7 +62,7 @@ namespace
     {
         out << '"';
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
         {
             auto c = p.getAndAdvance();
 
@@ -67,16 +73,31 @@ namespace
 
             switch (c)
             {
-                case '"':  out << "\\\""; break;
-                case '\\': out << "\\\\"; break;
-                case '\b': out << "\\b"; break;
-                case '\t': out << "\\t"; break;
-                case '\n': out << "\\n"; break;
-                case '\f': out << "\\f"; break;
-                case '\r': out << "\\r"; break;
+                case '"':
+                    out << "\\\"";
+                    break;
+                case '\\':
+                    out << "\\\\";
+                    break;
+                case '\b':
+                    out << "\\b";
+                    break;
+                case '\t':
+                    out << "\\t";
+                    break;
+                case '\n':
+                    out << "\\n";
+                    break;
+                case '\f':
+                    out << "\\f";
+                    break;
+                case '\r':
+                    out << "\\r";
+                    break;
                 default:
                     if (c < 32)
-                        out << "\\u" << juce::String::toHexString (static_cast<int> (c)).toLowerCase().paddedLeft ('0', 4);
+                        out << "\\u"
+                            << juce::String::toHexString (static_cast<int> (c)).toLowerCase().paddedLeft ('0', 4);
                     else
                         out.appendUTF8Char (c);
                     break;
@@ -125,7 +146,7 @@ namespace
 
             for (const auto& member : object->getProperties())
             {
-                if (! first)
+                if (!first)
                     out << ", ";
 
                 first = false;

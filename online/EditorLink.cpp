@@ -5,9 +5,13 @@
 namespace halvik::online
 {
 
-EditorLink::EditorLink() : EditorLink (UpdateChecker::instance()) {}
+EditorLink::EditorLink()
+    : EditorLink (UpdateChecker::instance())
+{
+}
 
-EditorLink::EditorLink (UpdateChecker& checkerToFollow) : checker (checkerToFollow)
+EditorLink::EditorLink (UpdateChecker& checkerToFollow)
+    : checker (checkerToFollow)
 {
     // A message already waiting belongs to the editors that were open when it was sent.
     checker.dispatchPendingMessages();
@@ -40,9 +44,9 @@ void EditorLink::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     const bool manual = std::exchange (manualCheck, false);
 
-    if (! checker.takeCriticalToShow())
+    if (!checker.takeCriticalToShow())
     {
-        if (! manual)
+        if (!manual)
             return;
 
         if (const auto status = checker.status.load(); status != UpdateStatus::available)
@@ -63,7 +67,8 @@ juce::String updateStatusMessage (int status)
     switch (status)
     {
         case UpdateStatus::upToDate:
-            return "You're up to date: " + juce::String (productName) + " " + productVersion + " is the latest version.";
+            return "You're up to date: " + juce::String (productName) + " " + productVersion +
+                   " is the latest version.";
         case UpdateStatus::available:
             return {};
         default:

@@ -26,8 +26,10 @@ namespace
     {
     public:
         RequestWatchdog (juce::WebInputStream& streamToWatch, std::chrono::steady_clock::time_point deadlineToKeep)
-            : stream (streamToWatch), caller (juce::Thread::getCurrentThread()), deadline (deadlineToKeep),
-              watcher ([this] { watch(); })
+            : stream (streamToWatch)
+            , caller (juce::Thread::getCurrentThread())
+            , deadline (deadlineToKeep)
+            , watcher ([this] { watch(); })
         {
         }
 
@@ -53,7 +55,7 @@ namespace
         {
             std::unique_lock<std::mutex> lock (mutex);
 
-            while (! done)
+            while (!done)
             {
                 if (std::chrono::steady_clock::now() >= deadline || (caller != nullptr && caller->threadShouldExit()))
                 {
@@ -91,7 +93,8 @@ namespace
 
         for (;;)
         {
-            const auto wanted = juce::jmin (static_cast<int> (sizeof (buffer)), maxAnswerBytes + 1 - static_cast<int> (out.getDataSize()));
+            const auto wanted = juce::jmin (static_cast<int> (sizeof (buffer)),
+                                            maxAnswerBytes + 1 - static_cast<int> (out.getDataSize()));
             const auto got = stream.read (buffer, wanted);
 
             if (got <= 0)
@@ -112,7 +115,7 @@ juce::String userAgent()
 
 juce::String httpRequest (const juce::URL& url, const juce::String& body, int timeoutMs)
 {
-    if (! isWebAddress (url) || timeoutMs <= 0)
+    if (!isWebAddress (url) || timeoutMs <= 0)
         return {};
 
     if (auto* caller = juce::Thread::getCurrentThread(); caller != nullptr && caller->threadShouldExit())
@@ -130,15 +133,17 @@ juce::String httpRequest (const juce::URL& url, const juce::String& body, int ti
     stream.withConnectionTimeout (timeoutMs);
     stream.withNumRedirectsToFollow (maxRedirects);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs) * overallDeadlineFactor;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs) * overallDeadlineFactor;
     RequestWatchdog watchdog (stream, deadline);
 
     juce::MemoryBlock answer;
-    const bool complete = stream.connect (nullptr) && statusAccepted (stream.getStatusCode()) && readCapped (stream, answer);
+    const bool complete =
+        stream.connect (nullptr) && statusAccepted (stream.getStatusCode()) && readCapped (stream, answer);
 
     watchdog.finish();
 
-    if (! complete || watchdog.cancelled() || stream.isError())
+    if (!complete || watchdog.cancelled() || stream.isError())
         return {};
 
     return juce::String::createStringFromData (answer.getData(), static_cast<int> (answer.getSize()));

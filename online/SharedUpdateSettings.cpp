@@ -1,42 +1,34 @@
 #include "online/UpdateSettings.h"
 
-#include <mutex>
-
 namespace halvik::online
 {
 namespace
 {
-    /** Stand-in until the shared settings file is connected here: values live for the process. */
-    class ProcessUpdateSettings final : public UpdateSettings
+    /** The checker's keys in the one settings file every instance shares; each write re-reads
+        the file under its cross-process lock and saves at once. */
+    class SharedFileSettings final : public UpdateSettings
     {
     public:
         bool getBool (const juce::String& key, bool fallback) override
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-            return values.getWithDefault (key, fallback);
+            return halvik::settings::properties()->getBoolValue (key, fallback);
         }
 
         juce::String getText (const juce::String& key, const juce::String& fallback) override
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-            return values.getWithDefault (key, fallback).toString();
+            return halvik::settings::properties()->getValue (key, fallback);
         }
 
         void setValue (const juce::String& key, const juce::var& value) override
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-            values.set (key, value);
+            halvik::settings::setValue (key, value);
         }
-
-    private:
-        std::mutex mutex;
-        juce::NamedValueSet values;
     };
 } // namespace
 
 UpdateSettings& sharedUpdateSettings()
 {
-    static ProcessUpdateSettings settings;
+    static SharedFileSettings settings;
     return settings;
 }
 

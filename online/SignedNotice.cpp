@@ -9,7 +9,7 @@ juce::var parseVerified (const juce::String& text, const juce::RSAKey& key)
 {
     auto parsed = juce::JSON::parse (text);
 
-    if (parsed.getDynamicObject() == nullptr || ! verifySignature (parsed, key))
+    if (parsed.getDynamicObject() == nullptr || !verifySignature (parsed, key))
         return {};
 
     return parsed;
@@ -19,7 +19,7 @@ bool verifySignature (const juce::var& notice, const juce::RSAKey& key)
 {
     auto* object = notice.getDynamicObject();
 
-    if (object == nullptr || ! key.isValid())
+    if (object == nullptr || !key.isValid())
         return false;
 
     const auto signature = object->getProperty ("sig").toString();
@@ -31,7 +31,7 @@ bool verifySignature (const juce::var& notice, const juce::RSAKey& key)
     value.parseString (signature, 16);
 
     // A zero or negative value never matches a digest; the framework would also assert on it.
-    if (value <= 0 || ! key.applyToValue (value))
+    if (value <= 0 || !key.applyToValue (value))
         return false;
 
     return value == digestValue (canonicalJson (notice));
@@ -49,7 +49,8 @@ juce::BigInteger digestValue (const juce::String& text)
 
 int compareVersions (const juce::String& a, const juce::String& b)
 {
-    const auto parts = [] (const juce::String& version) {
+    const auto parts = [] (const juce::String& version)
+    {
         juce::StringArray tokens;
         tokens.addTokens (version.trim(), ".", "");
         return tokens;

@@ -11,13 +11,13 @@ namespace
 {
     // The member of "download" that holds this platform's installer.
     constexpr const char* downloadPlatform =
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         "win";
-       #elif JUCE_MAC
+#elif JUCE_MAC
         "mac";
-       #else
+#else
         "linux";
-       #endif
+#endif
 } // namespace
 
 bool UpdateInfo::hasDownloadUrl() const
@@ -32,7 +32,10 @@ UpdateChecker& UpdateChecker::instance()
 }
 
 UpdateChecker::UpdateChecker (UpdateSettings& settingsToUse)
-    : transport (httpRequest), publicKey (loadPublicKey()), version (productVersion), settings (settingsToUse)
+    : transport (httpRequest)
+    , publicKey (loadPublicKey())
+    , version (productVersion)
+    , settings (settingsToUse)
 {
 }
 
@@ -40,7 +43,7 @@ UpdateChecker::~UpdateChecker() = default;
 
 void UpdateChecker::checkIfDue()
 {
-    if (! settings.getBool (updateKeys::checkForUpdates, true))
+    if (!settings.getBool (updateKeys::checkForUpdates, true))
         return;
 
     if (started.exchange (true))
@@ -58,21 +61,25 @@ void UpdateChecker::runInUpdateSlot (bool force)
 {
     juce::WeakReference<UpdateChecker> self (this);
 
-    runJob (updateSlot(), [this, self, force] {
-        fetch (force);
+    runJob (updateSlot(),
+            [this, self, force]
+            {
+                fetch (force);
 
-        juce::MessageManager::callAsync ([self] {
-            if (auto* checker = self.get())
-                checker->sendChangeMessage();
-        });
-    });
+                juce::MessageManager::callAsync (
+                    [self]
+                    {
+                        if (auto* checker = self.get())
+                            checker->sendChangeMessage();
+                    });
+            });
 }
 
 bool UpdateChecker::fetch (bool force)
 {
     const auto now = juce::Time::currentTimeMillis();
 
-    if (! force)
+    if (!force)
     {
         const auto last = settings.getText (updateKeys::lastUpdateCheck, "0").getLargeIntValue();
 
@@ -98,7 +105,7 @@ bool UpdateChecker::fetch (bool force)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         available = avail;
-        info = avail ? offered : UpdateInfo {};
+        info = avail ? offered : UpdateInfo{};
     }
 
     status = avail ? UpdateStatus::available : UpdateStatus::upToDate;
@@ -138,7 +145,7 @@ bool UpdateChecker::takeCriticalToShow()
 {
     const auto copy = getInfo();
 
-    if (! isAvailable() || ! copy.critical)
+    if (!isAvailable() || !copy.critical)
         return false;
 
     const auto key = updateKeys::criticalShownPrefix + copy.latest;

@@ -69,8 +69,8 @@ public:
     juce::RSAKey publicKey;
     juce::String version;
 
-    std::atomic<bool> started { false };
-    std::atomic<int> status { UpdateStatus::notChecked };
+    std::atomic<bool> started{false};
+    std::atomic<int> status{UpdateStatus::notChecked};
 
     static constexpr int requestTimeoutMs = 5000;
     static constexpr juce::int64 checkIntervalMs = 24 * 60 * 60 * 1000;

@@ -32,7 +32,8 @@ namespace
         bytes.loadFromHexString (hex);
 
         for (size_t i = 0; i < bytes.getSize(); ++i)
-            bytes[i] = static_cast<char> (static_cast<juce::uint8> (bytes[i]) ^ static_cast<juce::uint8> (0xa5 + 7 * i));
+            bytes[i] =
+                static_cast<char> (static_cast<juce::uint8> (bytes[i]) ^ static_cast<juce::uint8> (0xa5 + 7 * i));
 
         return bytes.toString();
     }

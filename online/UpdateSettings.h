@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Settings.h"
+
 #include <juce_core/juce_core.h>
 
 namespace halvik::online
@@ -21,16 +23,16 @@ public:
 
 namespace updateKeys
 {
-    inline constexpr const char* checkForUpdates = "checkForUpdates";
-    inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";
-    inline constexpr const char* updateUrl = "updateUrl";
-    inline constexpr const char* criticalShownPrefix = "criticalShown_";
+    inline constexpr const char* checkForUpdates = halvik::settings::keys::checkForUpdates;
+    inline constexpr const char* lastUpdateCheck = halvik::settings::keys::lastUpdateCheck;
+    inline constexpr const char* updateUrl = halvik::settings::keys::updateUrl;
+    inline constexpr const char* criticalShownPrefix = halvik::settings::keys::criticalShownPrefix;
 } // namespace updateKeys
 
 /** The maker's update notice, used while the settings name no other address. */
-inline constexpr const char* defaultUpdateUrl = "https://www.halvikdsp.com/updates/brimel.json";
+inline constexpr const char* defaultUpdateUrl = halvik::settings::defaultUpdateUrl;
 
-/** The process-wide settings file seen through UpdateSettings. */
+/** The shared settings file (halvik::settings) seen through UpdateSettings. */
 UpdateSettings& sharedUpdateSettings();
 
 /** "checkForUpdates" of the shared settings, default true; the setter saves at once. */

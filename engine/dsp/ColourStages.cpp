@@ -70,7 +70,7 @@ double applyLowBandSaturation (SaturationStage& s, double x) noexcept
         else if (d < -3.0)
             saturated = -1.0 / s.drive;
         else
-            saturated = d * (27.0 + d * d) / (27.0 + 9.0 * d * d) / s.drive;
+            saturated = d * (27.0 + d * d) / ((27.0 + 9.0 * d * d) * s.drive);
     }
 
     const auto u = x - s.lowBand + saturated;
@@ -90,7 +90,8 @@ double shapeHarmonics (const HarmonicShaper& shaper, double x) noexcept
     else
         a = a / std::sqrt (1.0 + 0.02 * b);
 
-    return (shaper.second * a * a + a - shaper.third * a * a * a) / shaper.inputGain;
+    const auto shaped = shaper.second * a * a + a - shaper.third * a * a * a;
+    return shaper.inputGain == 1.0 ? shaped : shaped / shaper.inputGain;
 }
 
 double processOutputColour (ColourChannel& c, double x) noexcept
@@ -111,7 +112,7 @@ double processOutputColour (ColourChannel& c, double x) noexcept
     dc.x1 = y;
     dc.y1 = out;
 
-    return out / t;
+    return t == 1.0 ? out : out / t;
 }
 
 } // namespace brimel

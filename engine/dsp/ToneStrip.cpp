@@ -66,7 +66,8 @@ void ToneStrip::process (float* const* channels, int numChannels, int numSamples
         const auto t = ch.headroomGain;
         auto* data = channels[c];
         for (int i = 0; i < numSamples; ++i)
-            data[i] = (float) (applyLowBandSaturation (ch.inputStage, data[i] * t) / t);
+            data[i] = (float) (t == 1.0 ? applyLowBandSaturation (ch.inputStage, data[i])
+                                        : applyLowBandSaturation (ch.inputStage, data[i] * t) / t);
     }
 
     compressor.process (channels, n, numSamples);

@@ -25,29 +25,31 @@ namespace
     struct OutputStream
     {
         std::vector<uint8_t> bytes;
-        clap_ostream_t stream { this, [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t
-                                {
-                                    auto& self = *static_cast<OutputStream*> (s->ctx);
-                                    const auto n = std::min<uint64_t> (size, streamChunk);
-                                    auto* first = static_cast<const uint8_t*> (data);
-                                    self.bytes.insert (self.bytes.end(), first, first + n);
-                                    return (int64_t) n;
-                                } };
+        clap_ostream_t stream{this,
+                              [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t
+                              {
+                                  auto& self = *static_cast<OutputStream*> (s->ctx);
+                                  const auto n = std::min<uint64_t> (size, streamChunk);
+                                  auto* first = static_cast<const uint8_t*> (data);
+                                  self.bytes.insert (self.bytes.end(), first, first + n);
+                                  return (int64_t) n;
+                              }};
     };
 
     struct InputStream
     {
         const std::vector<uint8_t>& bytes;
         size_t position = 0;
-        clap_istream_t stream { this, [] (const clap_istream_t* s, void* data, uint64_t size) -> int64_t
-                                {
-                                    auto& self = *static_cast<InputStream*> (s->ctx);
-                                    const auto n = std::min<uint64_t> ({ size, (uint64_t) streamChunk,
-                                                                         (uint64_t) (self.bytes.size() - self.position) });
-                                    std::memcpy (data, self.bytes.data() + self.position, n);
-                                    self.position += n;
-                                    return (int64_t) n;
-                                } };
+        clap_istream_t stream{this,
+                              [] (const clap_istream_t* s, void* data, uint64_t size) -> int64_t
+                              {
+                                  auto& self = *static_cast<InputStream*> (s->ctx);
+                                  const auto n = std::min<uint64_t> (
+                                      {size, (uint64_t) streamChunk, (uint64_t) (self.bytes.size() - self.position)});
+                                  std::memcpy (data, self.bytes.data() + self.position, n);
+                                  self.position += n;
+                                  return (int64_t) n;
+                              }};
     };
 } // namespace
 
@@ -62,14 +64,14 @@ ClapModule::ClapModule (const std::string& path)
     }
 
     entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
-    if (entry == nullptr || ! clap_version_is_compatible (entry->clap_version))
+    if (entry == nullptr || !clap_version_is_compatible (entry->clap_version))
     {
         lastError = "no compatible clap_entry";
         return;
     }
 
     initialised = entry->init (path.c_str());
-    if (! initialised)
+    if (!initialised)
     {
         lastError = "clap_entry.init failed";
         return;
@@ -90,22 +92,23 @@ ClapModule::~ClapModule()
 
 //==============================================================================
 AudioThread::AudioThread()
-    : thread ([this]
+    : thread (
+          [this]
+          {
+              std::unique_lock<std::mutex> lock (mutex);
+              for (;;)
               {
-                  std::unique_lock<std::mutex> lock (mutex);
-                  for (;;)
+                  wake.wait (lock, [this] { return quit || pending != nullptr; });
+                  if (pending != nullptr)
                   {
-                      wake.wait (lock, [this] { return quit || pending != nullptr; });
-                      if (pending != nullptr)
-                      {
-                          pending();
-                          pending = nullptr;
-                          done.notify_all();
-                      }
-                      else if (quit)
-                          return;
+                      pending();
+                      pending = nullptr;
+                      done.notify_all();
                   }
-              })
+                  else if (quit)
+                      return;
+              }
+          })
 {
 }
 
@@ -153,8 +156,8 @@ void EventList::push (const clap_event_header_t& header)
 
 void EventList::addParamValue (uint32_t time, clap_id id, double value)
 {
-    clap_event_param_value_t event {};
-    event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    clap_event_param_value_t event{};
+    event.header = {sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
     event.param_id = id;
     event.note_id = -1;
     event.port_index = -1;
@@ -166,8 +169,8 @@ void EventList::addParamValue (uint32_t time, clap_id id, double value)
 
 void EventList::addMidi (uint32_t time, uint8_t status, uint8_t data1, uint8_t data2)
 {
-    clap_event_midi_t event {};
-    event.header = { sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0 };
+    clap_event_midi_t event{};
+    event.header = {sizeof (event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
     event.port_index = 0;
     event.data[0] = status;
     event.data[1] = data1;
@@ -199,9 +202,14 @@ int EventList::countOfType (uint16_t type) const
 }
 
 //==============================================================================
-HostedClap& HostedClap::from (const clap_host_t* host) { return *static_cast<HostedClap*> (host->host_data); }
+HostedClap& HostedClap::from (const clap_host_t* host)
+{
+    return *static_cast<HostedClap*> (host->host_data);
+}
 
-HostedClap::HostedClap (ClapModule& m, const std::string& pluginId) : module (m), mainThread (std::this_thread::get_id())
+HostedClap::HostedClap (ClapModule& m, const std::string& pluginId)
+    : module (m)
+    , mainThread (std::this_thread::get_id())
 {
     host.clap_version = CLAP_VERSION;
     host.host_data = this;
@@ -308,7 +316,8 @@ HostedClap::HostedClap (ClapModule& m, const std::string& pluginId) : module (m)
 
     hostAudioPorts.is_rescan_flag_supported = [] (const clap_host_t*, uint32_t) { return true; };
     hostAudioPorts.rescan = [] (const clap_host_t* h, uint32_t) { from (h).checkMainThread(); };
-    hostNotePorts.supported_dialects = [] (const clap_host_t*) -> uint32_t { return CLAP_NOTE_DIALECT_MIDI | CLAP_NOTE_DIALECT_CLAP; };
+    hostNotePorts.supported_dialects = [] (const clap_host_t*) -> uint32_t
+    { return CLAP_NOTE_DIALECT_MIDI | CLAP_NOTE_DIALECT_CLAP; };
     hostNotePorts.rescan = [] (const clap_host_t* h, uint32_t) { from (h).checkMainThread(); };
 
     if (module.isLoaded())
@@ -327,11 +336,15 @@ HostedClap::~HostedClap()
 const void* HostedClap::hostExtension (const char* id) const
 {
     const std::pair<const char*, const void*> extensions[] = {
-        { CLAP_EXT_THREAD_CHECK, &threadCheck }, { CLAP_EXT_PARAMS, &hostParams },
-        { CLAP_EXT_LATENCY, &hostLatency },      { CLAP_EXT_STATE, &hostState },
-        { CLAP_EXT_GUI, &hostGui },              { CLAP_EXT_TIMER_SUPPORT, &hostTimers },
-        { CLAP_EXT_POSIX_FD_SUPPORT, &hostFds }, { CLAP_EXT_AUDIO_PORTS, &hostAudioPorts },
-        { CLAP_EXT_NOTE_PORTS, &hostNotePorts },
+        {CLAP_EXT_THREAD_CHECK, &threadCheck},
+        {CLAP_EXT_PARAMS, &hostParams},
+        {CLAP_EXT_LATENCY, &hostLatency},
+        {CLAP_EXT_STATE, &hostState},
+        {CLAP_EXT_GUI, &hostGui},
+        {CLAP_EXT_TIMER_SUPPORT, &hostTimers},
+        {CLAP_EXT_POSIX_FD_SUPPORT, &hostFds},
+        {CLAP_EXT_AUDIO_PORTS, &hostAudioPorts},
+        {CLAP_EXT_NOTE_PORTS, &hostNotePorts},
     };
 
     for (const auto& [name, extension] : extensions)
@@ -342,12 +355,13 @@ const void* HostedClap::hostExtension (const char* id) const
 
 bool HostedClap::init()
 {
-    if (plugin == nullptr || ! plugin->init (plugin))
+    if (plugin == nullptr || !plugin->init (plugin))
         return false;
 
     const auto get = [this] (const char* id) { return plugin->get_extension (plugin, id); };
     params = static_cast<const clap_plugin_params_t*> (get (CLAP_EXT_PARAMS));
     audioPorts = static_cast<const clap_plugin_audio_ports_t*> (get (CLAP_EXT_AUDIO_PORTS));
+    audioPortsConfig = static_cast<const clap_plugin_audio_ports_config_t*> (get (CLAP_EXT_AUDIO_PORTS_CONFIG));
     notePorts = static_cast<const clap_plugin_note_ports_t*> (get (CLAP_EXT_NOTE_PORTS));
     state = static_cast<const clap_plugin_state_t*> (get (CLAP_EXT_STATE));
     latency = static_cast<const clap_plugin_latency_t*> (get (CLAP_EXT_LATENCY));
@@ -360,18 +374,18 @@ bool HostedClap::init()
 
 bool HostedClap::activate (double sampleRate, uint32_t minFrames, uint32_t maxFrames)
 {
-    if (active || ! plugin->activate (plugin, sampleRate, minFrames, maxFrames))
+    if (active || !plugin->activate (plugin, sampleRate, minFrames, maxFrames))
         return false;
 
     // Every port the plug-in declares gets its buffers; the extra ones (a side chain) stay silent.
-    for (bool isInput : { true, false })
+    for (bool isInput : {true, false})
     {
         auto& ports = isInput ? inputPorts : outputPorts;
         ports.clear();
         const auto count = audioPorts != nullptr ? audioPorts->count (plugin, isInput) : 0u;
         for (uint32_t i = 0; i < count; ++i)
         {
-            clap_audio_port_info_t info {};
+            clap_audio_port_info_t info{};
             audioPorts->get (plugin, i, isInput, &info);
             Port port;
             port.channels = info.channel_count;
@@ -389,7 +403,7 @@ bool HostedClap::activate (double sampleRate, uint32_t minFrames, uint32_t maxFr
 
 void HostedClap::deactivate()
 {
-    if (! active)
+    if (!active)
         return;
 
     if (processing)
@@ -429,7 +443,7 @@ clap_process_status HostedClap::process (const std::vector<float*>& inputs, cons
             }
             portPointers.push_back (std::move (pointers));
 
-            clap_audio_buffer_t buffer {};
+            clap_audio_buffer_t buffer{};
             buffer.data32 = portPointers.back().data();
             buffer.channel_count = ports[p].channels;
             buffers.push_back (buffer);
@@ -438,7 +452,7 @@ clap_process_status HostedClap::process (const std::vector<float*>& inputs, cons
     buildBuffers (inputPorts, inputs, inputBuffers);
     buildBuffers (outputPorts, outputs, outputBuffers);
 
-    clap_process_t context {};
+    clap_process_t context{};
     context.steady_time = -1;
     context.frames_count = frames;
     context.audio_inputs = inputBuffers.data();
@@ -449,12 +463,13 @@ clap_process_status HostedClap::process (const std::vector<float*>& inputs, cons
     context.out_events = (out != nullptr ? out : &discarded)->output();
 
     clap_process_status status = CLAP_PROCESS_ERROR;
-    audioThread.run ([&]
-                     {
-                         if (! processing)
-                             processing = plugin->start_processing (plugin);
-                         status = plugin->process (plugin, &context);
-                     });
+    audioThread.run (
+        [&]
+        {
+            if (!processing)
+                processing = plugin->start_processing (plugin);
+            status = plugin->process (plugin, &context);
+        });
     return status;
 }
 
@@ -493,7 +508,7 @@ std::vector<clap_param_info_t> HostedClap::parameterInfos() const
 
     for (uint32_t i = 0, n = params->count (plugin); i < n; ++i)
     {
-        clap_param_info_t info {};
+        clap_param_info_t info{};
         if (params->get_info (plugin, i, &info))
             infos.push_back (info);
     }
@@ -531,7 +546,7 @@ std::vector<uint8_t> HostedClap::saveState() const
     }
 
     OutputStream stream;
-    if (! state->save (plugin, &stream.stream))
+    if (!state->save (plugin, &stream.stream))
         return {};
     return stream.bytes;
 }
@@ -551,10 +566,10 @@ bool HostedClap::loadState (const std::vector<uint8_t>& bytes)
             values.addParamValue (0, id, value);
         }
         flush (values);
-        return ! bytes.empty();
+        return !bytes.empty();
     }
 
-    InputStream stream { bytes };
+    InputStream stream{bytes};
     return state->load (plugin, &stream.stream);
 }
 
@@ -594,14 +609,14 @@ void HostedClap::pumpMainThread (int milliseconds)
 
         std::vector<pollfd> polled;
         for (auto& [fd, flags] : fds)
-            polled.push_back ({ fd, (short) ((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0), 0 });
+            polled.push_back ({fd, (short) ((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0), 0});
 
         if (poll (polled.data(), polled.size(), (int) std::min<int64_t> (wait, 20)) > 0)
             for (auto& entry : polled)
                 if (entry.revents != 0 && posixFdSupport != nullptr && fds.count (entry.fd) > 0)
                     posixFdSupport->on_fd (plugin, entry.fd,
-                                           ((entry.revents & POLLIN) != 0 ? CLAP_POSIX_FD_READ : 0)
-                                               | ((entry.revents & (POLLERR | POLLHUP)) != 0 ? CLAP_POSIX_FD_ERROR : 0));
+                                           ((entry.revents & POLLIN) != 0 ? CLAP_POSIX_FD_READ : 0) |
+                                               ((entry.revents & (POLLERR | POLLHUP)) != 0 ? CLAP_POSIX_FD_ERROR : 0));
     }
 }
 

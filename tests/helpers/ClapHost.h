@@ -77,8 +77,8 @@ private:
     void push (const clap_event_header_t& header);
 
     std::vector<std::vector<uint8_t>> events;
-    clap_input_events_t inputList {};
-    clap_output_events_t outputList {};
+    clap_input_events_t inputList{};
+    clap_output_events_t outputList{};
 };
 
 /** One plug-in instance with the host around it: the host callbacks and extensions (thread check,
@@ -95,6 +95,7 @@ public:
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_params_t* params = nullptr;
     const clap_plugin_audio_ports_t* audioPorts = nullptr;
+    const clap_plugin_audio_ports_config_t* audioPortsConfig = nullptr;
     const clap_plugin_note_ports_t* notePorts = nullptr;
     const clap_plugin_state_t* state = nullptr;
     const clap_plugin_latency_t* latency = nullptr;
@@ -128,11 +129,11 @@ public:
     void pumpMainThread (int milliseconds);
 
     // What the plug-in asked of the host.
-    std::atomic<int> restartRequests { 0 }, callbackRequests { 0 }, flushRequests { 0 };
-    std::atomic<int> latencyChanges { 0 }, rescans { 0 }, dirtyMarks { 0 }, resizeRequests { 0 };
-    std::atomic<int> restartsDone { 0 };
+    std::atomic<int> restartRequests{0}, callbackRequests{0}, flushRequests{0};
+    std::atomic<int> latencyChanges{0}, rescans{0}, dirtyMarks{0}, resizeRequests{0};
+    std::atomic<int> restartsDone{0};
     /** Host calls made on a thread CLAP does not allow for them. */
-    std::atomic<int> threadViolations { 0 };
+    std::atomic<int> threadViolations{0};
 
     std::map<clap_id, uint32_t> timers;
     std::map<int, clap_posix_fd_flags_t> fds;
@@ -141,10 +142,14 @@ private:
     static HostedClap& from (const clap_host_t* host);
     const void* hostExtension (const char* id) const;
     bool onMainThread() const { return std::this_thread::get_id() == mainThread; }
-    void checkMainThread() { if (! onMainThread()) ++threadViolations; }
+    void checkMainThread()
+    {
+        if (!onMainThread())
+            ++threadViolations;
+    }
 
     ClapModule& module;
-    clap_host_t host {};
+    clap_host_t host{};
     std::thread::id mainThread;
     AudioThread audioThread;
 
@@ -159,19 +164,19 @@ private:
     std::vector<std::vector<float*>> portPointers;
     double activeRate = 0.0;
     uint32_t activeMin = 0, activeMax = 0;
-    std::atomic<bool> restartPending { false }, callbackPending { false };
+    std::atomic<bool> restartPending{false}, callbackPending{false};
     clap_id nextTimerId = 1;
     std::map<clap_id, int64_t> timerDue;
 
-    clap_host_thread_check_t threadCheck {};
-    clap_host_params_t hostParams {};
-    clap_host_latency_t hostLatency {};
-    clap_host_state_t hostState {};
-    clap_host_gui_t hostGui {};
-    clap_host_timer_support_t hostTimers {};
-    clap_host_posix_fd_support_t hostFds {};
-    clap_host_audio_ports_t hostAudioPorts {};
-    clap_host_note_ports_t hostNotePorts {};
+    clap_host_thread_check_t threadCheck{};
+    clap_host_params_t hostParams{};
+    clap_host_latency_t hostLatency{};
+    clap_host_state_t hostState{};
+    clap_host_gui_t hostGui{};
+    clap_host_timer_support_t hostTimers{};
+    clap_host_posix_fd_support_t hostFds{};
+    clap_host_audio_ports_t hostAudioPorts{};
+    clap_host_note_ports_t hostNotePorts{};
 };
 
 /** The normalised (0..1) position of a plain value within a parameter's range. */

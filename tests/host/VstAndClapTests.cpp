@@ -25,7 +25,7 @@ std::vector<uint8_t> vst3ComponentState (juce::AudioPluginInstance& plugin)
     juce::MemoryBlock bytes;
     bytes.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
     auto* first = static_cast<const uint8_t*> (bytes.getData());
-    return { first, first + bytes.getSize() };
+    return {first, first + bytes.getSize()};
 }
 
 void setVst3ComponentState (juce::AudioPluginInstance& plugin, const std::vector<uint8_t>& bytes)
@@ -41,7 +41,7 @@ void setVst3ComponentState (juce::AudioPluginInstance& plugin, const std::vector
 
 struct ClapInstance
 {
-    clap::ClapModule module { BRIMEL_CLAP_PATH };
+    clap::ClapModule module{BRIMEL_CLAP_PATH};
     std::unique_ptr<clap::HostedClap> hosted;
 
     ClapInstance()
@@ -49,7 +49,7 @@ struct ClapInstance
         if (module.isLoaded())
         {
             hosted = std::make_unique<clap::HostedClap> (module, brimelId);
-            if (! hosted->init())
+            if (!hosted->init())
                 hosted.reset();
         }
     }
@@ -70,10 +70,10 @@ struct ClapInstance
 void configure (ClapInstance& instance)
 {
     const std::pair<const char*, double> settings[] = {
-        { "gain", 0.8 },     { "peakReduction", 0.65 }, { "mode", 1.0 },    { "hf", 0.3 },     { "cell", 1.0 },
-        { "memory", 0.7 },   { "recovery", 0.3 },       { "catch", 0.4 },   { "scHpf", 0.5 },  { "stereoMode", 0.5 },
-        { "linkAmt", 0.6 },  { "drive", 0.4 },          { "mix", 0.8 },     { "outTrim", 0.6 }, { "autoGain", 1.0 },
-        { "headroom", 0.25 }, { "os", 2.0 / 3.0 },      { "unitSerial", 0.1234 }, { "tolerance", 1.0 },
+        {"gain", 0.8},      {"peakReduction", 0.65}, {"mode", 1.0},          {"hf", 0.3},        {"cell", 1.0},
+        {"memory", 0.7},    {"recovery", 0.3},       {"catch", 0.4},         {"scHpf", 0.5},     {"stereoMode", 0.5},
+        {"linkAmt", 0.6},   {"drive", 0.4},          {"mix", 0.8},           {"outTrim", 0.6},   {"autoGain", 1.0},
+        {"headroom", 0.25}, {"os", 2.0 / 3.0},       {"unitSerial", 0.1234}, {"tolerance", 1.0},
     };
     for (auto& [id, value] : settings)
         instance.set (id, value);
@@ -101,8 +101,9 @@ juce::AudioBuffer<float> programme (int samples)
     {
         const bool burst = (i / 6000) % 2 == 1;
         for (int c = 0; c < 2; ++c)
-            audio.setSample (c, i, 0.1f * std::sin (0.02f * (float) i + (float) c)
-                                       + (burst ? 0.7f * (random.nextFloat() * 2.0f - 1.0f) : 0.0f));
+            audio.setSample (c, i,
+                             0.1f * std::sin (0.02f * (float) i + (float) c) +
+                                 (burst ? 0.7f * (random.nextFloat() * 2.0f - 1.0f) : 0.0f));
     }
     return audio;
 }
@@ -140,7 +141,7 @@ TEST (VstAndClap, SameAudioInGivesSameAudioOut)
     brimel::test::pumpMessages (50);
     expectSameParameters (*clapSide.hosted, *vst3);
 
-    for (const auto& blocks : { std::vector<int> { 512 }, std::vector<int> { 17, 512, 1, 300 } })
+    for (const auto& blocks : {std::vector<int>{512}, std::vector<int>{17, 512, 1, 300}})
     {
         SCOPED_TRACE (blocks.size());
         const auto input = programme (48000);

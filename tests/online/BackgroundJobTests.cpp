@@ -7,26 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace halvik::online;
 
 namespace
 {
-    // A job that runs until released or asked to exit.
-    std::function<void()> heldJob (juce::WaitableEvent& release, std::atomic<int>& runs)
+// A job that runs until released or asked to exit.
+std::function<void()> heldJob (juce::WaitableEvent& release, std::atomic<int>& runs)
+{
+    return [&release, &runs]
     {
-        return [&release, &runs] {
-            ++runs;
-            while (! release.wait (10) && ! juce::Thread::currentThreadShouldExit()) {}
-        };
-    }
+        ++runs;
+        while (!release.wait (10) && !juce::Thread::currentThreadShouldExit())
+        {
+        }
+    };
+}
 } // namespace
 
 TEST (RunJob, RefusesWhileRunningAndReplacesAFinishedJob)
 {
     std::unique_ptr<Job> slot;
     juce::WaitableEvent release;
-    std::atomic<int> runs { 0 };
-    std::atomic<int> dropped { 0 };
+    std::atomic<int> runs{0};
+    std::atomic<int> dropped{0};
 
     ASSERT_TRUE (runJob (slot, heldJob (release, runs)));
     EXPECT_EQ (slot->getThreadName(), "BRIMEL online");
@@ -34,9 +39,9 @@ TEST (RunJob, RefusesWhileRunningAndReplacesAFinishedJob)
 
     const auto* first = slot.get();
     release.signal();
-    ASSERT_TRUE (pumpUntil ([&] { return ! slot->isThreadRunning(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return !slot->isThreadRunning(); }));
 
-    std::atomic<bool> thirdRan { false };
+    std::atomic<bool> thirdRan{false};
     EXPECT_TRUE (runJob (slot, [&] { thirdRan = true; }));
     EXPECT_NE (slot.get(), first);
     EXPECT_TRUE (pumpUntil ([&] { return thirdRan.load(); }));
@@ -50,7 +55,7 @@ TEST (InstanceCount, TheLastInstanceStopsTheUpdateJob)
 {
     ASSERT_EQ (instanceCount.load(), 0);
     juce::WaitableEvent release;
-    std::atomic<int> runs { 0 };
+    std::atomic<int> runs{0};
 
     auto first = std::make_unique<InstanceRegistration>();
     auto second = std::make_unique<InstanceRegistration>();
@@ -70,7 +75,7 @@ TEST (InstanceCount, TheLastInstanceStopsTheUpdateJob)
 
     // A new instance after the last one went starts from an empty slot.
     InstanceRegistration third;
-    std::atomic<bool> ran { false };
+    std::atomic<bool> ran{false};
     EXPECT_TRUE (runJob (updateSlot(), [&] { ran = true; }));
     EXPECT_TRUE (pumpUntil ([&] { return ran.load(); }));
     EXPECT_TRUE (waitForUpdateJob());
@@ -97,13 +102,15 @@ TEST (InstanceCount, ShutdownDoesNotWaitForAStalledServer)
     ASSERT_TRUE (server.isRunning());
 
     auto instance = std::make_unique<BrimelProcessor>();
-    std::atomic<bool> requested { false };
+    std::atomic<bool> requested{false};
     juce::String answer = "unset";
 
-    ASSERT_TRUE (runJob (updateSlot(), [&] {
-        requested = true;
-        answer = httpRequest (server.url ("/stall"), {}, 5000);
-    }));
+    ASSERT_TRUE (runJob (updateSlot(),
+                         [&]
+                         {
+                             requested = true;
+                             answer = httpRequest (server.url ("/stall"), {}, 5000);
+                         }));
 
     ASSERT_TRUE (pumpUntil ([&] { return requested.load(); }));
     juce::Thread::sleep (300); // let the request reach the stalled server
@@ -115,4 +122,21 @@ TEST (InstanceCount, ShutdownDoesNotWaitForAStalledServer)
     EXPECT_EQ (updateSlot(), nullptr);
     EXPECT_EQ (answer, juce::String());
     EXPECT_LT (elapsed, 2500.0) << "the stalled request must be cancelled, not waited for";
+    std::cout << "last-instance shutdown with a stalled request: " << juce::roundToInt (elapsed) << " ms\n";
 }
+
+namespace
+{
+// As when the last plug-in instance goes: no job of these tests outlives the program's JUCE.
+struct EmptyUpdateSlotAtExit : ::testing::Environment
+{
+    void TearDown() override
+    {
+        if (instanceCount.load() == 0)
+            InstanceRegistration last;
+    }
+};
+
+[[maybe_unused]] const auto* const emptyUpdateSlotAtExit =
+    ::testing::AddGlobalTestEnvironment (new EmptyUpdateSlotAtExit);
+} // namespace

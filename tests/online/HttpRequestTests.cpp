@@ -8,39 +8,39 @@ using namespace halvik::online;
 
 namespace
 {
-    class HttpRequestTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override { ASSERT_TRUE (server.isRunning()); }
+class HttpRequestTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (server.isRunning()); }
 
-        LoopbackServer server;
-    };
+    LoopbackServer server;
+};
 
-    juce::StringArray headerValues (const juce::var& echo, const juce::String& name)
-    {
-        juce::StringArray values;
+juce::StringArray headerValues (const juce::var& echo, const juce::String& name)
+{
+    juce::StringArray values;
 
-        if (const auto* headers = echo.getProperty ("headers", {}).getArray())
-            for (const auto& header : *headers)
-                if (header[0].toString().equalsIgnoreCase (name))
-                    values.add (header[1].toString());
+    if (const auto* headers = echo.getProperty ("headers", {}).getArray())
+        for (const auto& header : *headers)
+            if (header[0].toString().equalsIgnoreCase (name))
+                values.add (header[1].toString());
 
-        return values;
-    }
+    return values;
+}
 
-    // Runs the request and measures it.
-    struct Timed
-    {
-        juce::String body;
-        double ms;
-    };
+// Runs the request and measures it.
+struct Timed
+{
+    juce::String body;
+    double ms;
+};
 
-    Timed timedRequest (const juce::URL& url, int timeoutMs)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        auto body = httpRequest (url, {}, timeoutMs);
-        return { body, juce::Time::getMillisecondCounterHiRes() - start };
-    }
+Timed timedRequest (const juce::URL& url, int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto body = httpRequest (url, {}, timeoutMs);
+    return {body, juce::Time::getMillisecondCounterHiRes() - start};
+}
 } // namespace
 
 TEST (UserAgent, NamesProductVersionAndSystem)
@@ -56,7 +56,7 @@ TEST_F (HttpRequestTest, GetReturnsTheBodyAndSendsExactlyOneUserAgent)
     const auto echo = juce::JSON::parse (httpRequest (server.url ("/echo?x=1"), {}, 5000));
     ASSERT_TRUE (echo.isObject());
     EXPECT_EQ (echo.getProperty ("method", {}).toString(), "GET");
-    EXPECT_EQ (headerValues (echo, "User-Agent"), juce::StringArray { userAgent() });
+    EXPECT_EQ (headerValues (echo, "User-Agent"), juce::StringArray{userAgent()});
     EXPECT_TRUE (headerValues (echo, "Content-Type").isEmpty());
 }
 
@@ -66,16 +66,18 @@ TEST_F (HttpRequestTest, PostSendsTheJsonBodyWithItsContentType)
     ASSERT_TRUE (echo.isObject());
     EXPECT_EQ (echo.getProperty ("method", {}).toString(), "POST");
     EXPECT_EQ (echo.getProperty ("body", {}).toString(), R"({"ask": "\u00b7"})");
-    EXPECT_EQ (headerValues (echo, "User-Agent"), juce::StringArray { userAgent() });
-    EXPECT_EQ (headerValues (echo, "Content-Type"), juce::StringArray { "application/json" });
+    EXPECT_EQ (headerValues (echo, "User-Agent"), juce::StringArray{userAgent()});
+    EXPECT_EQ (headerValues (echo, "Content-Type"), juce::StringArray{"application/json"});
 }
 
 TEST_F (HttpRequestTest, OnlyStatus200Counts)
 {
     server.putFile ("body.json", R"({"product": "BRIMEL"})");
 
-    for (const auto* status : { "404", "500", "201", "204" })
-        EXPECT_EQ (httpRequest (server.url (juce::String ("/status/") + status + "/body.json"), {}, 5000), juce::String()) << status;
+    for (const auto* status : {"404", "500", "201", "204"})
+        EXPECT_EQ (httpRequest (server.url (juce::String ("/status/") + status + "/body.json"), {}, 5000),
+                   juce::String())
+            << status;
 
     EXPECT_EQ (httpRequest (server.url ("/status/200/body.json"), {}, 5000), R"({"product": "BRIMEL"})");
 }
@@ -115,8 +117,8 @@ TEST (HttpRequest, RefusesEverythingButHttpAndHttps)
     juce::TemporaryFile file;
     ASSERT_TRUE (file.getFile().replaceWithText ("{\"local\": true}"));
 
-    for (const auto& address : { juce::URL (file.getFile()).toString (false), juce::String ("ftp://127.0.0.1/x"),
-                                 juce::String ("/etc/hostname"), juce::String ("file:///etc/hostname"), juce::String() })
+    for (const auto& address : {juce::URL (file.getFile()).toString (false), juce::String ("ftp://127.0.0.1/x"),
+                                juce::String ("/etc/hostname"), juce::String ("file:///etc/hostname"), juce::String()})
         EXPECT_EQ (httpRequest (juce::URL (address), {}, 1000), juce::String()) << address;
 }
 
@@ -144,19 +146,25 @@ TEST (HttpRequest, AJobAskedToExitCancelsItsRequestAtOnce)
     LoopbackServer server;
     ASSERT_TRUE (server.isRunning());
 
-    std::atomic<double> finishedAfter { -1.0 };
+    std::atomic<double> finishedAfter{-1.0};
     juce::String body = "unset";
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
     struct Requester : juce::Thread
     {
-        Requester (std::function<void()> f) : juce::Thread ("requester"), fn (std::move (f)) {}
+        Requester (std::function<void()> f)
+            : juce::Thread ("requester")
+            , fn (std::move (f))
+        {
+        }
         void run() override { fn(); }
         std::function<void()> fn;
-    } requester ([&] {
-        body = httpRequest (server.url ("/stall"), {}, 5000);
-        finishedAfter = juce::Time::getMillisecondCounterHiRes() - start;
-    });
+    } requester (
+        [&]
+        {
+            body = httpRequest (server.url ("/stall"), {}, 5000);
+            finishedAfter = juce::Time::getMillisecondCounterHiRes() - start;
+        });
 
     requester.startThread();
     juce::Thread::sleep (300);

@@ -1,16 +1,18 @@
 #include "LoopbackServer.h"
 
-LoopbackServer::LoopbackServer (bool tls) : secure (tls)
+LoopbackServer::LoopbackServer (bool tls)
+    : secure (tls)
 {
     folder.getFile().createDirectory();
 
-    juce::StringArray command { "python3", BRIMEL_ONLINE_TEST_DIR "/notice_server.py", folder.getFile().getFullPathName() };
+    juce::StringArray command{"python3", BRIMEL_ONLINE_TEST_DIR "/notice_server.py",
+                              folder.getFile().getFullPathName()};
 
     if (tls)
-        command.addArray ({ onlineTestKeys().getChildFile ("tls-cert.pem").getFullPathName(),
-                            onlineTestKeys().getChildFile ("tls-key.pem").getFullPathName() });
+        command.addArray ({onlineTestKeys().getChildFile ("tls-cert.pem").getFullPathName(),
+                           onlineTestKeys().getChildFile ("tls-key.pem").getFullPathName()});
 
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
+    if (!process.start (command, juce::ChildProcess::wantStdOut))
         return;
 
     // The first line of output is the port; read it byte by byte so nothing else is consumed.
@@ -28,7 +30,7 @@ LoopbackServer::LoopbackServer (bool tls) : secure (tls)
 
             line += c;
         }
-        else if (! process.isRunning())
+        else if (!process.isRunning())
         {
             break;
         }

@@ -16,8 +16,9 @@ juce::String signedWithTestKey (const juce::String& noticeText)
 
 juce::String noticeOffering (const juce::String& latest, bool critical)
 {
-    return signedWithTestKey (R"({"product": "BRIMEL", "latest": ")" + latest
-                              + R"(", "released": "2026-11-30", "critical": )" + (critical ? "true" : "false")
-                              + R"(, "download": {"win": "https://example.com/brimel.exe", "linux": "https://example.com/brimel.tar.xz"},)"
-                              + R"( "notes": ["Faster meters", "Fixed the drawer"]})");
+    return signedWithTestKey (
+        R"({"product": "BRIMEL", "latest": ")" + latest + R"(", "released": "2026-11-30", "critical": )" +
+        (critical ? "true" : "false") +
+        R"(, "download": {"win": "https://example.com/brimel.exe", "linux": "https://example.com/brimel.tar.xz"},)" +
+        R"( "notes": ["Faster meters", "Fixed the drawer"]})");
 }

@@ -49,7 +49,7 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
 
-    while (! done() && juce::Time::getMillisecondCounter() < end)
+    while (!done() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     return done();
@@ -58,8 +58,11 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 /** Waits (pumping messages) until the update slot's job has ended. */
 inline bool waitForUpdateJob (int timeoutMs = 10000)
 {
-    return pumpUntil ([] {
-        auto& slot = halvik::online::updateSlot();
-        return slot == nullptr || ! slot->isThreadRunning();
-    }, timeoutMs);
+    return pumpUntil (
+        []
+        {
+            auto& slot = halvik::online::updateSlot();
+            return slot == nullptr || !slot->isThreadRunning();
+        },
+        timeoutMs);
 }

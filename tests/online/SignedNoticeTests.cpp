@@ -10,18 +10,27 @@ using namespace halvik::online;
 
 namespace
 {
-    juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
 
-    juce::var parse (const juce::String& text) { return juce::JSON::parse (text); }
+juce::var parse (const juce::String& text)
+{
+    return juce::JSON::parse (text);
+}
 
-    // Re-signs nothing: rewrites a signed notice's text, keeping its "sig".
-    juce::String replaced (const juce::String& text, const juce::String& from, const juce::String& to)
-    {
-        EXPECT_TRUE (text.contains (from)) << from;
-        return text.replace (from, to);
-    }
+// Re-signs nothing: rewrites a signed notice's text, keeping its "sig".
+juce::String replaced (const juce::String& text, const juce::String& from, const juce::String& to)
+{
+    EXPECT_TRUE (text.contains (from)) << from;
+    return text.replace (from, to);
+}
 
-    juce::String sigOf (const juce::String& signedText) { return parse (signedText).getProperty ("sig", {}).toString(); }
+juce::String sigOf (const juce::String& signedText)
+{
+    return parse (signedText).getProperty ("sig", {}).toString();
+}
 } // namespace
 
 TEST (CanonicalJson, WorkedExampleLeavesOutSigAndKeepsOrder)
@@ -39,19 +48,20 @@ TEST (CanonicalJson, WritesEveryValueKindByTheRules)
     };
 
     const Case cases[] = {
-        { R"({})", R"({})" },
-        { R"({"a": [], "b": {}, "c": null})", R"({"a": [], "b": {}, "c": null})" },
-        { R"({"t": true, "f": false})", R"({"t": true, "f": false})" },
-        { R"({"i": 42, "n": -7, "big": 12345678901234})", R"({"i": 42, "n": -7, "big": 12345678901234})" },
-        { R"({"x": 1.5, "y": 3.0, "z": -0.25})", R"({"x": 1.5, "y": 3.0, "z": -0.25})" },
-        { R"({"tenth": 0.1, "third": 0.333333333333333333})", R"({"tenth": 0.1, "third": 0.333333333333333})" },
-        { R"({"nested": {"sig": "kept", "list": [1, "two", [3]]}})", R"({"nested": {"sig": "kept", "list": [1, "two", [3]]}})" },
+        {R"({})", R"({})"},
+        {R"({"a": [], "b": {}, "c": null})", R"({"a": [], "b": {}, "c": null})"},
+        {R"({"t": true, "f": false})", R"({"t": true, "f": false})"},
+        {R"({"i": 42, "n": -7, "big": 12345678901234})", R"({"i": 42, "n": -7, "big": 12345678901234})"},
+        {R"({"x": 1.5, "y": 3.0, "z": -0.25})", R"({"x": 1.5, "y": 3.0, "z": -0.25})"},
+        {R"({"tenth": 0.1, "third": 0.333333333333333333})", R"({"tenth": 0.1, "third": 0.333333333333333})"},
+        {R"({"nested": {"sig": "kept", "list": [1, "two", [3]]}})",
+         R"({"nested": {"sig": "kept", "list": [1, "two", [3]]}})"},
         // A repeated name keeps its first place and takes its last value.
-        { R"({"a": 1, "b": 2, "a": 3})", R"({"a": 3, "b": 2})" },
+        {R"({"a": 1, "b": 2, "a": 3})", R"({"a": 3, "b": 2})"},
         // Only the exact "sig" is left out.
-        { R"({"SIG": "x", "Sig": "y", "sig": "z"})", R"({"SIG": "x", "Sig": "y"})" },
+        {R"({"SIG": "x", "Sig": "y", "sig": "z"})", R"({"SIG": "x", "Sig": "y"})"},
         // Escapes: quote, backslash, the five named controls, other controls as \u00xx; slash as is.
-        { R"({"s": "q\" b\\ /\b\t\n\f\r\u0001\u001f\u0007"})", R"({"s": "q\" b\\ /\b\t\n\f\r\u0001\u001f\u0007"})" },
+        {R"({"s": "q\" b\\ /\b\t\n\f\r\u0001\u001f\u0007"})", R"({"s": "q\" b\\ /\b\t\n\f\r\u0001\u001f\u0007"})"},
     };
 
     for (const auto& c : cases)
@@ -69,12 +79,18 @@ TEST (CanonicalJson, MatchesPythonsWriterOnTrickyStrings)
 {
     // An independent writer: Python's json module with ensure_ascii=False uses the same
     // separators and escapes, so both must give the same bytes for strings and structure.
-    const juce::StringArray strings {
-        "plain", "quote \" and backslash \\", "slash / stays", "tab\tline\ncr\rff\fbs\b",
-        juce::String::charToString (1) + juce::String::charToString (0x1f) + juce::String::charToString (0x7f),
-        utf8 ("middle \xc2\xb7 dot"), utf8 ("\xe2\x80\xa8 line separator \xe2\x80\xa9"), utf8 ("emoji \xf0\x9f\x8e\x9b"),
-        utf8 ("\xef\xbb\xbf bom and \xef\xbf\xbf"), "", "   "
-    };
+    const juce::StringArray strings{"plain",
+                                    "quote \" and backslash \\",
+                                    "slash / stays",
+                                    "tab\tline\ncr\rff\fbs\b",
+                                    juce::String::charToString (1) + juce::String::charToString (0x1f) +
+                                        juce::String::charToString (0x7f),
+                                    utf8 ("middle \xc2\xb7 dot"),
+                                    utf8 ("\xe2\x80\xa8 line separator \xe2\x80\xa9"),
+                                    utf8 ("emoji \xf0\x9f\x8e\x9b"),
+                                    utf8 ("\xef\xbb\xbf bom and \xef\xbf\xbf"),
+                                    "",
+                                    "   "};
 
     auto notes = juce::Array<juce::var>();
     auto* object = new juce::DynamicObject();
@@ -88,26 +104,26 @@ TEST (CanonicalJson, MatchesPythonsWriterOnTrickyStrings)
 
     object->setProperty (utf8 ("name \"quoted\" \\ \xc2\xb7"), "member names follow the same rules");
     object->setProperty ("notes", notes);
-    object->setProperty ("flags", juce::Array<juce::var> { true, false, juce::var(), 7 });
+    object->setProperty ("flags", juce::Array<juce::var>{true, false, juce::var(), 7});
 
     juce::TemporaryFile input (".json"), output (".json");
     ASSERT_TRUE (input.getFile().replaceWithText (juce::JSON::toString (notice, true)));
 
     juce::ChildProcess python;
-    ASSERT_TRUE (python.start (juce::StringArray {
-        "python3", "-c",
-        "import json,sys\n"
-        "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-        "open(sys.argv[2],'wb').write(json.dumps(d,ensure_ascii=False).encode('utf-8'))\n",
-        input.getFile().getFullPathName(), output.getFile().getFullPathName() }));
+    ASSERT_TRUE (python.start (
+        juce::StringArray{"python3", "-c",
+                          "import json,sys\n"
+                          "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                          "open(sys.argv[2],'wb').write(json.dumps(d,ensure_ascii=False).encode('utf-8'))\n",
+                          input.getFile().getFullPathName(), output.getFile().getFullPathName()}));
     ASSERT_TRUE (python.waitForProcessToFinish (20000));
     ASSERT_EQ (python.getExitCode(), 0u);
 
     juce::MemoryBlock pythonBytes;
     ASSERT_TRUE (output.getFile().loadFileAsData (pythonBytes));
     const auto ours = canonicalJson (notice);
-    EXPECT_EQ (juce::MemoryBlock (ours.toRawUTF8(), ours.getNumBytesAsUTF8()), pythonBytes)
-        << ours << "\n" << pythonBytes.toString();
+    EXPECT_EQ (juce::MemoryBlock (ours.toRawUTF8(), ours.getNumBytesAsUTF8()), pythonBytes) << ours << "\n"
+                                                                                            << pythonBytes.toString();
 }
 
 TEST (SignedNotice, WorkedExampleDigestAndSignatureValue)
@@ -140,7 +156,10 @@ TEST (SignedNotice, VerifiesOnlyTheTextThatWasSigned)
 
     // Tampered content, swapped members, an extra "SIG", a dropped member: all fail.
     EXPECT_TRUE (parseVerified (replaced (good, "Faster meters", "Faster meter"), key).isVoid());
-    EXPECT_TRUE (parseVerified (replaced (good, R"("product": "BRIMEL", "latest": "1.1.0")", R"("latest": "1.1.0", "product": "BRIMEL")"), key).isVoid());
+    EXPECT_TRUE (parseVerified (replaced (good, R"("product": "BRIMEL", "latest": "1.1.0")",
+                                          R"("latest": "1.1.0", "product": "BRIMEL")"),
+                                key)
+                     .isVoid());
     EXPECT_TRUE (parseVerified (replaced (good, R"({"product")", R"({"SIG": "1", "product")"), key).isVoid());
     EXPECT_TRUE (parseVerified (replaced (good, R"("critical": false, )", ""), key).isVoid());
 
@@ -173,7 +192,8 @@ TEST (SignedNotice, NonAsciiIsSignedOverItsUtf8Bytes)
     const auto notice = parse (signedText);
     EXPECT_TRUE (verifySignature (notice, testKeys().publicKey));
     EXPECT_EQ (signing::signatureFor (notice, testKeys().privateKey),
-               signing::signatureFor (parse (utf8 ("{\"product\": \"BRIMEL\", \"notes\": [\"A \\u00b7 B\"]}")), testKeys().privateKey))
+               signing::signatureFor (parse (utf8 ("{\"product\": \"BRIMEL\", \"notes\": [\"A \\u00b7 B\"]}")),
+                                      testKeys().privateKey))
         << "an escape in the source document reads as the same character";
     EXPECT_NE (digestValue (utf8 ("[\"\xc2\xb7\"]")), digestValue ("[\"\\u00b7\"]"));
 }
@@ -188,10 +208,10 @@ TEST (CompareVersions, OrdersDottedVersions)
     };
 
     const Case cases[] = {
-        { "1.0.2", "1.0.2", 0 },  { "1.0", "1.0.0", 0 },     { "1.0.10", "1.0.2", 1 },  { "1.0.2", "1.0.10", -1 },
-        { "1.0.2-beta", "1.0.2", 0 }, { "v1.1", "1.0.2", -1 }, { "", "0.0", 0 },         { "1.1", "1.0.2", 1 },
-        { "2", "1.9.9", 1 },      { " 1.0.3 ", "1.0.2", 1 }, { "1..2", "1.0.2", 0 },     { "1.0.2.", "1.0.2", 0 },
-        { "1.0.2.1", "1.0.2", 1 }, { "0.9", "1.0", -1 },
+        {"1.0.2", "1.0.2", 0},      {"1.0", "1.0.0", 0},     {"1.0.10", "1.0.2", 1}, {"1.0.2", "1.0.10", -1},
+        {"1.0.2-beta", "1.0.2", 0}, {"v1.1", "1.0.2", -1},   {"", "0.0", 0},         {"1.1", "1.0.2", 1},
+        {"2", "1.9.9", 1},          {" 1.0.3 ", "1.0.2", 1}, {"1..2", "1.0.2", 0},   {"1.0.2.", "1.0.2", 0},
+        {"1.0.2.1", "1.0.2", 1},    {"0.9", "1.0", -1},
     };
 
     for (const auto& c : cases)
@@ -217,7 +237,8 @@ TEST (ProductKey, IsAStrongKeyAndNotTheTestKey)
 
     EXPECT_NE (key, testKeys().publicKey);
 
-    const auto testPublic = signing::readPublicKeyPem (onlineTestKeys().getChildFile ("test-public.pem").loadFileAsString());
+    const auto testPublic =
+        signing::readPublicKeyPem (onlineTestKeys().getChildFile ("test-public.pem").loadFileAsString());
     ASSERT_TRUE (testPublic.has_value());
     EXPECT_EQ (*testPublic, testKeys().publicKey);
     EXPECT_NE (key, *testPublic);
@@ -229,7 +250,7 @@ TEST (ProductKey, IsAStrongKeyAndNotTheTestKey)
             continue;
 
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.pem;*.key"))
-            EXPECT_TRUE (! file.loadFileAsString().contains ("PRIVATE KEY") || file.isAChildOf (onlineTestKeys()))
+            EXPECT_TRUE (!file.loadFileAsString().contains ("PRIVATE KEY") || file.isAChildOf (onlineTestKeys()))
                 << file.getFullPathName();
     }
 }
@@ -237,11 +258,13 @@ TEST (ProductKey, IsAStrongKeyAndNotTheTestKey)
 TEST (SignerTool, SignsANoticeTheProductVerifies)
 {
     juce::TemporaryFile notice (".json"), output (".json");
-    ASSERT_TRUE (notice.getFile().replaceWithText (utf8 ("{\"product\":\"BRIMEL\",\"latest\":\"1.2.0\",\"notes\":[\"\xc2\xb7 x\"],\"sig\":\"old\"}")));
+    ASSERT_TRUE (notice.getFile().replaceWithText (
+        utf8 ("{\"product\":\"BRIMEL\",\"latest\":\"1.2.0\",\"notes\":[\"\xc2\xb7 x\"],\"sig\":\"old\"}")));
 
     juce::ChildProcess tool;
-    ASSERT_TRUE (tool.start (juce::StringArray { BRIMEL_SIGNER_TOOL, onlineTestKeys().getChildFile ("test-private.pem").getFullPathName(),
-                                                 notice.getFile().getFullPathName(), output.getFile().getFullPathName() }));
+    ASSERT_TRUE (tool.start (
+        juce::StringArray{BRIMEL_SIGNER_TOOL, onlineTestKeys().getChildFile ("test-private.pem").getFullPathName(),
+                          notice.getFile().getFullPathName(), output.getFile().getFullPathName()}));
     ASSERT_TRUE (tool.waitForProcessToFinish (20000));
     ASSERT_EQ (tool.getExitCode(), 0u) << tool.readAllProcessOutput();
 
@@ -252,8 +275,9 @@ TEST (SignerTool, SignsANoticeTheProductVerifies)
 
     // A file that holds no private key is refused.
     juce::ChildProcess refused;
-    ASSERT_TRUE (refused.start (juce::StringArray { BRIMEL_SIGNER_TOOL, onlineTestKeys().getChildFile ("test-public.pem").getFullPathName(),
-                                                    notice.getFile().getFullPathName() }));
+    ASSERT_TRUE (refused.start (juce::StringArray{BRIMEL_SIGNER_TOOL,
+                                                  onlineTestKeys().getChildFile ("test-public.pem").getFullPathName(),
+                                                  notice.getFile().getFullPathName()}));
     ASSERT_TRUE (refused.waitForProcessToFinish (20000));
     EXPECT_NE (refused.getExitCode(), 0u);
 }

@@ -5,6 +5,7 @@
 #include "online/HttpRequest.h"
 #include "online/SignedNotice.h"
 #include "online/UpdateChecker.h"
+#include "platform/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,34 +13,38 @@ using namespace halvik::online;
 
 namespace
 {
-    /** A checker over in-memory settings, the test key and a scripted transport. */
-    struct CheckerRig
+/** A checker over in-memory settings, the test key and a scripted transport. */
+struct CheckerRig
+{
+    CheckerRig()
     {
-        CheckerRig()
+        checker.publicKey = testKeys().publicKey;
+        checker.transport = [this] (const juce::URL& url, const juce::String& body, int timeoutMs)
         {
-            checker.publicKey = testKeys().publicKey;
-            checker.transport = [this] (const juce::URL& url, const juce::String& body, int timeoutMs) {
-                ++requests;
-                lastUrl = url.toString (true);
-                lastBody = body;
-                lastTimeout = timeoutMs;
-                storedBeforeRequest = settings.getText (updateKeys::lastUpdateCheck, "0").getLargeIntValue();
-                return answer;
-            };
-        }
+            ++requests;
+            lastUrl = url.toString (true);
+            lastBody = body;
+            lastTimeout = timeoutMs;
+            storedBeforeRequest = settings.getText (updateKeys::lastUpdateCheck, "0").getLargeIntValue();
+            return answer;
+        };
+    }
 
-        ~CheckerRig() { waitForUpdateJob(); }
+    ~CheckerRig() { waitForUpdateJob(); }
 
-        MemorySettings settings;
-        UpdateChecker checker { settings };
-        juce::String answer;
-        std::atomic<int> requests { 0 };
-        juce::String lastUrl, lastBody;
-        int lastTimeout = 0;
-        juce::int64 storedBeforeRequest = 0;
-    };
+    MemorySettings settings;
+    UpdateChecker checker{settings};
+    juce::String answer;
+    std::atomic<int> requests{0};
+    juce::String lastUrl, lastBody;
+    int lastTimeout = 0;
+    juce::int64 storedBeforeRequest = 0;
+};
 
-    juce::String nowText (juce::int64 offsetMs = 0) { return juce::String (juce::Time::currentTimeMillis() + offsetMs); }
+juce::String nowText (juce::int64 offsetMs = 0)
+{
+    return juce::String (juce::Time::currentTimeMillis() + offsetMs);
+}
 } // namespace
 
 TEST (UpdateChecker, StartsWithNothingKnown)
@@ -98,9 +103,9 @@ TEST (UpdateChecker, ReadsTheNoticeAndComparesVersions)
         int status;
     };
 
-    for (const auto& c : { Case { "1.0.2", UpdateStatus::upToDate }, Case { "1.0.10", UpdateStatus::available },
-                           Case { "1.1", UpdateStatus::available }, Case { "", UpdateStatus::upToDate },
-                           Case { "1.0.1", UpdateStatus::upToDate } })
+    for (const auto& c : {Case{"1.0.2", UpdateStatus::upToDate}, Case{"1.0.10", UpdateStatus::available},
+                          Case{"1.1", UpdateStatus::available}, Case{"", UpdateStatus::upToDate},
+                          Case{"1.0.1", UpdateStatus::upToDate}})
     {
         CheckerRig rig;
         rig.answer = noticeOffering (c.latest);
@@ -113,7 +118,7 @@ TEST (UpdateChecker, ReadsTheNoticeAndComparesVersions)
         {
             EXPECT_EQ (info.latest, c.latest);
             EXPECT_EQ (info.released, "2026-11-30");
-            EXPECT_EQ (info.notes, (juce::StringArray { "Faster meters", "Fixed the drawer" }));
+            EXPECT_EQ (info.notes, (juce::StringArray{"Faster meters", "Fixed the drawer"}));
             EXPECT_EQ (info.download, "https://example.com/brimel.tar.xz") << "the Linux member, not the Windows one";
             EXPECT_TRUE (info.hasDownloadUrl());
             EXPECT_FALSE (info.critical);
@@ -128,7 +133,8 @@ TEST (UpdateChecker, ReadsTheNoticeAndComparesVersions)
 TEST (UpdateChecker, OddNoticesReadSafely)
 {
     CheckerRig rig;
-    rig.answer = signedWithTestKey (R"({"product": "BRIMEL", "latest": "2.0.0", "download": "https://example.com/x", "notes": "one", "critical": 1})");
+    rig.answer = signedWithTestKey (
+        R"({"product": "BRIMEL", "latest": "2.0.0", "download": "https://example.com/x", "notes": "one", "critical": 1})");
     ASSERT_TRUE (rig.checker.fetch (true));
 
     const auto info = rig.checker.getInfo();
@@ -145,9 +151,10 @@ TEST (UpdateChecker, FailuresKeepTheLastGoodResult)
     rig.answer = noticeOffering ("1.1.0");
     ASSERT_TRUE (rig.checker.fetch (true));
 
-    for (const auto& bad : { juce::String(), juce::String ("not json"), noticeOffering ("1.2.0").replace ("Faster", "Slower"),
-                             signedWithTestKey (R"({"product": "brimel", "latest": "9.0"})"),
-                             signedWithTestKey (R"({"latest": "9.0"})"), signedWithTestKey ("[1]") })
+    for (const auto& bad :
+         {juce::String(), juce::String ("not json"), noticeOffering ("1.2.0").replace ("Faster", "Slower"),
+          signedWithTestKey (R"({"product": "brimel", "latest": "9.0"})"), signedWithTestKey (R"({"latest": "9.0"})"),
+          signedWithTestKey ("[1]")})
     {
         rig.answer = bad;
         EXPECT_TRUE (rig.checker.fetch (true)) << bad;
@@ -210,7 +217,8 @@ TEST (UpdateChecker, AManualCheckWhileOneRunsIsRefusedAndTheResultArrivesOnTheMe
     juce::WaitableEvent release;
     rig.answer = noticeOffering ("1.1.0");
     auto scripted = rig.checker.transport;
-    rig.checker.transport = [&] (const juce::URL& url, const juce::String& body, int timeoutMs) {
+    rig.checker.transport = [&] (const juce::URL& url, const juce::String& body, int timeoutMs)
+    {
         release.wait (5000);
         return scripted (url, body, timeoutMs);
     };
@@ -253,8 +261,10 @@ TEST (UpdateChecker, OverALoopbackServer)
     const auto sig = juce::JSON::parse (valid).getProperty ("sig", {}).toString();
     server.putFile ("valid.json", valid);
     server.putFile ("tampered.json", valid.replace ("Faster meters", "Faster meters!"));
-    server.putFile ("reordered.json", valid.replace (R"("product": "BRIMEL", "latest": "1.1.0")", R"("latest": "1.1.0", "product": "BRIMEL")"));
-    server.putFile ("lenient.json", valid.replace (sig, "  " + sig.substring (0, 40).toUpperCase() + "\\n " + sig.substring (40)));
+    server.putFile ("reordered.json", valid.replace (R"("product": "BRIMEL", "latest": "1.1.0")",
+                                                     R"("latest": "1.1.0", "product": "BRIMEL")"));
+    server.putFile ("lenient.json",
+                    valid.replace (sig, "  " + sig.substring (0, 40).toUpperCase() + "\\n " + sig.substring (40)));
     server.putFile ("lowercase.json", signedWithTestKey (R"({"product": "brimel", "latest": "1.1.0"})"));
     server.putFile ("invalid.json", valid.dropLastCharacters (1));
 
@@ -265,13 +275,19 @@ TEST (UpdateChecker, OverALoopbackServer)
     };
 
     const Case cases[] = {
-        { "/files/valid.json", UpdateStatus::available },     { "/files/tampered.json", UpdateStatus::failed },
-        { "/files/reordered.json", UpdateStatus::failed },    { "/files/lenient.json", UpdateStatus::available },
-        { "/files/lowercase.json", UpdateStatus::failed },    { "/files/invalid.json", UpdateStatus::failed },
-        { "/status/404/valid.json", UpdateStatus::failed },   { "/status/500/valid.json", UpdateStatus::failed },
-        { "/redirect/5/valid.json", UpdateStatus::available }, { "/redirect/6/valid.json", UpdateStatus::failed },
-        { "/stall", UpdateStatus::failed },                   { "/drip", UpdateStatus::failed },
-        { "/big/70000", UpdateStatus::failed },
+        {"/files/valid.json", UpdateStatus::available},
+        {"/files/tampered.json", UpdateStatus::failed},
+        {"/files/reordered.json", UpdateStatus::failed},
+        {"/files/lenient.json", UpdateStatus::available},
+        {"/files/lowercase.json", UpdateStatus::failed},
+        {"/files/invalid.json", UpdateStatus::failed},
+        {"/status/404/valid.json", UpdateStatus::failed},
+        {"/status/500/valid.json", UpdateStatus::failed},
+        {"/redirect/5/valid.json", UpdateStatus::available},
+        {"/redirect/6/valid.json", UpdateStatus::failed},
+        {"/stall", UpdateStatus::failed},
+        {"/drip", UpdateStatus::failed},
+        {"/big/70000", UpdateStatus::failed},
     };
 
     for (const auto& c : cases)
@@ -281,7 +297,8 @@ TEST (UpdateChecker, OverALoopbackServer)
         UpdateChecker checker (settings);
         checker.publicKey = testKeys().publicKey;
         // The real request, with a short time-out so the stalled cases end quickly.
-        checker.transport = [] (const juce::URL& url, const juce::String& body, int) { return httpRequest (url, body, 1000); };
+        checker.transport = [] (const juce::URL& url, const juce::String& body, int)
+        { return httpRequest (url, body, 1000); };
 
         checker.fetch (true);
         EXPECT_EQ (checker.status.load(), c.status) << c.path;
@@ -296,4 +313,29 @@ TEST (UpdateChecker, OverALoopbackServer)
     checker.publicKey = testKeys().publicKey;
     checker.fetch (true);
     EXPECT_EQ (checker.status.load(), UpdateStatus::failed) << "a self-signed certificate is refused";
+}
+
+TEST (UpdateSettings, TheProcessWideCheckerUsesTheSharedSettingsFile)
+{
+    // A key of its own, so tests running at the same time over the same file are not disturbed.
+    const auto key = updateKeys::criticalShownPrefix + juce::Uuid().toDashedString();
+    auto& shared = sharedUpdateSettings();
+
+    EXPECT_FALSE (shared.getBool (key, false));
+    shared.setValue (key, true);
+    EXPECT_TRUE (halvik::settings::getBool (key));
+    EXPECT_TRUE (halvik::settings::file().loadFileAsString().contains (key)) << "saved at once";
+
+    halvik::settings::change ([&] (juce::PropertiesFile& file) { file.removeValue (key); });
+    EXPECT_FALSE (shared.getBool (key, false));
+
+    EXPECT_EQ (getCheckForUpdates(), halvik::settings::getBool (updateKeys::checkForUpdates));
+
+    if (!halvik::settings::properties()->containsKey (updateKeys::updateUrl))
+    {
+        EXPECT_EQ (updateUrl().toString (true), defaultUpdateUrl);
+    }
+
+    EXPECT_TRUE (juce::String (defaultUpdateUrl).startsWith ("https://"));
+    EXPECT_TRUE (juce::String (defaultUpdateUrl).endsWith ("/updates/brimel.json"));
 }

@@ -15,6 +15,7 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double amplitude = 0.5;
 constexpr double frequency = 440.0;
+constexpr size_t warmUpBlocks = 4;
 
 /** A host's audio thread: feeds a continuous sine through the processor a few times faster
     than real time and records the left output into storage allocated beforehand. */
@@ -103,7 +104,7 @@ TEST (PlatformHandshake, PresetLoadsFadeARunningAudioThreadWithoutASingleStep)
 
     keldor::PlatformProbe probe { processor.platform };
     AudioThread audio (processor);
-    pumpUntil ([&] { return audio.blocksDone() >= 4; }, 5000);
+    pumpUntil ([&] { return audio.blocksDone() >= warmUpBlocks; }, 5000);
     ASSERT_TRUE (processor.platform.audioRunning());
 
     constexpr int loads = 5;
@@ -148,13 +149,22 @@ TEST (PlatformHandshake, PresetLoadsFadeARunningAudioThreadWithoutASingleStep)
     EXPECT_GE (silences, 1);
     EXPECT_LE (silences, (int) fader.request.load());
 
-    // No sample-to-sample step beyond what the sine itself moves (plus the gentle fade slope).
+    // No sample-to-sample step beyond what the sine itself moves (plus the gentle fade slope),
+    // from the first load on; the DSP's own start-up before it is not the fader's business.
     const auto ownStep = 2.0 * amplitude * std::sin (juce::MathConstants<double>::pi * frequency / rate);
     double largestStep = 0.0;
-    for (size_t i = 1; i < out.size(); ++i)
-        largestStep = std::max (largestStep, std::abs ((double) out[i] - (double) out[i - 1]));
+    size_t where = 0;
+    for (size_t i = warmUpBlocks * blockSize; i < out.size(); ++i)
+    {
+        const auto step = std::abs ((double) out[i] - (double) out[i - 1]);
+        if (step > largestStep)
+        {
+            largestStep = step;
+            where = i;
+        }
+    }
 
-    EXPECT_LE (largestStep, ownStep * 1.02);
+    EXPECT_LE (largestStep, ownStep * 1.02) << "at sample " << where;
     EXPECT_GT (largestStep, ownStep * 0.9) << "the sine came through";
 }
 } // namespace

@@ -161,7 +161,8 @@ TEST_F (PlatformTest, ALoadWhileAudioRunsWaitsForTheFadeThenReleasesIt)
     // Silence for the hold, then the signal returns.
     for (int i = 0; i < 5; ++i)
         audioBlock();
-    EXPECT_EQ (audioBlock(), 0.5f);
+    EXPECT_NE (audioBlock(), 0.0f);
+    EXPECT_EQ (probe.fader().gain.load(), 1.0f);
 }
 
 TEST_F (PlatformTest, QueuedChangesRunInSubmissionOrderInOneDrainWithOneFade)

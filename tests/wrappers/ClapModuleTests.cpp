@@ -33,7 +33,7 @@ bool allFinite (const std::vector<std::vector<float>>& audio)
 {
     for (auto& channel : audio)
         for (auto sample : channel)
-            if (! std::isfinite (sample))
+            if (!std::isfinite (sample))
                 return false;
     return true;
 }
@@ -50,7 +50,8 @@ void expectSameValues (HostedClap& a, HostedClap& b)
 const clap_param_info_t* automatableParameter (const std::vector<clap_param_info_t>& infos)
 {
     for (auto& info : infos)
-        if ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0 && (info.flags & (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_READONLY)) == 0)
+        if ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0 &&
+            (info.flags & (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_READONLY)) == 0)
             return &info;
     return nullptr;
 }
@@ -118,7 +119,7 @@ TEST_P (ClapHostTest, ParametersDescribeThemselvesAndConvertText)
         EXPECT_GE (value, info.min_value);
         EXPECT_LE (value, info.max_value);
 
-        char text[256] {};
+        char text[256]{};
         ASSERT_TRUE (hosted->params->value_to_text (hosted->plugin, info.id, value, text, sizeof (text)));
         EXPECT_GT (std::strlen (text), 0u);
 
@@ -126,7 +127,7 @@ TEST_P (ClapHostTest, ParametersDescribeThemselvesAndConvertText)
         double parsed = 0.0;
         if (hosted->params->text_to_value (hosted->plugin, info.id, text, &parsed))
         {
-            char again[256] {};
+            char again[256]{};
             ASSERT_TRUE (hosted->params->value_to_text (hosted->plugin, info.id, parsed, again, sizeof (again)));
             EXPECT_STREQ (text, again);
         }
@@ -140,10 +141,10 @@ TEST_P (ClapHostTest, MainAudioPortsAreStereo)
     auto hosted = create();
     ASSERT_NE (hosted->audioPorts, nullptr);
 
-    for (bool isInput : { true, false })
+    for (bool isInput : {true, false})
     {
         ASSERT_GE (hosted->audioPorts->count (hosted->plugin, isInput), 1u);
-        clap_audio_port_info_t info {};
+        clap_audio_port_info_t info{};
         ASSERT_TRUE (hosted->audioPorts->get (hosted->plugin, 0, isInput, &info));
         EXPECT_EQ (info.channel_count, 2u);
         EXPECT_NE (info.flags & CLAP_AUDIO_PORT_IS_MAIN, 0u);
@@ -159,7 +160,7 @@ TEST_P (ClapHostTest, ProcessesBlocksOfEverySizeWithAutomationAtSampleOffsets)
     const auto* automated = automatableParameter (infos);
     ASSERT_NE (automated, nullptr);
 
-    for (uint32_t frames : { 1u, 17u, 512u, 4096u, 17u, 1u })
+    for (uint32_t frames : {1u, 17u, 512u, 4096u, 17u, 1u})
     {
         SCOPED_TRACE (frames);
         auto input = sineBlock (frames);
@@ -169,22 +170,22 @@ TEST_P (ClapHostTest, ProcessesBlocksOfEverySizeWithAutomationAtSampleOffsets)
         for (uint32_t time = 0; time < frames; time += 1 + frames / 4)
             events.addParamValue (time, automated->id, plainValue (*automated, time % 2 == 0 ? 0.25 : 0.75));
 
-        const auto status = hosted->process ({ input[0].data(), input[1].data() }, { output[0].data(), output[1].data() },
-                                             frames, &events);
+        const auto status =
+            hosted->process ({input[0].data(), input[1].data()}, {output[0].data(), output[1].data()}, frames, &events);
         EXPECT_NE (status, CLAP_PROCESS_ERROR);
         EXPECT_TRUE (allFinite (output));
     }
 
     // In-place processing, as hosts with shared buffers do it.
     auto audio = sineBlock (512);
-    EXPECT_NE (hosted->process ({ audio[0].data(), audio[1].data() }, { audio[0].data(), audio[1].data() }, 512),
+    EXPECT_NE (hosted->process ({audio[0].data(), audio[1].data()}, {audio[0].data(), audio[1].data()}, 512),
                CLAP_PROCESS_ERROR);
     EXPECT_TRUE (allFinite (audio));
 
     hosted->deactivate();
     ASSERT_TRUE (hosted->activate (44100.0, 32, 256));
     auto again = sineBlock (256);
-    hosted->processInBlocks (again, { 256 });
+    hosted->processInBlocks (again, {256});
     EXPECT_TRUE (allFinite (again));
     EXPECT_EQ (hosted->threadViolations, 0);
 }
@@ -232,16 +233,17 @@ TEST_P (ClapHostTest, LatencyIsReportedAfterActivation)
 }
 
 INSTANTIATE_TEST_SUITE_P (ThirdPartyFirst, ClapHostTest,
-                          testing::Values (Subject { "ZamCompX2", ZAM_CLAP_PATH }, Subject { "BRIMEL", BRIMEL_CLAP_PATH }),
-                          [] (const testing::TestParamInfo<Subject>& subject) { return std::string (subject.param.name); });
+                          testing::Values (Subject{"ZamCompX2", ZAM_CLAP_PATH}, Subject{"BRIMEL", BRIMEL_CLAP_PATH}),
+                          [] (const testing::TestParamInfo<Subject>& subject)
+                          { return std::string (subject.param.name); });
 
 //==============================================================================
 // BRIMEL.clap itself.
 
-const char* const parameterIds[] = { "gain",     "peakReduction", "mode",     "hf",         "meter",     "bypass",
-                                     "cell",     "memory",        "recovery", "catch",      "scHpf",     "scListen",
-                                     "stereoMode", "linkAmt",     "drive",    "mix",        "outTrim",   "delta",
-                                     "autoGain", "headroom",      "os",       "tracking",   "unitSerial", "tolerance" };
+const char* const parameterIds[] = {"gain",       "peakReduction", "mode",     "hf",       "meter",      "bypass",
+                                    "cell",       "memory",        "recovery", "catch",    "scHpf",      "scListen",
+                                    "stereoMode", "linkAmt",       "drive",    "mix",      "outTrim",    "delta",
+                                    "autoGain",   "headroom",      "os",       "tracking", "unitSerial", "tolerance"};
 
 // The framework's string hash (31 x hash + character), masked as the VST3 module masks it.
 clap_id stableId (const char* identifier)
@@ -274,7 +276,7 @@ protected:
 
     std::string text (const char* id, double value) const
     {
-        char buffer[128] {};
+        char buffer[128]{};
         EXPECT_TRUE (hosted->params->value_to_text (hosted->plugin, stableId (id), value, buffer, sizeof (buffer)));
         return buffer;
     }
@@ -309,7 +311,7 @@ TEST_F (BrimelClap, DescriptorNamesTheProduct)
     std::vector<std::string> features;
     for (auto* feature = descriptor->features; *feature != nullptr; ++feature)
         features.emplace_back (*feature);
-    EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "compressor", "stereo" }));
+    EXPECT_EQ (features, (std::vector<std::string>{"audio-effect", "compressor", "stereo"}));
 }
 
 TEST_F (BrimelClap, ListsTheTwentyFourParametersWithStableIds)
@@ -317,10 +319,9 @@ TEST_F (BrimelClap, ListsTheTwentyFourParametersWithStableIds)
     const auto infos = hosted->parameterInfos();
     ASSERT_EQ (infos.size(), 24u);
 
-    const std::map<std::string, double> stepsOf { { "mode", 1 },     { "meter", 2 },     { "bypass", 1 },
-                                                  { "cell", 2 },     { "scListen", 1 },  { "stereoMode", 2 },
-                                                  { "delta", 1 },    { "autoGain", 1 },  { "os", 3 },
-                                                  { "tracking", 1 }, { "tolerance", 2 } };
+    const std::map<std::string, double> stepsOf{{"mode", 1},     {"meter", 2},      {"bypass", 1},   {"cell", 2},
+                                                {"scListen", 1}, {"stereoMode", 2}, {"delta", 1},    {"autoGain", 1},
+                                                {"os", 3},       {"tracking", 1},   {"tolerance", 2}};
 
     for (size_t i = 0; i < infos.size(); ++i)
     {
@@ -355,8 +356,8 @@ TEST_F (BrimelClap, ListsTheTwentyFourParametersWithStableIds)
 
     EXPECT_STREQ (infos[0].name, "Gain");
     EXPECT_NEAR (infos[0].default_value, 0.4, 1e-6);
-    EXPECT_EQ (infos[6].default_value, 1.0);  // "Classic"
-    EXPECT_EQ (infos[20].default_value, 1.0); // 2x oversampling
+    EXPECT_EQ (infos[6].default_value, 1.0);         // "Classic"
+    EXPECT_EQ (infos[20].default_value, 1.0);        // 2x oversampling
     EXPECT_NEAR (infos[8].default_value, 0.5, 1e-6); // recovery 1.00x sits mid-way
 }
 
@@ -379,7 +380,7 @@ TEST_F (BrimelClap, PortsRenderAndMidiInput)
     ASSERT_NE (hosted->notePorts, nullptr);
     EXPECT_EQ (hosted->notePorts->count (hosted->plugin, true), 1u);
     EXPECT_EQ (hosted->notePorts->count (hosted->plugin, false), 0u);
-    clap_note_port_info_t midiIn {};
+    clap_note_port_info_t midiIn{};
     ASSERT_TRUE (hosted->notePorts->get (hosted->plugin, 0, true, &midiIn));
     EXPECT_NE (midiIn.supported_dialects & CLAP_NOTE_DIALECT_MIDI, 0u);
 
@@ -395,7 +396,7 @@ TEST_F (BrimelClap, PortsRenderAndMidiInput)
     events.addMidi (0, 0xb0, 20, 64);
     events.addMidi (100, 0xb0, 20, 100);
     std::vector<std::vector<float>> out (2, std::vector<float> (512));
-    EXPECT_EQ (hosted->process ({ audio[0].data(), audio[1].data() }, { out[0].data(), out[1].data() }, 512, &events),
+    EXPECT_EQ (hosted->process ({audio[0].data(), audio[1].data()}, {out[0].data(), out[1].data()}, 512, &events),
                CLAP_PROCESS_CONTINUE);
     EXPECT_TRUE (allFinite (out));
 }
@@ -412,7 +413,7 @@ TEST_F (BrimelClap, HostAutomationReachesTheProcessorAtItsSample)
     events.addParamValue (300, stableId ("cell"), 2.0);
     events.addParamValue (511, stableId ("gain"), 0.3);
     EventList sent;
-    hosted->process ({ input[0].data(), input[1].data() }, { out[0].data(), out[1].data() }, 512, &events, &sent);
+    hosted->process ({input[0].data(), input[1].data()}, {out[0].data(), out[1].data()}, 512, &events, &sent);
 
     EXPECT_NEAR (hosted->parameterValue (stableId ("gain")), 0.3, 1e-6);
     EXPECT_EQ (hosted->parameterValue (stableId ("cell")), 2.0);
@@ -474,13 +475,31 @@ TEST_F (BrimelClap, EditorEmbedsInAnX11Window)
     ASSERT_NE (display, nullptr);
 
     // A bare X server has no window manager: create the atoms one would.
-    for (auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-                        "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
-                        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-                        "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE",
-                        "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_MINIMIZE",
-                        "_NET_WM_ACTION_CLOSE", "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION",
-                        "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "UTF8_STRING" })
+    for (auto* atom : {"WM_PROTOCOLS",
+                       "WM_TAKE_FOCUS",
+                       "WM_DELETE_WINDOW",
+                       "WM_CHANGE_STATE",
+                       "WM_STATE",
+                       "_NET_WM_PING",
+                       "_NET_WM_STATE",
+                       "_NET_WM_STATE_HIDDEN",
+                       "_NET_WM_STATE_FULLSCREEN",
+                       "_NET_WM_WINDOW_TYPE",
+                       "_NET_WM_WINDOW_TYPE_NORMAL",
+                       "_NET_WM_WINDOW_TYPE_COMBO",
+                       "_NET_FRAME_EXTENTS",
+                       "_NET_WORKAREA",
+                       "_NET_WM_ALLOWED_ACTIONS",
+                       "_NET_WM_ACTION_MOVE",
+                       "_NET_WM_ACTION_RESIZE",
+                       "_NET_WM_ACTION_FULLSCREEN",
+                       "_NET_WM_ACTION_MINIMIZE",
+                       "_NET_WM_ACTION_CLOSE",
+                       "_MOTIF_WM_HINTS",
+                       "_WIN_HINTS",
+                       "KWM_WIN_DECORATION",
+                       "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
+                       "UTF8_STRING"})
         XInternAtom (display, atom, False);
 
     const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 700, 0, 0, 0);
@@ -496,7 +515,7 @@ TEST_F (BrimelClap, EditorEmbedsInAnX11Window)
     EXPECT_GT (width, 0u);
     EXPECT_GT (height, 0u);
 
-    clap_window_t window {};
+    clap_window_t window{};
     window.api = CLAP_WINDOW_API_X11;
     window.x11 = parent;
     ASSERT_TRUE (hosted->gui->set_parent (hosted->plugin, &window));
@@ -518,6 +537,116 @@ TEST_F (BrimelClap, EditorEmbedsInAnX11Window)
 
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
+}
+
+} // namespace
+
+namespace
+{
+
+/** The latency the plug-in reports after activating with the given oversampling choice. */
+uint32_t latencyAtOversampling (HostedClap& hosted, double choice)
+{
+    hosted.deactivate();
+    EventList events;
+    events.addParamValue (0, stableId ("os"), choice);
+    hosted.flush (events);
+    EXPECT_TRUE (hosted.activate (48000.0, 1, 512));
+    return hosted.latency->get (hosted.plugin);
+}
+
+TEST_F (BrimelClap, LatencyChangeWhileActiveAsksTheHostForARestart)
+{
+    ASSERT_NE (hosted->latency, nullptr);
+    const auto at1x = latencyAtOversampling (*hosted, 0.0);
+    const auto at8x = latencyAtOversampling (*hosted, 3.0);
+    if (at1x == at8x)
+        GTEST_SKIP() << "the processor reports the same latency at 1x and 8x";
+
+    latencyAtOversampling (*hosted, 0.0);
+    const auto restartsBefore = hosted->restartsDone.load();
+
+    // Automation switches to 8x while audio runs; the switch completes on the audio thread and the
+    // processor's timer publishes the new latency on the main thread.
+    EventList toEightTimes;
+    toEightTimes.addParamValue (3, stableId ("os"), 3.0);
+    auto audio = sineBlock (512);
+    std::vector<std::vector<float>> out (2, std::vector<float> (512));
+    hosted->process ({audio[0].data(), audio[1].data()}, {out[0].data(), out[1].data()}, 512, &toEightTimes);
+
+    for (int round = 0; round < 40 && hosted->restartsDone == restartsBefore; ++round)
+    {
+        hosted->process ({audio[0].data(), audio[1].data()}, {out[0].data(), out[1].data()}, 512);
+        hosted->pumpMainThread (10);
+    }
+
+    EXPECT_GT (hosted->restartRequests, 0);
+    EXPECT_GT (hosted->restartsDone, restartsBefore);
+    EXPECT_EQ (hosted->latency->get (hosted->plugin), at8x);
+    EXPECT_EQ (hosted->latencyChanges, 0); // never "changed" while active
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F (BrimelClap, FrameworkStartsAgainAfterTheLastInstanceIsGone)
+{
+    // The last instance shuts the framework down; a host that creates another one later must get
+    // a working plug-in again, with its message loop on the host's main thread.
+    hosted.reset();
+    hosted = std::make_unique<HostedClap> (*module, "com.halvikdsp.brimel");
+    ASSERT_TRUE (hosted->init());
+    EXPECT_FALSE (hosted->timers.empty());
+    ASSERT_TRUE (hosted->activate (48000.0, 1, 256));
+
+    auto audio = sineBlock (256);
+    hosted->processInBlocks (audio, {256});
+    EXPECT_TRUE (allFinite (audio));
+    hosted->pumpMainThread (60);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F (BrimelClap, OffersTheMonoLayoutsTheProcessorAccepts)
+{
+    ASSERT_NE (hosted->audioPortsConfig, nullptr);
+    ASSERT_EQ (hosted->audioPortsConfig->count (hosted->plugin), 3u);
+
+    const auto channelsOf = [this] (bool isInput)
+    {
+        clap_audio_port_info_t info{};
+        EXPECT_TRUE (hosted->audioPorts->get (hosted->plugin, 0, isInput, &info));
+        return info.channel_count;
+    };
+
+    const std::pair<uint32_t, uint32_t> expected[] = {{2, 2}, {1, 1}, {1, 2}};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        clap_audio_ports_config_t config{};
+        ASSERT_TRUE (hosted->audioPortsConfig->get (hosted->plugin, i, &config));
+        SCOPED_TRACE (config.name);
+        EXPECT_EQ (config.main_input_channel_count, expected[i].first);
+        EXPECT_EQ (config.main_output_channel_count, expected[i].second);
+
+        ASSERT_TRUE (hosted->audioPortsConfig->select (hosted->plugin, config.id));
+        EXPECT_EQ (channelsOf (true), expected[i].first);
+        EXPECT_EQ (channelsOf (false), expected[i].second);
+    }
+    EXPECT_FALSE (hosted->audioPortsConfig->select (hosted->plugin, 3));
+
+    // Mono in, stereo out: both sides carry the one input.
+    ASSERT_TRUE (hosted->activate (48000.0, 1, 256));
+    EXPECT_FALSE (hosted->audioPortsConfig->select (hosted->plugin, 0)); // only while deactivated
+    auto mono = sineBlock (256, 1);
+    std::vector<std::vector<float>> out (2, std::vector<float> (256));
+    EXPECT_EQ (hosted->process ({mono[0].data()}, {out[0].data(), out[1].data()}, 256), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (out[0], out[1]);
+    EXPECT_TRUE (allFinite (out));
 }
 
 } // namespace

@@ -41,7 +41,7 @@ namespace
             if (length > size - pos)
                 return false;
 
-            content = DerReader { data + pos, length };
+            content = DerReader{data + pos, length};
             pos += length;
             return true;
         }
@@ -54,9 +54,9 @@ namespace
 
         bool integer (juce::BigInteger& value)
         {
-            DerReader content { nullptr, 0 };
+            DerReader content{nullptr, 0};
 
-            if (! expect (0x02, content))
+            if (!expect (0x02, content))
                 return false;
 
             // Big-endian bytes; the framework loads little-endian.
@@ -79,7 +79,7 @@ namespace
         const auto begin = "-----BEGIN " + label + "-----";
         const auto end = "-----END " + label + "-----";
 
-        if (! pem.contains (begin) || ! pem.contains (end))
+        if (!pem.contains (begin) || !pem.contains (end))
             return {};
 
         const auto base64 = pem.fromFirstOccurrenceOf (begin, false, false)
@@ -88,7 +88,7 @@ namespace
 
         juce::MemoryOutputStream out;
 
-        if (! juce::Base64::convertFromBase64 (out, base64))
+        if (!juce::Base64::convertFromBase64 (out, base64))
             return {};
 
         return out.getMemoryBlock();
@@ -96,14 +96,14 @@ namespace
 
     std::optional<KeyPair> readRsaPrivateKey (DerReader der)
     {
-        DerReader key { nullptr, 0 };
+        DerReader key{nullptr, 0};
 
-        if (! der.expect (sequenceTag, key))
+        if (!der.expect (sequenceTag, key))
             return std::nullopt;
 
         juce::BigInteger version, n, e, d;
 
-        if (! key.integer (version) || ! key.integer (n) || ! key.integer (e) || ! key.integer (d))
+        if (!key.integer (version) || !key.integer (n) || !key.integer (e) || !key.integer (d))
             return std::nullopt;
 
         if (n <= 0 || e <= 0 || d <= 0)
@@ -118,20 +118,20 @@ namespace
 
 std::optional<KeyPair> readPrivateKeyPem (const juce::String& pem)
 {
-    if (auto pkcs1 = pemBody (pem, "RSA PRIVATE KEY"); ! pkcs1.isEmpty())
-        return readRsaPrivateKey ({ static_cast<const juce::uint8*> (pkcs1.getData()), pkcs1.getSize() });
+    if (auto pkcs1 = pemBody (pem, "RSA PRIVATE KEY"); !pkcs1.isEmpty())
+        return readRsaPrivateKey ({static_cast<const juce::uint8*> (pkcs1.getData()), pkcs1.getSize()});
 
     auto pkcs8 = pemBody (pem, "PRIVATE KEY");
 
     if (pkcs8.isEmpty())
         return std::nullopt;
 
-    DerReader der { static_cast<const juce::uint8*> (pkcs8.getData()), pkcs8.getSize() };
-    DerReader info { nullptr, 0 }, algorithm { nullptr, 0 }, octets { nullptr, 0 };
+    DerReader der{static_cast<const juce::uint8*> (pkcs8.getData()), pkcs8.getSize()};
+    DerReader info{nullptr, 0}, algorithm{nullptr, 0}, octets{nullptr, 0};
     juce::BigInteger version;
 
-    if (! der.expect (sequenceTag, info) || ! info.integer (version) || ! info.expect (sequenceTag, algorithm)
-        || ! info.expect (octetStringTag, octets))
+    if (!der.expect (sequenceTag, info) || !info.integer (version) || !info.expect (sequenceTag, algorithm) ||
+        !info.expect (octetStringTag, octets))
         return std::nullopt;
 
     return readRsaPrivateKey (octets);
@@ -144,18 +144,18 @@ std::optional<juce::RSAKey> readPublicKeyPem (const juce::String& pem)
     if (body.isEmpty())
         return std::nullopt;
 
-    DerReader der { static_cast<const juce::uint8*> (body.getData()), body.getSize() };
-    DerReader info { nullptr, 0 }, algorithm { nullptr, 0 }, bits { nullptr, 0 }, key { nullptr, 0 };
+    DerReader der{static_cast<const juce::uint8*> (body.getData()), body.getSize()};
+    DerReader info{nullptr, 0}, algorithm{nullptr, 0}, bits{nullptr, 0}, key{nullptr, 0};
 
-    if (! der.expect (sequenceTag, info) || ! info.expect (sequenceTag, algorithm) || ! info.expect (bitStringTag, bits)
-        || bits.size < 1)
+    if (!der.expect (sequenceTag, info) || !info.expect (sequenceTag, algorithm) || !info.expect (bitStringTag, bits) ||
+        bits.size < 1)
         return std::nullopt;
 
     // The bit string starts with its count of unused bits (0 for a key).
-    DerReader keyDer { bits.data + 1, bits.size - 1 };
+    DerReader keyDer{bits.data + 1, bits.size - 1};
     juce::BigInteger n, e;
 
-    if (! keyDer.expect (sequenceTag, key) || ! key.integer (n) || ! key.integer (e) || n <= 0 || e <= 0)
+    if (!keyDer.expect (sequenceTag, key) || !key.integer (n) || !key.integer (e) || n <= 0 || e <= 0)
         return std::nullopt;
 
     return juce::RSAKey (e.toString (16) + "," + n.toString (16));
@@ -165,7 +165,7 @@ juce::String signatureFor (const juce::var& notice, const juce::RSAKey& privateK
 {
     auto value = digestValue (canonicalJson (notice));
 
-    if (! privateKey.isValid() || ! privateKey.applyToValue (value))
+    if (!privateKey.isValid() || !privateKey.applyToValue (value))
         return {};
 
     return value.toString (16);

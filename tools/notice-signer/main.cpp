@@ -21,7 +21,7 @@ int main (int argc, char** argv)
 
     const auto keys = halvik::online::signing::readPrivateKeyPem (keyFile.loadFileAsString());
 
-    if (! keys)
+    if (!keys)
     {
         std::cerr << "cannot read an RSA private key from " << keyFile.getFullPathName() << "\n";
         return 1;
@@ -39,7 +39,7 @@ int main (int argc, char** argv)
     {
         const auto outFile = cwd.getChildFile (juce::String::fromUTF8 (argv[3]));
 
-        if (! outFile.replaceWithText (signedText + "\n", false, false, "\n"))
+        if (!outFile.replaceWithText (signedText + "\n", false, false, "\n"))
         {
             std::cerr << "cannot write " << outFile.getFullPathName() << "\n";
             return 1;

@@ -1,5 +1,6 @@
 #include "wrappers/clap/ClapPlugin.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -13,6 +14,20 @@ namespace
 
     // Most channels one port of ours ever carries; the processor accepts mono and stereo.
     constexpr int maxChannels = 2;
+
+    // The layouts the processor accepts, offered to hosts as port configurations.
+    struct PortConfig
+    {
+        const char* name;
+        uint32_t inputs, outputs;
+    };
+    constexpr PortConfig portConfigs[] = {{"Stereo", 2, 2}, {"Mono", 1, 1}, {"Mono to stereo", 1, 2}};
+    constexpr uint32_t numPortConfigs = (uint32_t) (sizeof (portConfigs) / sizeof (portConfigs[0]));
+
+    const char* portType (uint32_t channels)
+    {
+        return channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+    }
 
     // A host stream larger than this is not a state of ours.
     constexpr size_t maxStateBytes = 64 * 1024 * 1024;
@@ -38,7 +53,8 @@ namespace
     }
 } // namespace
 
-ClapPlugin::ClapPlugin (const clap_plugin_descriptor_t& descriptor, const clap_host_t& h) : host (h)
+ClapPlugin::ClapPlugin (const clap_plugin_descriptor_t& descriptor, const clap_host_t& h)
+    : host (h)
 {
     plugin.desc = &descriptor;
     plugin.plugin_data = this;
@@ -76,7 +92,10 @@ ClapPlugin::~ClapPlugin()
     juceInitialiser.reset();
 }
 
-ClapPlugin& ClapPlugin::from (const clap_plugin_t* p) { return *static_cast<ClapPlugin*> (p->plugin_data); }
+ClapPlugin& ClapPlugin::from (const clap_plugin_t* p)
+{
+    return *static_cast<ClapPlugin*> (p->plugin_data);
+}
 
 bool ClapPlugin::init()
 {
@@ -91,7 +110,7 @@ bool ClapPlugin::init()
 
     // init runs on the host's main thread, which becomes the framework's message thread.
     juceInitialiser.emplace();
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
     eventLoop = std::make_unique<HostEventLoop> (host);
@@ -115,11 +134,12 @@ bool ClapPlugin::init()
     parameters->onPluginChange = [this]
     {
         // Outside process the host collects the change through flush; inside, process sends it.
-        if (! isAudioThread() && hostParams != nullptr && hostParams->request_flush != nullptr)
+        if (!isAudioThread() && hostParams != nullptr && hostParams->request_flush != nullptr)
             hostParams->request_flush (&host);
     };
 
     processor->addListener (this);
+    processor->setPlayHead (this);
     reportedLatency = processor->getLatencySamples();
     return true;
 }
@@ -156,13 +176,14 @@ bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     }
 
     reportedLatency = processor->getLatencySamples();
+    activeSampleRate = sampleRate;
     active = true;
     return true;
 }
 
 void ClapPlugin::deactivate()
 {
-    if (! active)
+    if (!active)
         return;
 
     active = false;
@@ -178,7 +199,10 @@ bool ClapPlugin::startProcessing()
     return true;
 }
 
-void ClapPlugin::stopProcessing() { processing = false; }
+void ClapPlugin::stopProcessing()
+{
+    processing = false;
+}
 
 void ClapPlugin::reset()
 {
@@ -200,7 +224,7 @@ void ClapPlugin::processSubBlock (float* const* channels, int numChannels, uint3
 
 clap_process_status ClapPlugin::process (const clap_process_t& p)
 {
-    if (processor == nullptr || ! active)
+    if (processor == nullptr || !active)
         return CLAP_PROCESS_ERROR;
 
     const juce::ScopedValueSetter<bool> audioThread (insideProcess, true);
@@ -210,10 +234,14 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
     // The processor works in place on the output channels: inputs are copied over first.
     const auto* input = p.audio_inputs_count > 0 ? &p.audio_inputs[0] : nullptr;
     auto* output = p.audio_outputs_count > 0 ? &p.audio_outputs[0] : nullptr;
-    const int numIn = input != nullptr && input->data32 != nullptr ? (int) juce::jmin (input->channel_count, (uint32_t) maxChannels) : 0;
-    const int numOut = output != nullptr && output->data32 != nullptr ? (int) juce::jmin (output->channel_count, (uint32_t) maxChannels) : 0;
+    const int numIn = input != nullptr && input->data32 != nullptr
+                          ? (int) juce::jmin (input->channel_count, (uint32_t) maxChannels)
+                          : 0;
+    const int numOut = output != nullptr && output->data32 != nullptr
+                           ? (int) juce::jmin (output->channel_count, (uint32_t) maxChannels)
+                           : 0;
 
-    float* channels[maxChannels] {};
+    float* channels[maxChannels]{};
     for (int ch = 0; ch < numOut; ++ch)
     {
         channels[ch] = output->data32[ch];
@@ -235,6 +263,9 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
     uint32_t position = 0, eventIndex = 0;
 
     midi.clear();
+    hasTransport = p.transport != nullptr;
+    if (hasTransport)
+        transport = *p.transport;
 
     for (;;)
     {
@@ -257,10 +288,16 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
                 }
                 parameters->applyHostEvent (*reinterpret_cast<const clap_event_param_value_t*> (header));
             }
+            else if (header->type == CLAP_EVENT_TRANSPORT && header->size >= sizeof (clap_event_transport_t))
+            {
+                transport = *reinterpret_cast<const clap_event_transport_t*> (header);
+                hasTransport = true;
+            }
             else if (header->type == CLAP_EVENT_MIDI)
             {
                 const auto& event = *reinterpret_cast<const clap_event_midi_t*> (header);
-                midi.addEvent (event.data, (int) midiMessageLength (event.data[0]), (int) (juce::jmax (time, position) - position));
+                midi.addEvent (event.data, (int) midiMessageLength (event.data[0]),
+                               (int) (juce::jmax (time, position) - position));
             }
         }
 
@@ -278,6 +315,42 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
         parameters->sendPluginChanges (*p.out_events);
 
     return CLAP_PROCESS_CONTINUE;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPlugin::getPosition() const
+{
+    if (!hasTransport)
+        return {};
+
+    const auto beats = [] (clap_beattime t) { return (double) t / (double) CLAP_BEATTIME_FACTOR; };
+    const auto seconds = [] (clap_sectime t) { return (double) t / (double) CLAP_SECTIME_FACTOR; };
+
+    PositionInfo info;
+    info.setIsPlaying ((transport.flags & CLAP_TRANSPORT_IS_PLAYING) != 0);
+    info.setIsRecording ((transport.flags & CLAP_TRANSPORT_IS_RECORDING) != 0);
+    info.setIsLooping ((transport.flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0);
+
+    if ((transport.flags & CLAP_TRANSPORT_HAS_TEMPO) != 0)
+        info.setBpm (transport.tempo);
+
+    if ((transport.flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0)
+        info.setTimeSignature (TimeSignature{transport.tsig_num, transport.tsig_denom});
+
+    if ((transport.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0)
+    {
+        info.setPpqPosition (beats (transport.song_pos_beats));
+        info.setPpqPositionOfLastBarStart (beats (transport.bar_start));
+        info.setBarCount (transport.bar_number);
+        info.setLoopPoints (LoopPoints{beats (transport.loop_start_beats), beats (transport.loop_end_beats)});
+    }
+
+    if ((transport.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) != 0)
+    {
+        info.setTimeInSeconds (seconds (transport.song_pos_seconds));
+        info.setTimeInSamples ((int64_t) std::llround (seconds (transport.song_pos_seconds) * activeSampleRate));
+    }
+
+    return info;
 }
 
 void ClapPlugin::flushParameters (const clap_input_events_t* in, const clap_output_events_t* out)
@@ -304,13 +377,16 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
     if (details.nonParameterStateChanged || details.programChanged)
         stateDirtyPending = true;
 
-    if (isMainThread() && ! isAudioThread())
+    if (isMainThread() && !isAudioThread())
         reportChangesOnMainThread();
     else if (host.request_callback != nullptr)
         host.request_callback (&host);
 }
 
-void ClapPlugin::onMainThread() { reportChangesOnMainThread(); }
+void ClapPlugin::onMainThread()
+{
+    reportChangesOnMainThread();
+}
 
 void ClapPlugin::reportChangesOnMainThread()
 {
@@ -347,16 +423,17 @@ const void* ClapPlugin::getExtension (const char* id) const
         return nullptr;
 
     const std::pair<const char*, const void*> extensions[] = {
-        { CLAP_EXT_AUDIO_PORTS, &audioPortsExtension },
-        { CLAP_EXT_NOTE_PORTS, &notePortsExtension },
-        { CLAP_EXT_PARAMS, &paramsExtension },
-        { CLAP_EXT_STATE, &stateExtension },
-        { CLAP_EXT_LATENCY, &latencyExtension },
-        { CLAP_EXT_RENDER, &renderExtension },
+        {CLAP_EXT_AUDIO_PORTS, &audioPortsExtension},
+        {CLAP_EXT_AUDIO_PORTS_CONFIG, &audioPortsConfigExtension},
+        {CLAP_EXT_NOTE_PORTS, &notePortsExtension},
+        {CLAP_EXT_PARAMS, &paramsExtension},
+        {CLAP_EXT_STATE, &stateExtension},
+        {CLAP_EXT_LATENCY, &latencyExtension},
+        {CLAP_EXT_RENDER, &renderExtension},
 #if JUCE_LINUX || JUCE_BSD
-        { CLAP_EXT_GUI, &guiExtension },
-        { CLAP_EXT_TIMER_SUPPORT, &timerExtension },
-        { CLAP_EXT_POSIX_FD_SUPPORT, &posixFdExtension },
+        {CLAP_EXT_GUI, &guiExtension},
+        {CLAP_EXT_TIMER_SUPPORT, &timerExtension},
+        {CLAP_EXT_POSIX_FD_SUPPORT, &posixFdExtension},
 #endif
     };
 
@@ -380,11 +457,13 @@ bool ClapPlugin::getAudioPort (uint32_t index, bool isInput, clap_audio_port_inf
     info.flags = CLAP_AUDIO_PORT_IS_MAIN;
     info.channel_count = channels;
     info.port_type = channels == 1 ? CLAP_PORT_MONO : (channels == 2 ? CLAP_PORT_STEREO : nullptr);
-    info.in_place_pair = 0;
+    // In place only when both sides carry the same channels.
+    const bool sameChannels = processor->getChannelCountOfBus (true, 0) == processor->getChannelCountOfBus (false, 0);
+    info.in_place_pair = sameChannels ? 0 : CLAP_INVALID_ID;
     return true;
 }
 
-const clap_plugin_audio_ports_t ClapPlugin::audioPortsExtension {
+const clap_plugin_audio_ports_t ClapPlugin::audioPortsExtension{
     [] (const clap_plugin_t* p, bool isInput) -> uint32_t
     {
         auto& self = from (p);
@@ -394,7 +473,45 @@ const clap_plugin_audio_ports_t ClapPlugin::audioPortsExtension {
     { return info != nullptr && from (p).getAudioPort (index, isInput, *info); },
 };
 
-const clap_plugin_note_ports_t ClapPlugin::notePortsExtension {
+bool ClapPlugin::selectPortConfig (clap_id id)
+{
+    if (processor == nullptr || active || id >= numPortConfigs)
+        return false;
+
+    const auto setOf = [] (uint32_t channels)
+    { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (setOf (portConfigs[id].inputs));
+    layout.outputBuses.add (setOf (portConfigs[id].outputs));
+    return processor->setBusesLayout (layout);
+}
+
+const clap_plugin_audio_ports_config_t ClapPlugin::audioPortsConfigExtension{
+    [] (const clap_plugin_t*) { return numPortConfigs; },
+    [] (const clap_plugin_t*, uint32_t index, clap_audio_ports_config_t* config)
+    {
+        if (config == nullptr || index >= numPortConfigs)
+            return false;
+
+        const auto& entry = portConfigs[index];
+        std::memset (config, 0, sizeof (*config));
+        config->id = index;
+        juce::String (entry.name).copyToUTF8 (config->name, sizeof (config->name));
+        config->input_port_count = 1;
+        config->output_port_count = 1;
+        config->has_main_input = true;
+        config->main_input_channel_count = entry.inputs;
+        config->main_input_port_type = portType (entry.inputs);
+        config->has_main_output = true;
+        config->main_output_channel_count = entry.outputs;
+        config->main_output_port_type = portType (entry.outputs);
+        return true;
+    },
+    [] (const clap_plugin_t* p, clap_id id) { return from (p).selectPortConfig (id); },
+};
+
+const clap_plugin_note_ports_t ClapPlugin::notePortsExtension{
     // One MIDI input, so controllers can be learned; nothing goes out.
     [] (const clap_plugin_t* p, bool isInput) -> uint32_t
     {
@@ -404,7 +521,7 @@ const clap_plugin_note_ports_t ClapPlugin::notePortsExtension {
     [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_note_port_info_t* info)
     {
         auto& self = from (p);
-        if (info == nullptr || ! isInput || index != 0 || self.processor == nullptr || ! self.processor->acceptsMidi())
+        if (info == nullptr || !isInput || index != 0 || self.processor == nullptr || !self.processor->acceptsMidi())
             return false;
 
         std::memset (info, 0, sizeof (*info));
@@ -416,7 +533,7 @@ const clap_plugin_note_ports_t ClapPlugin::notePortsExtension {
     },
 };
 
-const clap_plugin_params_t ClapPlugin::paramsExtension {
+const clap_plugin_params_t ClapPlugin::paramsExtension{
     [] (const clap_plugin_t* p) -> uint32_t
     {
         auto& self = from (p);
@@ -497,9 +614,11 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     return true;
 }
 
-const clap_plugin_state_t ClapPlugin::stateExtension {
-    [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && from (p).saveState (*stream); },
-    [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && from (p).loadState (*stream); },
+const clap_plugin_state_t ClapPlugin::stateExtension{
+    [] (const clap_plugin_t* p, const clap_ostream_t* stream)
+    { return stream != nullptr && from (p).saveState (*stream); },
+    [] (const clap_plugin_t* p, const clap_istream_t* stream)
+    { return stream != nullptr && from (p).loadState (*stream); },
 };
 
 uint32_t ClapPlugin::latency()
@@ -511,11 +630,11 @@ uint32_t ClapPlugin::latency()
     return (uint32_t) juce::jmax (0, reportedLatency);
 }
 
-const clap_plugin_latency_t ClapPlugin::latencyExtension {
+const clap_plugin_latency_t ClapPlugin::latencyExtension{
     [] (const clap_plugin_t* p) { return from (p).latency(); },
 };
 
-const clap_plugin_render_t ClapPlugin::renderExtension {
+const clap_plugin_render_t ClapPlugin::renderExtension{
     [] (const clap_plugin_t*) { return false; },
     [] (const clap_plugin_t* p, clap_plugin_render_mode mode)
     {
@@ -531,12 +650,12 @@ const clap_plugin_render_t ClapPlugin::renderExtension {
 //==============================================================================
 bool ClapPlugin::guiCreate (const char* api, bool isFloating)
 {
-    if (processor == nullptr || editor != nullptr || api == nullptr || isFloating
-        || std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || ! processor->hasEditor())
+    if (processor == nullptr || editor != nullptr || api == nullptr || isFloating ||
+        std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || !processor->hasEditor())
         return false;
 
     editor = std::make_unique<EditorHolder> (*processor);
-    if (! editor->hasEditor())
+    if (!editor->hasEditor())
     {
         editor.reset();
         return false;
@@ -550,11 +669,14 @@ bool ClapPlugin::guiCreate (const char* api, bool isFloating)
     return true;
 }
 
-void ClapPlugin::guiDestroy() { editor.reset(); }
+void ClapPlugin::guiDestroy()
+{
+    editor.reset();
+}
 
-const clap_plugin_gui_t ClapPlugin::guiExtension {
+const clap_plugin_gui_t ClapPlugin::guiExtension{
     [] (const clap_plugin_t*, const char* api, bool isFloating)
-    { return api != nullptr && ! isFloating && std::strcmp (api, CLAP_WINDOW_API_X11) == 0; },
+    { return api != nullptr && !isFloating && std::strcmp (api, CLAP_WINDOW_API_X11) == 0; },
     [] (const clap_plugin_t*, const char** api, bool* isFloating)
     {
         if (api == nullptr || isFloating == nullptr)
@@ -595,16 +717,17 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
         const bool resizable = self.editor->isResizable();
         hints->can_resize_horizontally = resizable;
         hints->can_resize_vertically = resizable;
-        hints->preserve_aspect_ratio = self.editor->preservesAspectRatio (hints->aspect_ratio_width, hints->aspect_ratio_height);
-        if (! hints->preserve_aspect_ratio)
+        hints->preserve_aspect_ratio =
+            self.editor->preservesAspectRatio (hints->aspect_ratio_width, hints->aspect_ratio_height);
+        if (!hints->preserve_aspect_ratio)
             hints->aspect_ratio_width = hints->aspect_ratio_height = 0;
         return true;
     },
     [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
     {
         auto& self = from (p);
-        return self.editor != nullptr && width != nullptr && height != nullptr
-               && self.editor->adjustPhysicalSize (*width, *height);
+        return self.editor != nullptr && width != nullptr && height != nullptr &&
+               self.editor->adjustPhysicalSize (*width, *height);
     },
     [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
     {
@@ -614,8 +737,8 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
     [] (const clap_plugin_t* p, const clap_window_t* window)
     {
         auto& self = from (p);
-        if (self.editor == nullptr || window == nullptr || window->api == nullptr
-            || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0)
+        if (self.editor == nullptr || window == nullptr || window->api == nullptr ||
+            std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0)
             return false;
 
         self.editor->attachTo ((void*) (uintptr_t) window->x11);
@@ -641,7 +764,7 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
     },
 };
 
-const clap_plugin_timer_support_t ClapPlugin::timerExtension {
+const clap_plugin_timer_support_t ClapPlugin::timerExtension{
     [] (const clap_plugin_t* p, clap_id timerId)
     {
         auto& self = from (p);
@@ -650,7 +773,7 @@ const clap_plugin_timer_support_t ClapPlugin::timerExtension {
     },
 };
 
-const clap_plugin_posix_fd_support_t ClapPlugin::posixFdExtension {
+const clap_plugin_posix_fd_support_t ClapPlugin::posixFdExtension{
     [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t flags)
     {
         auto& self = from (p);

@@ -16,7 +16,7 @@ namespace brimel::clap
 
 /** One CLAP plug-in instance around the product's processor: it translates the host's calls and
     events into the processor's own and reports the processor's changes back, with no logic of its own. */
-class ClapPlugin : private juce::AudioProcessorListener
+class ClapPlugin : private juce::AudioProcessorListener, private juce::AudioPlayHead
 {
 public:
     ClapPlugin (const clap_plugin_descriptor_t& descriptor, const clap_host_t& host);
@@ -44,11 +44,15 @@ private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
     void reportChangesOnMainThread();
+
+    // The host's transport of the block being processed, for the processor's play head.
+    juce::Optional<PositionInfo> getPosition() const override;
     bool isMainThread() const;
     bool isAudioThread() const;
 
     // Extensions
     static const clap_plugin_audio_ports_t audioPortsExtension;
+    static const clap_plugin_audio_ports_config_t audioPortsConfigExtension;
     static const clap_plugin_note_ports_t notePortsExtension;
     static const clap_plugin_params_t paramsExtension;
     static const clap_plugin_state_t stateExtension;
@@ -59,6 +63,7 @@ private:
     static const clap_plugin_posix_fd_support_t posixFdExtension;
 
     bool getAudioPort (uint32_t index, bool isInput, clap_audio_port_info_t& info) const;
+    bool selectPortConfig (clap_id id);
     bool saveState (const clap_ostream_t& stream);
     bool loadState (const clap_istream_t& stream);
     uint32_t latency();
@@ -68,7 +73,7 @@ private:
     void guiDestroy();
 
     const clap_host_t& host;
-    clap_plugin_t plugin {};
+    clap_plugin_t plugin{};
 
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
@@ -84,14 +89,17 @@ private:
     std::unique_ptr<EditorHolder> editor;
 
     juce::MidiBuffer midi;
+    clap_event_transport_t transport{};
+    bool hasTransport = false;
+    double activeSampleRate = 48000.0;
     bool active = false;
     bool activating = false;
     int reportedLatency = 0;
 
-    std::atomic<bool> latencyChangePending { false };
-    std::atomic<bool> valuesChangedPending { false };
-    std::atomic<bool> stateDirtyPending { false };
-    std::atomic<bool> processing { false };
+    std::atomic<bool> latencyChangePending{false};
+    std::atomic<bool> valuesChangedPending{false};
+    std::atomic<bool> stateDirtyPending{false};
+    std::atomic<bool> processing{false};
 
     JUCE_DECLARE_NON_COPYABLE (ClapPlugin)
 };

@@ -5,7 +5,8 @@
 namespace brimel::clap
 {
 
-EditorHolder::EditorHolder (juce::AudioProcessor& p) : processor (p)
+EditorHolder::EditorHolder (juce::AudioProcessor& p)
+    : processor (p)
 {
     setOpaque (true);
     editor.reset (processor.createEditorIfNeeded());
@@ -38,7 +39,10 @@ double EditorHolder::platformScale() const
     return 1.0;
 }
 
-double EditorHolder::totalScale() const { return platformScale() * editorScale; }
+double EditorHolder::totalScale() const
+{
+    return platformScale() * editorScale;
+}
 
 void EditorHolder::followEditor()
 {
@@ -51,12 +55,12 @@ void EditorHolder::followEditor()
 
 void EditorHolder::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (! wasResized)
+    if (!wasResized)
         return;
 
     followEditor();
 
-    if (! settingSizeFromHost && onEditorResized != nullptr)
+    if (!settingSizeFromHost && onEditorResized != nullptr)
     {
         uint32_t width = 0, height = 0;
         getPhysicalSize (width, height);
@@ -71,7 +75,10 @@ void EditorHolder::getPhysicalSize (uint32_t& width, uint32_t& height) const
     height = (uint32_t) juce::jmax (1, juce::roundToInt (getHeight() * scale));
 }
 
-bool EditorHolder::isResizable() const { return editor != nullptr && editor->isResizable(); }
+bool EditorHolder::isResizable() const
+{
+    return editor != nullptr && editor->isResizable();
+}
 
 bool EditorHolder::preservesAspectRatio (uint32_t& width, uint32_t& height) const
 {
@@ -99,8 +106,9 @@ juce::Rectangle<int> EditorHolder::constrained (juce::Rectangle<int> logical) co
     if (auto* constrainer = editor->getConstrainer())
     {
         auto bounds = logical;
-        constrainer->checkBounds (bounds, editor->getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (true),
-                                  false, false, true, true);
+        constrainer->checkBounds (bounds, editor->getBounds(),
+                                  juce::Desktop::getInstance().getDisplays().getTotalBounds (true), false, false, true,
+                                  true);
         return bounds;
     }
     return logical;
@@ -108,11 +116,11 @@ juce::Rectangle<int> EditorHolder::constrained (juce::Rectangle<int> logical) co
 
 bool EditorHolder::adjustPhysicalSize (uint32_t& width, uint32_t& height) const
 {
-    if (! isResizable())
+    if (!isResizable())
         return false;
 
     const auto scale = totalScale();
-    const auto logical = constrained ({ juce::roundToInt (width / scale), juce::roundToInt (height / scale) });
+    const auto logical = constrained ({juce::roundToInt (width / scale), juce::roundToInt (height / scale)});
     width = (uint32_t) juce::jmax (1, juce::roundToInt (logical.getWidth() * scale));
     height = (uint32_t) juce::jmax (1, juce::roundToInt (logical.getHeight() * scale));
     return true;
@@ -128,11 +136,11 @@ bool EditorHolder::setPhysicalSize (uint32_t width, uint32_t height)
     if (width == currentWidth && height == currentHeight)
         return true;
 
-    if (! isResizable())
+    if (!isResizable())
         return false;
 
     const auto scale = totalScale();
-    const auto logical = constrained ({ juce::roundToInt (width / scale), juce::roundToInt (height / scale) });
+    const auto logical = constrained ({juce::roundToInt (width / scale), juce::roundToInt (height / scale)});
 
     const juce::ScopedValueSetter<bool> fromHost (settingSizeFromHost, true);
     editor->setSize (logical.getWidth(), logical.getHeight());
@@ -141,7 +149,7 @@ bool EditorHolder::setPhysicalSize (uint32_t width, uint32_t height)
 
 void EditorHolder::setHostScale (double scale)
 {
-    if (! std::isfinite (scale) || scale <= 0.0)
+    if (!std::isfinite (scale) || scale <= 0.0)
         return;
 
     hostScale = scale;

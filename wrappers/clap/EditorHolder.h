@@ -9,8 +9,7 @@ namespace brimel::clap
 
 /** The top-level component that embeds the processor's editor in the host's window: it follows
     the editor's size, applies the host's scale and converts sizes to the host's physical pixels. */
-class EditorHolder : public juce::Component,
-                     private juce::ComponentListener
+class EditorHolder : public juce::Component, private juce::ComponentListener
 {
 public:
     explicit EditorHolder (juce::AudioProcessor& processor);

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #if JUCE_LINUX || JUCE_BSD
-    #if __has_include(<juce_events/native/juce_EventLoopInternal_linux.h>)
-        #include <juce_events/native/juce_EventLoopInternal_linux.h>
-    #else
-        #include <juce_events/native/juce_linux_EventLoopInternal.h>
-    #endif
+#if __has_include(<juce_events/native/juce_EventLoopInternal_linux.h>)
+#include <juce_events/native/juce_EventLoopInternal_linux.h>
+#else
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
 
 namespace juce
 {
@@ -32,7 +32,11 @@ namespace
 #if JUCE_LINUX || JUCE_BSD
 struct HostEventLoop::FdWatcher : public juce::LinuxEventLoopInternal::Listener
 {
-    explicit FdWatcher (HostEventLoop& o) : owner (o) { juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this); }
+    explicit FdWatcher (HostEventLoop& o)
+        : owner (o)
+    {
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+    }
     ~FdWatcher() override { juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this); }
     void fdCallbacksChanged() override { owner.updateHostFds(); }
     HostEventLoop& owner;
@@ -44,7 +48,8 @@ struct HostEventLoop::FdWatcher
 };
 #endif
 
-HostEventLoop::HostEventLoop (const clap_host_t& h) : host (h)
+HostEventLoop::HostEventLoop (const clap_host_t& h)
+    : host (h)
 {
 #if JUCE_LINUX || JUCE_BSD
     timers = static_cast<const clap_host_timer_support_t*> (host.get_extension (&host, CLAP_EXT_TIMER_SUPPORT));
@@ -55,7 +60,7 @@ HostEventLoop::HostEventLoop (const clap_host_t& h) : host (h)
     if (fds != nullptr && (fds->register_fd == nullptr || fds->unregister_fd == nullptr))
         fds = nullptr;
 
-    if (timers != nullptr && ! timers->register_timer (&host, timerPeriodMs, &timerId))
+    if (timers != nullptr && !timers->register_timer (&host, timerPeriodMs, &timerId))
         timerId = CLAP_INVALID_ID;
 
     if (fds != nullptr)
@@ -88,13 +93,13 @@ void HostEventLoop::updateHostFds()
     std::sort (wanted.begin(), wanted.end());
 
     for (auto fd : hostFds)
-        if (! std::binary_search (wanted.begin(), wanted.end(), fd))
+        if (!std::binary_search (wanted.begin(), wanted.end(), fd))
             fds->unregister_fd (&host, fd);
 
     std::vector<int> registered;
     for (auto fd : wanted)
-        if (std::find (hostFds.begin(), hostFds.end(), fd) != hostFds.end()
-            || fds->register_fd (&host, fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
+        if (std::find (hostFds.begin(), hostFds.end(), fd) != hostFds.end() ||
+            fds->register_fd (&host, fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
             registered.push_back (fd);
 
     hostFds = std::move (registered);
@@ -109,16 +114,19 @@ void HostEventLoop::dispatchPending()
         return;
 
     // The host's main thread is the message thread, whichever thread created the first instance.
-    if (! messageManager->isThisTheMessageThread())
+    if (!messageManager->isThisTheMessageThread())
         messageManager->setCurrentThreadAsMessageThread();
 
     for (int i = 0; i < maxEventsPerRound; ++i)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
             break;
 #endif
 }
 
-void HostEventLoop::onTimer (clap_id) { dispatchPending(); }
+void HostEventLoop::onTimer (clap_id)
+{
+    dispatchPending();
+}
 
 void HostEventLoop::onFd (int fd, clap_posix_fd_flags_t)
 {
@@ -127,7 +135,7 @@ void HostEventLoop::onFd (int fd, clap_posix_fd_flags_t)
     if (messageManager == nullptr)
         return;
 
-    if (! messageManager->isThisTheMessageThread())
+    if (!messageManager->isThisTheMessageThread())
         messageManager->setCurrentThreadAsMessageThread();
 
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);

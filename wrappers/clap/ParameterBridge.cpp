@@ -27,7 +27,8 @@ namespace
     }
 } // namespace
 
-ParameterBridge::ParameterBridge (juce::AudioProcessor& p) : processor (p)
+ParameterBridge::ParameterBridge (juce::AudioProcessor& p)
+    : processor (p)
 {
     for (auto* parameter : processor.getParameters())
     {
@@ -42,8 +43,8 @@ ParameterBridge::ParameterBridge (juce::AudioProcessor& p) : processor (p)
             const auto& range = ranged->getNormalisableRange();
             const bool wholeSteps = range.interval >= 1.0f && std::floor (range.start) == range.start;
 
-            if (wholeSteps && (ranged->isDiscrete() || ranged->isBoolean()
-                               || dynamic_cast<juce::AudioParameterInt*> (ranged) != nullptr))
+            if (wholeSteps && (ranged->isDiscrete() || ranged->isBoolean() ||
+                               dynamic_cast<juce::AudioParameterInt*> (ranged) != nullptr))
             {
                 slot->stepped = true;
                 slot->range = &range;
@@ -57,7 +58,10 @@ ParameterBridge::ParameterBridge (juce::AudioProcessor& p) : processor (p)
     processor.addListener (this);
 }
 
-ParameterBridge::~ParameterBridge() { processor.removeListener (this); }
+ParameterBridge::~ParameterBridge()
+{
+    processor.removeListener (this);
+}
 
 clap_id ParameterBridge::idFor (const juce::String& parameterId)
 {
@@ -81,13 +85,14 @@ const ParameterBridge::Slot* ParameterBridge::find (clap_id id, const void* cook
 double ParameterBridge::toPlain (const Slot& slot, float normalised) const
 {
     if (slot.stepped)
-        return (double) slot.range->snapToLegalValue (slot.range->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+        return (double) slot.range->snapToLegalValue (
+            slot.range->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
     return (double) normalised;
 }
 
 float ParameterBridge::toNormalised (const Slot& slot, double plain) const
 {
-    if (! std::isfinite (plain))
+    if (!std::isfinite (plain))
         return slot.parameter->getValue();
 
     if (slot.stepped)
@@ -211,16 +216,16 @@ void ParameterBridge::sendPluginChanges (const clap_output_events_t& out)
 {
     const auto pushGesture = [&out] (const Slot& slot, uint16_t type)
     {
-        clap_event_param_gesture_t event {};
-        event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
+        clap_event_param_gesture_t event{};
+        event.header = {sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
         event.param_id = slot.id;
         out.try_push (&out, &event.header);
     };
 
     const auto pushValue = [this, &out] (const Slot& slot)
     {
-        clap_event_param_value_t event {};
-        event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+        clap_event_param_value_t event{};
+        event.header = {sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
         event.param_id = slot.id;
         event.cookie = const_cast<Slot*> (&slot);
         event.note_id = -1;
@@ -256,7 +261,7 @@ void ParameterBridge::sendPluginChanges (const clap_output_events_t& out)
             continue;
         }
 
-        if ((what & pendingBegin) != 0 && ! slot.gestureOpen)
+        if ((what & pendingBegin) != 0 && !slot.gestureOpen)
         {
             pushGesture (slot, CLAP_EVENT_PARAM_GESTURE_BEGIN);
             slot.gestureOpen = true;

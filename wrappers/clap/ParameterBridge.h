@@ -50,8 +50,8 @@ private:
         bool stepped = false;
 
         // Plug-in side changes, written by any thread, taken by the one consumer.
-        std::atomic<uint32_t> pending { 0 };
-        std::atomic<float> pendingValue { 0.0f };
+        std::atomic<uint32_t> pending{0};
+        std::atomic<float> pendingValue{0.0f};
         bool gestureOpen = false; // consumer side only
     };
 

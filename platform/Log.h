@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace halvik::log
+{
+
+/** The product's plain-text log beside the settings file, rotated at 1 MiB with two
+    predecessors kept, and the support lines the editor copies for a bug report. */
+
+/** Above this many bytes the current log is rotated before the next line is written. */
+inline constexpr juce::int64 maxLogBytes = 0x100000;
+
+/** settings folder + "logs". */
+juce::File logsFolder();
+
+/** logsFolder() + "brimel.log". */
+juce::File logFile();
+
+/** The name of the n-th predecessor: "brimel.<n>.log". */
+juce::String rotatedName (int n);
+
+/** The line written for message at this local time: "YYYY-MM-DD hh:mm:ss message\n", with every
+    carriage return and line feed of the message replaced by a space. */
+juce::String formatLine (const juce::String& message, juce::Time time);
+
+/** Appends one whole line, rotating first when the file would grow past maxLogBytes.
+    Safe from any thread except the audio thread (it takes a lock and writes a file);
+    failures drop the line silently. */
+void write (const juce::String& message);
+
+//==============================================================================
+/** Product, host, OS, CPU and memory, audio state and bus layout, one line each. */
+juce::StringArray systemInfoLines (const juce::AudioProcessor& processor, int buildNumber);
+
+/** "Settings: " and "Log: " with the abbreviated paths of the settings folder and the log file. */
+juce::StringArray pathLines();
+
+/** The plug-in format the processor runs in ("VST3", ...); the CLAP module's is "CLAP". */
+juce::String wrapperName (const juce::AudioProcessor& processor);
+
+/** Shortens a path for support text so it carries no user name: a path inside the application-data
+    folder, the documents folder or the home folder starts with "~/..." (or "$XDG_CONFIG_HOME",
+    "$XDG_DOCUMENTS_DIR" when those lie outside home); any other path gives its file name only. */
+juce::String abbreviatePath (const juce::String& fullPath);
+
+} // namespace halvik::log

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace keldor::presets
+{
+
+/** Category, tags and description that travel with a preset.
+    Tags are lower-case, free of repeats and kept in the order they first appeared. */
+struct PresetMeta
+{
+    juce::String category { "User" };
+    juce::StringArray tags;
+    juce::String description;
+};
+
+/** One preset as it lives in a ".brimel" file: its name, its meta and its values,
+    each value in the parameter's own units and keyed by the parameter identifier. */
+struct PresetRecord
+{
+    juce::String name;
+    PresetMeta meta;
+    juce::NamedValueSet values;
+};
+
+/** The tag of the root element of every preset file. */
+inline constexpr const char* presetRootTag = "BRIMELPRESET";
+
+/** The extension of every preset file, exactly as the library lists it. */
+inline constexpr const char* presetExtension = ".brimel";
+
+/** A preset file larger than this is not a preset file; reading refuses it unread. */
+inline constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
+
+/** True for the four attribute names that hold a preset's name and meta (case-sensitive). */
+bool isMetaKey (const juce::String& name);
+
+/** Normalised tags of a text: split at commas and semicolons (quoted text stays whole),
+    each trimmed, stripped of leading '#', lower-cased; empty ones and repeats dropped. */
+juce::StringArray parseTags (const juce::String& text);
+
+/** Writes the record as a preset file, replacing an existing one only when the whole
+    new file was written. The folder must exist. Returns false on any failure. */
+bool write (const juce::File& file, const PresetRecord& record);
+
+/** Reads a preset file. Anything that is not a readable, regular, small, well-formed
+    preset document without a document type declaration gives nothing. */
+std::optional<PresetRecord> read (const juce::File& file);
+
+/** Parses the text of a preset file; the file name gives the name when the text holds none.
+    This is the whole reader behind read(), kept apart so that it can be driven with any text. */
+std::optional<PresetRecord> parse (const juce::String& text, const juce::String& nameFromFile);
+
+} // namespace keldor::presets

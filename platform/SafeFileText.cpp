@@ -1,0 +1,201 @@
+#include "platform/SafeFileText.h"
+
+#include <limits>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace keldor
+{
+
+namespace
+{
+    // Well-formed UTF-8 without NUL: no stray or missing continuation bytes, no overlong forms,
+    // no surrogates, nothing above U+10FFFF. The framework's decoder trusts its input.
+    bool isStrictUtf8 (const char* text, size_t numBytes)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+        size_t i = 0;
+
+        while (i < numBytes)
+        {
+            const auto lead = bytes[i];
+
+            if (lead == 0)
+                return false;
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            size_t extra;
+            uint32_t codePoint, minimum;
+
+            if ((lead & 0xe0) == 0xc0)
+            {
+                extra = 1;
+                codePoint = lead & 0x1fu;
+                minimum = 0x80;
+            }
+            else if ((lead & 0xf0) == 0xe0)
+            {
+                extra = 2;
+                codePoint = lead & 0x0fu;
+                minimum = 0x800;
+            }
+            else if ((lead & 0xf8) == 0xf0)
+            {
+                extra = 3;
+                codePoint = lead & 0x07u;
+                minimum = 0x10000;
+            }
+            else
+            {
+                return false;
+            }
+
+            if (numBytes - i <= extra)
+                return false;
+
+            for (size_t k = 1; k <= extra; ++k)
+            {
+                const auto next = bytes[i + k];
+
+                if ((next & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (next & 0x3fu);
+            }
+
+            if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+
+            i += extra + 1;
+        }
+
+        return true;
+    }
+} // namespace
+
+std::optional<juce::String> textFromUtf8 (const void* data, size_t numBytes)
+{
+    auto* bytes = static_cast<const char*> (data);
+
+    if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    if (numBytes > (size_t) std::numeric_limits<int>::max() || ! isStrictUtf8 (bytes, numBytes))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (bytes, (int) numBytes);
+}
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+
+namespace
+{
+    struct FileDescriptor
+    {
+        explicit FileDescriptor (int d) : fd (d) {}
+        ~FileDescriptor()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+        FileDescriptor (const FileDescriptor&) = delete;
+        FileDescriptor& operator= (const FileDescriptor&) = delete;
+
+        int fd;
+    };
+} // namespace
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
+           && S_ISREG (info.st_mode);
+}
+
+std::optional<juce::String> readRegularFileText (const juce::File& file, juce::int64 maxBytes)
+{
+    if (file.getFullPathName().isEmpty())
+        return std::nullopt;
+
+    // Non-blocking, so that opening a FIFO never waits for a writer; the kind of file is then
+    // checked on the open descriptor itself, so it cannot be swapped between check and read.
+    FileDescriptor handle (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+
+    if (handle.fd < 0)
+        return std::nullopt;
+
+    struct stat info {};
+
+    if (::fstat (handle.fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0
+        || (juce::int64) info.st_size > maxBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock data;
+    char buffer[16384];
+
+    for (;;)
+    {
+        const auto got = ::read (handle.fd, buffer, sizeof (buffer));
+
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return std::nullopt;
+        }
+
+        if (got == 0)
+            break;
+
+        data.append (buffer, (size_t) got);
+
+        // The file may grow after fstat: the cap holds for what is actually read.
+        if ((juce::int64) data.getSize() > maxBytes)
+            return std::nullopt;
+    }
+
+    return textFromUtf8 (data.getData(), data.getSize());
+}
+
+#else
+
+bool isRegularFile (const juce::File& file)
+{
+    return file.existsAsFile();
+}
+
+std::optional<juce::String> readRegularFileText (const juce::File& file, juce::int64 maxBytes)
+{
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return std::nullopt;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return std::nullopt;
+
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+
+    if ((juce::int64) data.getSize() > maxBytes || in.getStatus().failed())
+        return std::nullopt;
+
+    return textFromUtf8 (data.getData(), data.getSize());
+}
+
+#endif
+
+} // namespace keldor

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace keldor
+{
+
+/** Reads a small regular file whole into text, refusing anything else: folders, FIFOs and
+    devices (which could block or never end) and files above maxBytes are never read. */
+std::optional<juce::String> readRegularFileText (const juce::File& file, juce::int64 maxBytes);
+
+/** The text of UTF-8 bytes (a leading byte-order mark is dropped); nothing for bytes that are
+    not valid UTF-8, which the framework's string conversions must never see. */
+std::optional<juce::String> textFromUtf8 (const void* data, size_t numBytes);
+
+/** True when the path leads (through symbolic links) to a regular file: not a folder,
+    FIFO, socket or device. */
+bool isRegularFile (const juce::File& file);
+
+} // namespace keldor

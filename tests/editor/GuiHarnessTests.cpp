@@ -1,0 +1,99 @@
+// The GUI harness itself: a real window on the (virtual) desktop, events through its peer, a
+// real popup menu clicked with xdotool, and a snapshot written as PNG.
+
+#include "tests/helpers/GuiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ClickPad : juce::Component
+{
+    int downs = 0, ups = 0, wheels = 0, keys = 0;
+    juce::ModifierKeys lastMods;
+
+    ClickPad()
+    {
+        setSize (200, 120);
+        setWantsKeyboardFocus (true);
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (downs > 0 ? juce::Colours::orange : juce::Colours::darkslategrey); }
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        ++downs;
+        lastMods = e.mods;
+        repaint();
+    }
+    void mouseUp (const juce::MouseEvent&) override { ++ups; }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+    bool keyPressed (const juce::KeyPress&) override
+    {
+        ++keys;
+        return true;
+    }
+};
+
+class GuiHarness : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! brimel::test::hasDisplay())
+            GTEST_SKIP() << "no display";
+    }
+};
+
+TEST_F (GuiHarness, InjectsMouseAndKeyEventsThroughThePeer)
+{
+    ClickPad pad;
+    brimel::test::DesktopWindow window (pad);
+    ASSERT_NE (pad.getPeer(), nullptr);
+
+    window.click (pad, { 20, 20 });
+    EXPECT_EQ (pad.downs, 1);
+    EXPECT_EQ (pad.ups, 1);
+
+    window.click (pad, { 30, 30 }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (pad.lastMods.isPopupMenu());
+
+    window.wheel (pad, { 40, 40 }, 0.25f);
+    EXPECT_EQ (pad.wheels, 1);
+
+    pad.grabKeyboardFocus();
+    brimel::test::pumpMessages (20);
+    window.pressKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
+    EXPECT_EQ (pad.keys, 1);
+
+    const auto png = brimel::test::savePng (brimel::test::snapshot (pad, 2.0f), "gui-harness-pad");
+    EXPECT_TRUE (png.existsAsFile());
+}
+
+TEST_F (GuiHarness, ClicksARealPopupMenuWithXdotool)
+{
+    ClickPad pad;
+    brimel::test::DesktopWindow window (pad);
+
+    int chosen = -1;
+    juce::PopupMenu menu;
+    menu.addItem (1, "First");
+    menu.addItem (2, "Second");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pad), [&chosen] (int result) { chosen = result; });
+
+    juce::Component* menuWindow = nullptr;
+    // The menu is a top-level window of its own on the desktop.
+    ASSERT_TRUE (brimel::test::pumpUntil ([&menuWindow, &pad] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != &pad && c->isShowing())
+                menuWindow = c;
+        return menuWindow != nullptr;
+    }));
+    brimel::test::pumpMessages (200);
+
+    // The second row: standard items are about 24 pixels high below a few pixels of border.
+    const auto target = brimel::test::screenPositionOf (*menuWindow, { menuWindow->getWidth() / 2, 6 + 24 + 12 });
+    ASSERT_TRUE (brimel::test::xdotoolClick (target));
+    ASSERT_TRUE (brimel::test::pumpUntil ([&chosen] { return chosen >= 0; }, 3000));
+    EXPECT_EQ (chosen, 2);
+}
+} // namespace

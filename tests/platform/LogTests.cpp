@@ -1,0 +1,199 @@
+#include "platform/Log.h"
+#include "platform/Settings.h"
+#include "platform/SystemInfo.h"
+#include "tests/helpers/LayoutProcessor.h"
+#include "tests/platform/ScopedConfigHome.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace
+{
+namespace log = halvik::log;
+
+const std::regex timestamp ("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ");
+
+TEST (Log, LinesAreTimestampedWithLineBreaksReplaced)
+{
+    const juce::Time time (2026, 10, 16, 9, 5, 7, 0, true);
+    EXPECT_EQ (log::formatLine ("a\r\nb", time), "2026-11-16 09:05:07 a  b\n");
+    EXPECT_EQ (log::formatLine ("\n", time), "2026-11-16 09:05:07  \n");
+    EXPECT_EQ (log::formatLine (juce::String::fromUTF8 ("caf\xc3\xa9"), time), juce::String::fromUTF8 ("2026-11-16 09:05:07 caf\xc3\xa9\n"));
+}
+
+TEST (Log, FilesLieInTheLogsFolderBesideTheSettings)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    EXPECT_EQ (log::logsFolder(), halvik::settings::folder().getChildFile ("logs"));
+    EXPECT_EQ (log::logFile(), log::logsFolder().getChildFile ("brimel.log"));
+    EXPECT_EQ (log::rotatedName (1), "brimel.1.log");
+    EXPECT_EQ (log::rotatedName (2), "brimel.2.log");
+}
+
+TEST (Log, WriteAppendsOneWholeLineWithoutCarriageReturns)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    log::write ("a\r\nb");
+    log::write ("second");
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (log::logFile().loadFileAsData (bytes));
+    const auto text = bytes.toString();
+    EXPECT_EQ (text.indexOfChar ('\r'), -1);
+
+    const auto lines = juce::StringArray::fromTokens (text, "\n", "");
+    ASSERT_EQ (lines.size(), 3); // two lines and the empty rest after the last line feed
+    EXPECT_TRUE (std::regex_search (lines[0].toStdString(), timestamp));
+    EXPECT_EQ (lines[0].substring (20), "a  b");
+    EXPECT_EQ (lines[1].substring (20), "second");
+    EXPECT_EQ (lines[2], "");
+}
+
+void fill (const juce::File& file, juce::int64 size, char c)
+{
+    juce::MemoryBlock block ((size_t) size);
+    block.fillWith ((juce::uint8) c);
+    ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+}
+
+TEST (Log, RotatesWhenTheLineWouldPassOneMebibyte)
+{
+    testing_helpers::ScopedConfigHome home;
+    const auto folder = log::logsFolder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto current = log::logFile();
+    const auto first = folder.getChildFile ("brimel.1.log");
+    const auto second = folder.getChildFile ("brimel.2.log");
+
+    // "YYYY-MM-DD hh:mm:ss x\n" is 22 bytes: filling up to exactly 1 MiB does not rotate.
+    fill (current, log::maxLogBytes - 22, 'c');
+    first.replaceWithText ("older");
+    second.replaceWithText ("oldest");
+    log::write ("x");
+    EXPECT_EQ (current.getSize(), log::maxLogBytes);
+    EXPECT_EQ (first.loadFileAsString(), "older");
+
+    // One byte more would pass it: rotate first, then write.
+    log::write ("x");
+    EXPECT_EQ (current.getSize(), 22);
+    EXPECT_EQ (first.getSize(), log::maxLogBytes);
+    EXPECT_EQ (second.loadFileAsString(), "older");
+    EXPECT_FALSE (folder.getChildFile ("brimel.3.log").exists());
+
+    // With the predecessors missing, rotation moves only what exists.
+    first.deleteFile();
+    second.deleteFile();
+    fill (current, 1048570, 'c');
+    log::write ("0123456789");
+    EXPECT_EQ (current.getSize(), 31);
+    EXPECT_EQ (first.getSize(), 1048570);
+    EXPECT_FALSE (second.exists());
+}
+
+TEST (Log, AFolderThatCannotBeCreatedDropsTheLine)
+{
+    testing_helpers::ScopedConfigHome home;
+    ASSERT_TRUE (halvik::settings::folder().createDirectory());
+    ASSERT_TRUE (log::logsFolder().replaceWithText ("not a folder"));
+
+    log::write ("lost");
+    EXPECT_TRUE (log::logsFolder().existsAsFile());
+    EXPECT_EQ (log::logsFolder().loadFileAsString(), "not a folder");
+}
+
+//==============================================================================
+TEST (SupportLines, WrapperNames)
+{
+    using P = juce::AudioProcessor;
+    const std::pair<P::WrapperType, const char*> cases[] = {
+        { P::wrapperType_Undefined, "CLAP" }, { P::wrapperType_VST3, "VST3" },
+        { P::wrapperType_Standalone, "Standalone" }, { P::wrapperType_LV2, "LV2" },
+        { P::wrapperType_AudioUnit, "AU" },
+    };
+
+    for (const auto& [type, name] : cases)
+    {
+        P::setTypeOfNextNewPlugin (type);
+        testing_helpers::LayoutProcessor processor;
+        P::setTypeOfNextNewPlugin (P::wrapperType_Undefined);
+        EXPECT_EQ (log::wrapperName (processor), name);
+    }
+}
+
+TEST (SupportLines, CpuLineFormat)
+{
+    EXPECT_EQ (log::cpuLine ({ "Example CPU 3000", true, 8, 16, 32768 }),
+               "CPU: Example CPU 3000, 8 cores / 16 threads, AVX2; RAM 32.0 GB");
+    EXPECT_EQ (log::cpuLine ({ "Small", false, 2, 2, 3994 }), "CPU: Small, 2 cores / 2 threads; RAM 3.9 GB");
+
+    const auto info = log::systemInfo();
+    EXPECT_TRUE (info.cpuBrand.isNotEmpty());
+    EXPECT_EQ (info.cpuBrand, info.cpuBrand.trim());
+    EXPECT_GE (info.cores, 1);
+    EXPECT_GE (info.threads, info.cores);
+    EXPECT_GT (info.memoryMegabytes, 0);
+}
+
+TEST (SupportLines, DescribeProductHostSystemAudioAndLayout)
+{
+    using Buses = testing_helpers::LayoutProcessor::BusesProperties;
+    testing_helpers::LayoutProcessor processor (Buses()
+                                                    .withInput ("Input", juce::AudioChannelSet::stereo())
+                                                    .withOutput ("Output", juce::AudioChannelSet::stereo())
+                                                    .withInput ("Sidechain", juce::AudioChannelSet::mono(), false));
+
+    auto lines = log::systemInfoLines (processor, 29);
+    ASSERT_EQ (lines.size(), 6);
+    EXPECT_EQ (lines[0], juce::String ("BRIMEL 1.0.2 (build 29, CLAP, 64-bit, built ") + __DATE__ + ")");
+    EXPECT_TRUE (lines[1].startsWith ("Host: "));
+    EXPECT_EQ (lines[2], "OS: " + juce::SystemStats::getOperatingSystemName() + " 64-bit");
+    EXPECT_EQ (lines[3], log::cpuLine (log::systemInfo()));
+    EXPECT_EQ (lines[4], "Audio: not playing, buffer 0, latency 0 samples");
+    EXPECT_EQ (lines[5], "Layout: 2 in / 2 out, sidechain off");
+
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.setLatencySamples (64);
+    processor.setNonRealtime (true);
+    ASSERT_TRUE (processor.getBus (true, 1)->enable());
+
+    lines = log::systemInfoLines (processor, 29);
+    EXPECT_EQ (lines[4], "Audio: 48000 Hz, buffer 256, latency 64 samples (1.33 ms), offline render");
+    EXPECT_EQ (lines[5], "Layout: 2 in / 2 out, sidechain on");
+
+    testing_helpers::LayoutProcessor busless;
+    EXPECT_EQ (log::systemInfoLines (busless, 1)[5], "Layout: 0 in / 0 out, sidechain off");
+}
+
+TEST (SupportLines, PathsAreAbbreviatedWithoutTheUserName)
+{
+    testing_helpers::ScopedConfigHome config;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    const auto configPath = config.folder.getFullPathName();
+
+    // The test's config folder lies outside home, so it keeps its variable name.
+    EXPECT_EQ (log::pathLines(), juce::StringArray ({ "Settings: $XDG_CONFIG_HOME/Halvik DSP/BRIMEL",
+                                                      "Log: $XDG_CONFIG_HOME/Halvik DSP/BRIMEL/logs/brimel.log" }));
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { configPath + "/a/b.xml", "$XDG_CONFIG_HOME/a/b.xml" },
+        { configPath, "$XDG_CONFIG_HOME" },
+        { documents + "/Halvik DSP/x.brimel", "~/" + juce::File (documents).getRelativePathFrom (juce::File (home)) + "/Halvik DSP/x.brimel" },
+        { home + "/notes/x.txt", "~/notes/x.txt" },
+        { home + "extra/x.txt", "x.txt" }, // a longer name is not inside home
+        { "/opt/other/report.txt", "report.txt" },
+        { "relative.txt", "relative.txt" },
+    };
+
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ (log::abbreviatePath (path), expected) << path;
+
+    // With the config folder inside home (the usual ~/.config), it is written from "~".
+    setenv ("XDG_CONFIG_HOME", (home + "/.config").toRawUTF8(), 1);
+    EXPECT_EQ (log::abbreviatePath (home + "/.config/Halvik DSP/BRIMEL"), "~/.config/Halvik DSP/BRIMEL");
+}
+} // namespace

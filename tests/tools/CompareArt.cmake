@@ -1,0 +1,27 @@
+# Runs the art generator into OUTPUT and compares every file with REFERENCE, byte for byte.
+file(REMOVE_RECURSE "${OUTPUT}")
+execute_process(COMMAND "${ARTGEN}" "${OUTPUT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the art generator failed: ${result}")
+endif()
+
+file(GLOB reference_files RELATIVE "${REFERENCE}" "${REFERENCE}/*")
+file(GLOB generated_files RELATIVE "${OUTPUT}" "${OUTPUT}/*")
+list(SORT reference_files)
+list(SORT generated_files)
+if(NOT reference_files STREQUAL generated_files)
+    message(FATAL_ERROR "file sets differ:\n committed: ${reference_files}\n generated: ${generated_files}")
+endif()
+
+set(differing)
+foreach(name IN LISTS reference_files)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${REFERENCE}/${name}" "${OUTPUT}/${name}"
+                    RESULT_VARIABLE same)
+    if(NOT same EQUAL 0)
+        list(APPEND differing "${name}")
+    endif()
+endforeach()
+if(differing)
+    message(FATAL_ERROR "regenerated art differs from the committed files: ${differing}")
+endif()
+message(STATUS "${OUTPUT}: every file identical")
