@@ -9,8 +9,8 @@ namespace
 {
     /** Walks a generated accessor's names in list order and compares each one's file name. */
     template <typename OriginalName, typename NamedResource>
-    const char* findByFileName (const char* const* names, int count, OriginalName originalFilename, NamedResource namedResource,
-                                const juce::String& fileName, int& size)
+    const char* findByFileName (const char* const* names, int count, OriginalName originalFilename,
+                                NamedResource namedResource, const juce::String& fileName, int& size)
     {
         size = 0;
         for (int i = 0; i < count; ++i)
@@ -28,7 +28,7 @@ const char* findBinaryResource (const juce::String& fileName, int& size)
 
 const char* findFontResource (const juce::String& fileName, int& size)
 {
-    return findByFileName (FontData::namedResourceList, FontData::namedResourceListSize, FontData::getNamedResourceOriginalFilename,
-                           FontData::getNamedResource, fileName, size);
+    return findByFileName (FontData::namedResourceList, FontData::namedResourceListSize,
+                           FontData::getNamedResourceOriginalFilename, FontData::getNamedResource, fileName, size);
 }
 } // namespace halvik

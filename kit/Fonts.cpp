@@ -8,9 +8,13 @@
 
 namespace halvik
 {
-const char* const faceFileNames[7] = { "BarlowCondensed-Regular.ttf", "BarlowCondensed-SemiBold.ttf", "BarlowCondensed-Bold.ttf",
-                                       "BarlowCondensed-Black.ttf",   "Barlow-Regular.ttf",           "Barlow-SemiBold.ttf",
-                                       "Barlow-Bold.ttf" };
+const char* const faceFileNames[7] = {"BarlowCondensed-Regular.ttf",
+                                      "BarlowCondensed-SemiBold.ttf",
+                                      "BarlowCondensed-Bold.ttf",
+                                      "BarlowCondensed-Black.ttf",
+                                      "Barlow-Regular.ttf",
+                                      "Barlow-SemiBold.ttf",
+                                      "Barlow-Bold.ttf"};
 
 namespace
 {
@@ -28,7 +32,8 @@ namespace
     const FaceTable& faceTable()
     {
         // Built completely, in face order, on first use from any thread.
-        static const FaceTable table = [] {
+        static const FaceTable table = []
+        {
             FaceTable t;
             for (size_t i = 0; i < t.size(); ++i)
                 t[i] = withSymbols (loadTypeface (faceFileNames[i]));
@@ -77,8 +82,8 @@ juce::Font font (int face, float height, float tracking)
 
 juce::Typeface::Ptr symbolTypeface()
 {
-    static const juce::Typeface::Ptr symbols =
-        juce::Typeface::createSystemTypefaceFor (SymbolData::DejaVuSansSymbols_ttf, (size_t) SymbolData::DejaVuSansSymbols_ttfSize);
+    static const juce::Typeface::Ptr symbols = juce::Typeface::createSystemTypefaceFor (
+        SymbolData::DejaVuSansSymbols_ttf, (size_t) SymbolData::DejaVuSansSymbols_ttfSize);
     return symbols;
 }
 

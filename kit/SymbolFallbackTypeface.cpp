@@ -7,13 +7,24 @@
 namespace halvik
 {
 SymbolFallbackTypeface::SymbolFallbackTypeface (juce::Typeface::Ptr primaryFace, juce::Typeface::Ptr symbolFace)
-    : juce::Typeface (primaryFace->getName(), primaryFace->getStyle()), primary (std::move (primaryFace)), symbols (std::move (symbolFace))
+    : juce::Typeface (primaryFace->getName(), primaryFace->getStyle())
+    , primary (std::move (primaryFace))
+    , symbols (std::move (symbolFace))
 {
 }
 
-float SymbolFallbackTypeface::getAscent() const { return primary->getAscent(); }
-float SymbolFallbackTypeface::getDescent() const { return primary->getDescent(); }
-float SymbolFallbackTypeface::getHeightToPointsFactor() const { return primary->getHeightToPointsFactor(); }
+float SymbolFallbackTypeface::getAscent() const
+{
+    return primary->getAscent();
+}
+float SymbolFallbackTypeface::getDescent() const
+{
+    return primary->getDescent();
+}
+float SymbolFallbackTypeface::getHeightToPointsFactor() const
+{
+    return primary->getHeightToPointsFactor();
+}
 
 float SymbolFallbackTypeface::getStringWidth (const juce::String& text)
 {
@@ -23,18 +34,19 @@ float SymbolFallbackTypeface::getStringWidth (const juce::String& text)
     return offsets.getLast();
 }
 
-void SymbolFallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
+void SymbolFallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs,
+                                                juce::Array<float>& xOffsets)
 {
     // Split the text into runs of one face each; each run keeps its own face's kerning.
     xOffsets.add (0.0f);
     float x = 0.0f;
     auto t = text.getCharPointer();
 
-    while (! t.isEmpty())
+    while (!t.isEmpty())
     {
         const bool symbolRun = isSymbolCharacter (*t);
         const auto start = t;
-        while (! t.isEmpty() && isSymbolCharacter (*t) == symbolRun)
+        while (!t.isEmpty() && isSymbolCharacter (*t) == symbolRun)
             ++t;
 
         juce::Array<int> runGlyphs;

@@ -78,11 +78,11 @@ juce::Rectangle<float> readRect (const juce::var& box)
 {
     const auto x1 = (float) (double) box[0], y1 = (float) (double) box[1];
     const auto x2 = (float) (double) box[2], y2 = (float) (double) box[3];
-    return { x1, y1, x2 - x1, y2 - y1 };
+    return {x1, y1, x2 - x1, y2 - y1};
 }
 
 juce::Point<float> readPoint (const juce::var& point)
 {
-    return { (float) (double) point[0], (float) (double) point[1] };
+    return {(float) (double) point[0], (float) (double) point[1]};
 }
 } // namespace brimel::ui

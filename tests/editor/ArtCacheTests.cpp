@@ -96,7 +96,8 @@ TEST (LayoutDescription, HoldsEveryMemberAndValue)
     const auto& layout = brimel::ui::layout();
     ASSERT_TRUE (layout.isObject());
 
-    const auto numbers = [] (const juce::var& v) {
+    const auto numbers = [] (const juce::var& v)
+    {
         std::vector<double> out;
         if (auto* array = v.getArray())
             for (const auto& item : *array)
@@ -104,18 +105,19 @@ TEST (LayoutDescription, HoldsEveryMemberAndValue)
         return out;
     };
 
-    EXPECT_EQ (numbers (layout["size"]), (std::vector<double> { 1000, 276 }));
-    EXPECT_EQ (numbers (layout["memory"]), (std::vector<double> { 432, 175.8, 136, 3.4 }));
-    EXPECT_EQ (numbers (layout["logo"]), (std::vector<double> { 84, 55.15725165605545, 239.83940482139587, 92.3236608505249 }));
+    EXPECT_EQ (numbers (layout["size"]), (std::vector<double>{1000, 276}));
+    EXPECT_EQ (numbers (layout["memory"]), (std::vector<double>{432, 175.8, 136, 3.4}));
+    EXPECT_EQ (numbers (layout["logo"]),
+               (std::vector<double>{84, 55.15725165605545, 239.83940482139587, 92.3236608505249}));
 
     const PartRow rows[] = {
-        { "hf", "knob", 128, { 178, 190 }, { 157, 170, 233, 242 }, { 163, 175, 193, 205 }, 13 },
-        { "gain", "knob", 128, { 318, 152 }, { 260, 98, 470, 276 }, { 277, 111, 359, 193 }, 36 },
-        { "peak", "knob", 128, { 682, 152 }, { 624, 98, 834, 276 }, { 641, 111, 723, 193 }, 36 },
-        { "lc", "toggle", 2, { 112, 196 }, {}, { 96, 164, 128, 228 }, -1 },
-        { "pw", "toggle", 2, { 868, 196 }, {}, { 852, 164, 884, 228 }, -1 },
-        { "meter", "switch", 3, { 858, 104 }, {}, { 832, 74, 884, 130 }, 13 },
-        { "lamp", "lamp", 2, { 812, 196 }, {}, { 798, 182, 826, 210 }, -1 },
+        {"hf", "knob", 128, {178, 190}, {157, 170, 233, 242}, {163, 175, 193, 205}, 13},
+        {"gain", "knob", 128, {318, 152}, {260, 98, 470, 276}, {277, 111, 359, 193}, 36},
+        {"peak", "knob", 128, {682, 152}, {624, 98, 834, 276}, {641, 111, 723, 193}, 36},
+        {"lc", "toggle", 2, {112, 196}, {}, {96, 164, 128, 228}, -1},
+        {"pw", "toggle", 2, {868, 196}, {}, {852, 164, 884, 228}, -1},
+        {"meter", "switch", 3, {858, 104}, {}, {832, 74, 884, 130}, 13},
+        {"lamp", "lamp", 2, {812, 196}, {}, {798, 182, 826, 210}, -1},
     };
     const auto parts = layout["parts"];
     ASSERT_EQ (parts.getDynamicObject()->getProperties().size(), 7);
@@ -134,14 +136,14 @@ TEST (LayoutDescription, HoldsEveryMemberAndValue)
             EXPECT_EQ ((double) part["radius"], row.radius);
         }
     }
-    EXPECT_EQ (numbers (parts["meter"]["angles"]), (std::vector<double> { -50, 0, 50 }));
+    EXPECT_EQ (numbers (parts["meter"]["angles"]), (std::vector<double>{-50, 0, 50}));
 
     const auto vu = layout["vu"];
-    EXPECT_EQ (numbers (vu["pivot"]), (std::vector<double> { 500.0, 179.16216216216216 }));
+    EXPECT_EQ (numbers (vu["pivot"]), (std::vector<double>{500.0, 179.16216216216216}));
     EXPECT_EQ ((double) vu["needle"], 96.07207207207207);
     EXPECT_EQ ((double) vu["angle0"], -46.0);
     EXPECT_EQ ((double) vu["angleSpan"], 92.0);
-    EXPECT_EQ (numbers (vu["face"]), (std::vector<double> { 414, 49, 172, 102 }));
+    EXPECT_EQ (numbers (vu["face"]), (std::vector<double>{414, 49, 172, 102}));
     EXPECT_EQ ((double) vu["noseY"], 151.0);
 }
 } // namespace

@@ -16,18 +16,20 @@ using brimel::ui::ArtCache;
 using brimel::ui::readPoint;
 using brimel::ui::readRect;
 
-constexpr float needleMarks[] = { -20.0f, -6.0f, 0.0f, 3.0f };
+constexpr float needleMarks[] = {-20.0f, -6.0f, 0.0f, 3.0f};
 
 /** One film-strip frame into a box, the way the panel draws it. */
-void drawFrame (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> box, int index, int frames, bool hiRes)
+void drawFrame (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> box, int index, int frames,
+                bool hiRes)
 {
     const auto image = ArtCache::getImage (name, "png", hiRes);
-    if (! image.isValid())
+    if (!image.isValid())
         return;
     const int frameHeight = image.getHeight() / std::max (frames, 1);
-    const auto dest = juce::Rectangle<int> (juce::roundToInt (box.getX()), juce::roundToInt (box.getY()), juce::roundToInt (box.getWidth()),
-                                            juce::roundToInt (box.getHeight()));
-    g.drawImage (image, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), 0, index * frameHeight, image.getWidth(), frameHeight);
+    const auto dest = juce::Rectangle<int> (juce::roundToInt (box.getX()), juce::roundToInt (box.getY()),
+                                            juce::roundToInt (box.getWidth()), juce::roundToInt (box.getHeight()));
+    g.drawImage (image, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), 0, index * frameHeight,
+                 image.getWidth(), frameHeight);
 }
 
 juce::Point<float> needleTip (const juce::var& vu, float db)
@@ -35,7 +37,7 @@ juce::Point<float> needleTip (const juce::var& vu, float db)
     const auto pivot = readPoint (vu["pivot"]);
     const float angle = brimel::ui::vuNeedleAngle (db, (float) (double) vu["angle0"], (float) (double) vu["angleSpan"]);
     const float length = (float) (double) vu["needle"];
-    return { pivot.x + std::sin (angle) * length, pivot.y - std::cos (angle) * length };
+    return {pivot.x + std::sin (angle) * length, pivot.y - std::cos (angle) * length};
 }
 
 void drawNeedle (juce::Graphics& g, const juce::var& vu, float db)
@@ -44,8 +46,8 @@ void drawNeedle (juce::Graphics& g, const juce::var& vu, float db)
     const auto tip = needleTip (vu, db);
     const auto face = vu["face"];
     juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (juce::Rectangle<float> ((float) (double) face[0], (float) (double) face[1], (float) (double) face[2],
-                                                (float) (double) face[3])
+    g.reduceClipRegion (juce::Rectangle<float> ((float) (double) face[0], (float) (double) face[1],
+                                                (float) (double) face[2], (float) (double) face[3])
                             .getSmallestIntegerContainer());
     const juce::Point<float> shadow (1.8f, 2.4f);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 51));
@@ -65,7 +67,8 @@ juce::Image composePanel (int scale)
     g.addTransform (juce::AffineTransform::scale ((float) scale));
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    g.drawImage (ArtCache::getImage ("bg", "jpg", hiRes), { 0.0f, 0.0f, 1000.0f, 276.0f }, juce::RectanglePlacement::stretchToFit);
+    g.drawImage (ArtCache::getImage ("bg", "jpg", hiRes), {0.0f, 0.0f, 1000.0f, 276.0f},
+                 juce::RectanglePlacement::stretchToFit);
 
     // Cell memory at 60 %.
     const auto memory = layout["memory"];
@@ -76,7 +79,7 @@ juce::Image composePanel (int scale)
     g.setColour (halvik::palette::amber.withAlpha (0.95f));
     g.fillRoundedRectangle (mx, my, 0.6f * mw, mh, mh / 2);
 
-    const std::pair<const char*, float> knobs[] = { { "gain", 0.40f }, { "peak", 0.44f }, { "hf", 0.3f } };
+    const std::pair<const char*, float> knobs[] = {{"gain", 0.40f}, {"peak", 0.44f}, {"hf", 0.3f}};
     for (const auto& [name, value] : knobs)
     {
         const auto part = parts[name];
@@ -103,26 +106,28 @@ juce::Image composeFrameRow (int scale)
     juce::Graphics g (row);
     g.addTransform (juce::AffineTransform::scale ((float) scale));
     // Plain faceplate grey, so every frame reads against the colour it sits on in the panel.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffcfd1d0), 0, 0, juce::Colour (0xffb4b6b5), 0, 110, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xffcfd1d0), 0, 0, juce::Colour (0xffb4b6b5), 0, 110, false));
     g.fillRect (0, 0, 1000, 110);
 
     float x = 10.0f;
     for (int i = 0; i <= 8; ++i, x += 54.0f)
-        drawFrame (g, "gain", { x, 16.0f, 52.0f, 52.0f }, juce::roundToInt ((float) i / 8.0f * 127.0f), 128, hiRes);
+        drawFrame (g, "gain", {x, 16.0f, 52.0f, 52.0f}, juce::roundToInt ((float) i / 8.0f * 127.0f), 128, hiRes);
     for (int i = 0; i < 2; ++i, x += 34.0f)
-        drawFrame (g, "lc", { x, 14.0f, 32.0f, 64.0f }, i, 2, hiRes);
+        drawFrame (g, "lc", {x, 14.0f, 32.0f, 64.0f}, i, 2, hiRes);
     for (int i = 0; i < 2; ++i, x += 34.0f)
-        drawFrame (g, "pw", { x, 14.0f, 32.0f, 64.0f }, i, 2, hiRes);
+        drawFrame (g, "pw", {x, 14.0f, 32.0f, 64.0f}, i, 2, hiRes);
     for (int i = 0; i < 3; ++i, x += 50.0f)
-        drawFrame (g, "meter", { x, 18.0f, 52.0f, 56.0f }, i, 3, hiRes);
+        drawFrame (g, "meter", {x, 18.0f, 52.0f, 56.0f}, i, 3, hiRes);
     for (int i = 0; i < 2; ++i, x += 30.0f)
-        drawFrame (g, "lamp", { x, 32.0f, 28.0f, 28.0f }, i, 2, hiRes);
+        drawFrame (g, "lamp", {x, 32.0f, 28.0f, 28.0f}, i, 2, hiRes);
     for (int i = 0; i <= 3; ++i, x += 32.0f)
-        drawFrame (g, "hf", { x, 32.0f, 30.0f, 30.0f }, juce::roundToInt ((float) i / 3.0f * 127.0f), 128, hiRes);
+        drawFrame (g, "hf", {x, 32.0f, 30.0f, 30.0f}, juce::roundToInt ((float) i / 3.0f * 127.0f), 128, hiRes);
 
     g.setColour (juce::Colour (0xff24262a));
     g.setFont (halvik::font (halvik::condensedSemiBold, 11.0f, 0.1f));
-    g.drawText ("GAIN 0 .. 1 IN EIGHTHS  |  MODE  COMPRESS, LIMIT  |  POWER  ON, OFF  |  METER  GR, +4, +10  |  LAMP  ACTIVE, BYPASSED  |  HF 0 .. 1 IN THIRDS",
+    g.drawText ("GAIN 0 .. 1 IN EIGHTHS  |  MODE  COMPRESS, LIMIT  |  POWER  ON, OFF  |  METER  GR, +4, +10  |  LAMP  "
+                "ACTIVE, BYPASSED  |  HF 0 .. 1 IN THIRDS",
                 juce::Rectangle<int> (10, 86, 980, 16), juce::Justification::centredLeft, true);
     return row;
 }
@@ -137,14 +142,16 @@ TEST (ContactSheet, NeedleLandsOnThePrintedMarks)
     // Along the needle's path the scale's mark band is printed dark; a little to either side it is
     // the bare face. Read on the 2x background for the finest print.
     const auto pivot = readPoint (vu["pivot"]);
-    const auto brightnessAt = [&] (float angle, float radius) {
+    const auto brightnessAt = [&] (float angle, float radius)
+    {
         const float x = 2.0f * (pivot.x + std::sin (angle) * radius), y = 2.0f * (pivot.y - std::cos (angle) * radius);
         return background.getPixelAt (juce::roundToInt (x), juce::roundToInt (y)).getBrightness();
     };
     // A mark is a thin line: take the darkest pixel right round the needle's path.
-    const auto darkestAt = [&] (float angle, float radius) {
+    const auto darkestAt = [&] (float angle, float radius)
+    {
         float least = 1.0f;
-        for (float d : { -0.25f, 0.0f, 0.25f })
+        for (float d : {-0.25f, 0.0f, 0.25f})
             least = std::min (least, brightnessAt (angle + juce::degreesToRadians (d), radius));
         return least;
     };
@@ -152,7 +159,8 @@ TEST (ContactSheet, NeedleLandsOnThePrintedMarks)
     for (float db : needleMarks)
     {
         SCOPED_TRACE (db);
-        const float angle = brimel::ui::vuNeedleAngle (db, (float) (double) vu["angle0"], (float) (double) vu["angleSpan"]);
+        const float angle =
+            brimel::ui::vuNeedleAngle (db, (float) (double) vu["angle0"], (float) (double) vu["angleSpan"]);
         const float aside = juce::degreesToRadians (1.6f);
         const float band = db > 0.0f ? 90.8f : 88.5f; // in every tick; beyond the red zone's own band
         const float onMark = darkestAt (angle, band);
@@ -188,11 +196,14 @@ TEST (ContactSheet, IsWrittenForPeopleToLookAt)
     const auto tip = needleTip (brimel::ui::layout()["vu"], 3.0f);
     const auto bare = ArtCache::getImage ("bg", "jpg", true);
     const auto along = (tip + (readPoint (brimel::ui::layout()["vu"]["pivot"]) - tip) * 0.2f) * 2.0f;
-    const auto darkest = [&along] (const juce::Image& image) {
+    const auto darkest = [&along] (const juce::Image& image)
+    {
         float least = 1.0f;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                least = std::min (least, image.getPixelAt (juce::roundToInt (along.x) + dx, juce::roundToInt (along.y) + dy).getBrightness());
+                least =
+                    std::min (least, image.getPixelAt (juce::roundToInt (along.x) + dx, juce::roundToInt (along.y) + dy)
+                                         .getBrightness());
         return least;
     };
     EXPECT_LT (darkest (panel), darkest (bare) - 0.3f);

@@ -17,7 +17,10 @@ struct ClickPad : juce::Component
         setSize (200, 120);
         setWantsKeyboardFocus (true);
     }
-    void paint (juce::Graphics& g) override { g.fillAll (downs > 0 ? juce::Colours::orange : juce::Colours::darkslategrey); }
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (downs > 0 ? juce::Colours::orange : juce::Colours::darkslategrey);
+    }
     void mouseDown (const juce::MouseEvent& e) override
     {
         ++downs;
@@ -38,7 +41,7 @@ class GuiHarness : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! brimel::test::hasDisplay())
+        if (!brimel::test::hasDisplay())
             GTEST_SKIP() << "no display";
     }
 };
@@ -49,14 +52,14 @@ TEST_F (GuiHarness, InjectsMouseAndKeyEventsThroughThePeer)
     brimel::test::DesktopWindow window (pad);
     ASSERT_NE (pad.getPeer(), nullptr);
 
-    window.click (pad, { 20, 20 });
+    window.click (pad, {20, 20});
     EXPECT_EQ (pad.downs, 1);
     EXPECT_EQ (pad.ups, 1);
 
-    window.click (pad, { 30, 30 }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    window.click (pad, {30, 30}, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE (pad.lastMods.isPopupMenu());
 
-    window.wheel (pad, { 40, 40 }, 0.25f);
+    window.wheel (pad, {40, 40}, 0.25f);
     EXPECT_EQ (pad.wheels, 1);
 
     pad.grabKeyboardFocus();
@@ -77,21 +80,24 @@ TEST_F (GuiHarness, ClicksARealPopupMenuWithXdotool)
     juce::PopupMenu menu;
     menu.addItem (1, "First");
     menu.addItem (2, "Second");
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pad), [&chosen] (int result) { chosen = result; });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pad),
+                        [&chosen] (int result) { chosen = result; });
 
     juce::Component* menuWindow = nullptr;
     // The menu is a top-level window of its own on the desktop.
-    ASSERT_TRUE (brimel::test::pumpUntil ([&menuWindow, &pad] {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != &pad && c->isShowing())
-                menuWindow = c;
-        return menuWindow != nullptr;
-    }));
+    ASSERT_TRUE (brimel::test::pumpUntil (
+        [&menuWindow, &pad]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i); c != &pad && c->isShowing())
+                    menuWindow = c;
+            return menuWindow != nullptr;
+        }));
     brimel::test::pumpMessages (200);
 
     // The second row: standard items are about 24 pixels high below a few pixels of border.
-    const auto target = brimel::test::screenPositionOf (*menuWindow, { menuWindow->getWidth() / 2, 6 + 24 + 12 });
+    const auto target = brimel::test::screenPositionOf (*menuWindow, {menuWindow->getWidth() / 2, 6 + 24 + 12});
     ASSERT_TRUE (brimel::test::xdotoolClick (target));
     ASSERT_TRUE (brimel::test::pumpUntil ([&chosen] { return chosen >= 0; }, 3000));
     EXPECT_EQ (chosen, 2);

@@ -38,7 +38,11 @@ TEST (Processor, PublishesAPendingLatencyOnItsTimerOnce)
 {
     BrimelProcessor processor;
     processor.pendingLatency = 7;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+
+    // The timer runs every 50 ms; a loaded machine may need longer, so wait on the result.
+    for (int waited = 0; processor.getLatencySamples() != 7 && waited < 5000; waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
     EXPECT_EQ (processor.getLatencySamples(), 7);
     EXPECT_EQ (processor.pendingLatency.load(), -1);
 }

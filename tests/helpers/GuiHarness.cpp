@@ -6,7 +6,8 @@ namespace brimel::test
 {
 bool hasDisplay()
 {
-    return std::getenv ("DISPLAY") != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return std::getenv ("DISPLAY") != nullptr &&
+           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 void pumpMessages (int ms)
@@ -17,7 +18,7 @@ void pumpMessages (int ms)
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
+    while (!done() && juce::Time::getMillisecondCounter() < end)
         pumpMessages (10);
     return done();
 }
@@ -40,12 +41,13 @@ juce::File savePng (const juce::Image& image, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
-    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+    if (!out.openedOk() || !png.writeImageToStream (image, out))
         return {};
     return file;
 }
 
-DesktopWindow::DesktopWindow (juce::Component& c, juce::Point<int> topLeft) : content (c)
+DesktopWindow::DesktopWindow (juce::Component& c, juce::Point<int> topLeft)
+    : content (c)
 {
     content.setTopLeftPosition (topLeft);
     content.addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -105,7 +107,7 @@ void DesktopWindow::click (juce::Component& target, juce::Point<float> at, juce:
 void DesktopWindow::wheel (juce::Component& target, juce::Point<float> at, float deltaY, juce::ModifierKeys keys)
 {
     send (target, at, keys);
-    juce::MouseWheelDetails details { 0.0f, deltaY, false, false, false };
+    juce::MouseWheelDetails details{0.0f, deltaY, false, false, false};
     peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, content.getLocalPoint (&target, at),
                              juce::Time::currentTimeMillis(), details);
     pumpMessages (5);
@@ -121,12 +123,13 @@ bool DesktopWindow::pressKey (const juce::KeyPress& key)
 bool xdotoolClick (juce::Point<int> screenPosition, int button)
 {
     juce::ChildProcess xdotool;
-    const juce::StringArray args { "xdotool", "mousemove", "--sync", juce::String (screenPosition.x), juce::String (screenPosition.y),
-                                   "click", juce::String (button) };
-    if (! xdotool.start (args))
+    const juce::StringArray args{
+        "xdotool", "mousemove",          "--sync", juce::String (screenPosition.x), juce::String (screenPosition.y),
+        "click",   juce::String (button)};
+    if (!xdotool.start (args))
         return false;
     // Keep the message loop running: the click's events must reach JUCE while xdotool waits.
-    pumpUntil ([&xdotool] { return ! xdotool.isRunning(); }, 5000);
+    pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000);
     return xdotool.getExitCode() == 0;
 }
 

@@ -29,17 +29,20 @@ juce::File savePng (const juce::Image& image, const juce::String& name);
 class DesktopWindow
 {
 public:
-    DesktopWindow (juce::Component& content, juce::Point<int> topLeft = { 60, 60 });
+    DesktopWindow (juce::Component& content, juce::Point<int> topLeft = {60, 60});
     ~DesktopWindow();
 
     juce::ComponentPeer& peer() const;
 
     /** Mouse events through the peer, as the window system delivers them. `at` is relative to `target`. */
     void mouseMove (juce::Component& target, juce::Point<float> at);
-    void mouseDown (juce::Component& target, juce::Point<float> at, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
-    void mouseDrag (juce::Component& target, juce::Point<float> at, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    void mouseDown (juce::Component& target, juce::Point<float> at,
+                    juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    void mouseDrag (juce::Component& target, juce::Point<float> at,
+                    juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     void mouseUp (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys = {});
-    void click (juce::Component& target, juce::Point<float> at, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    void click (juce::Component& target, juce::Point<float> at,
+                juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     void wheel (juce::Component& target, juce::Point<float> at, float deltaY, juce::ModifierKeys keys = {});
 
     /** A key press through the peer, to the focused component. */

@@ -147,6 +147,9 @@ TEST (VstAndClap, SameAudioInGivesSameAudioOut)
         const auto input = programme (48000);
 
         auto viaVst3 = input;
+        // A host skips a prepare with unchanged settings; releasing first restarts the DSP as
+        // the CLAP side's deactivate and activate do.
+        vst3->releaseResources();
         vst3->prepareToPlay (48000.0, 512);
         brimel::test::processInBlocks (*vst3, viaVst3, blocks);
 

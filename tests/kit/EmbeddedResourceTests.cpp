@@ -2,22 +2,26 @@
 #include "FontData.h"
 #include "kit/EmbeddedResources.h"
 #include "kit/EmbeddedSvg.h"
+#include "tests/helpers/GuiHarness.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const char* const interfaceFiles[] = { "bg_1x.jpg",          "bg_2x.jpg",          "gain_1x.png",        "gain_2x.png",
-                                       "gain_shadow_1x.png", "gain_shadow_2x.png", "hf_1x.png",          "hf_2x.png",
-                                       "hf_shadow_1x.png",   "hf_shadow_2x.png",   "lamp_1x.png",        "lamp_2x.png",
-                                       "lc_1x.png",          "lc_2x.png",          "meter_1x.png",       "meter_2x.png",
-                                       "peak_1x.png",        "peak_2x.png",        "peak_shadow_1x.png", "peak_shadow_2x.png",
-                                       "pw_1x.png",          "pw_2x.png",          "ui_layout.json",     "monogram-wedge.svg",
-                                       "halvik-horizontal.svg" };
+const char* const interfaceFiles[] = {
+    "bg_1x.jpg",          "bg_2x.jpg",   "gain_1x.png",    "gain_2x.png",        "gain_shadow_1x.png",
+    "gain_shadow_2x.png", "hf_1x.png",   "hf_2x.png",      "hf_shadow_1x.png",   "hf_shadow_2x.png",
+    "lamp_1x.png",        "lamp_2x.png", "lc_1x.png",      "lc_2x.png",          "meter_1x.png",
+    "meter_2x.png",       "peak_1x.png", "peak_2x.png",    "peak_shadow_1x.png", "peak_shadow_2x.png",
+    "pw_1x.png",          "pw_2x.png",   "ui_layout.json", "monogram-wedge.svg", "halvik-horizontal.svg"};
 
-const char* const fontFiles[] = { "Barlow-Bold.ttf",          "Barlow-Regular.ttf",      "Barlow-SemiBold.ttf",
-                                  "BarlowCondensed-Black.ttf", "BarlowCondensed-Bold.ttf", "BarlowCondensed-Regular.ttf",
-                                  "BarlowCondensed-SemiBold.ttf" };
+const char* const fontFiles[] = {"Barlow-Bold.ttf",
+                                 "Barlow-Regular.ttf",
+                                 "Barlow-SemiBold.ttf",
+                                 "BarlowCondensed-Black.ttf",
+                                 "BarlowCondensed-Bold.ttf",
+                                 "BarlowCondensed-Regular.ttf",
+                                 "BarlowCondensed-SemiBold.ttf"};
 
 /** The resource name of a file name: "." becomes "_", other characters but letters, digits and "_" go. */
 std::string resourceNameOf (const std::string& fileName)
@@ -34,7 +38,11 @@ std::string resourceNameOf (const std::string& fileName)
 juce::MemoryBlock fileBytes (const char* folder, const char* fileName)
 {
     juce::MemoryBlock block;
-    juce::File (BRIMEL_SOURCE_DIR).getChildFile ("resources").getChildFile (folder).getChildFile (fileName).loadFileAsData (block);
+    juce::File (BRIMEL_SOURCE_DIR)
+        .getChildFile ("resources")
+        .getChildFile (folder)
+        .getChildFile (fileName)
+        .loadFileAsData (block);
     return block;
 }
 
@@ -77,7 +85,7 @@ TEST (EmbeddedResources, LookupsByResourceName)
     EXPECT_NE (BinaryData::getNamedResource ("ui_layout_json", size), nullptr);
     EXPECT_EQ ((size_t) size, fileBytes ("art", "ui_layout.json").getSize());
 
-    for (const char* wrong : { "ui_layout.json", "", "UI_LAYOUT_JSON", "nothing" })
+    for (const char* wrong : {"ui_layout.json", "", "UI_LAYOUT_JSON", "nothing"})
     {
         size = -1;
         EXPECT_EQ (BinaryData::getNamedResource (wrong, size), nullptr) << wrong;
@@ -97,7 +105,7 @@ TEST (EmbeddedResources, FileNameLookupIsExactAndCaseSensitive)
     int size = 0;
     EXPECT_NE (halvik::findBinaryResource ("ui_layout.json", size), nullptr);
     EXPECT_GT (size, 0);
-    for (const char* wrong : { "UI_layout.json", "ui_layout_json", "Bg_1x.jpg", "ui_layout.json ", "" })
+    for (const char* wrong : {"UI_layout.json", "ui_layout_json", "Bg_1x.jpg", "ui_layout.json ", ""})
     {
         size = 7;
         EXPECT_EQ (halvik::findBinaryResource (wrong, size), nullptr) << wrong;
@@ -110,8 +118,8 @@ TEST (EmbeddedResources, FileNameLookupIsExactAndCaseSensitive)
 
 TEST (EmbeddedSvg, LogosLoadWithTheirViewBoxes)
 {
-    const std::pair<const char*, juce::Rectangle<float>> logos[] = { { "monogram-wedge.svg", { 0, 0, 256, 256 } },
-                                                                    { "halvik-horizontal.svg", { 0, 0, 1062, 256 } } };
+    const std::pair<const char*, juce::Rectangle<float>> logos[] = {{"monogram-wedge.svg", {0, 0, 256, 256}},
+                                                                    {"halvik-horizontal.svg", {0, 0, 1062, 256}}};
     for (const auto& [file, viewBox] : logos)
     {
         auto drawable = halvik::loadEmbeddedSvg (file);
@@ -120,6 +128,28 @@ TEST (EmbeddedSvg, LogosLoadWithTheirViewBoxes)
         EXPECT_GT (bounds.getWidth(), viewBox.getWidth() * 0.6f) << file;
         EXPECT_TRUE (viewBox.expanded (1.0f).contains (bounds)) << file;
     }
+}
+
+TEST (EmbeddedSvg, LogosDrawWithInk)
+{
+    // Both logos on one light card, kept as an artefact for a person to look at.
+    juce::Image card (juce::Image::RGB, 1400, 300, true);
+    juce::Graphics g (card);
+    g.fillAll (juce::Colour (0xffeeefec));
+    auto monogram = halvik::loadEmbeddedSvg ("monogram-wedge.svg");
+    auto maker = halvik::loadEmbeddedSvg ("halvik-horizontal.svg");
+    ASSERT_NE (monogram, nullptr);
+    ASSERT_NE (maker, nullptr);
+    monogram->drawWithin (g, { 20.0f, 22.0f, 256.0f, 256.0f }, juce::RectanglePlacement::centred, 1.0f);
+    maker->drawWithin (g, { 310.0f, 22.0f, 1062.0f, 256.0f }, juce::RectanglePlacement::centred, 1.0f);
+
+    // The monogram's amber wedge and the maker logo's dark ink both show.
+    EXPECT_EQ (card.getPixelAt (148, 60).getARGB() & 0xffffff, 0xe4a43cu);
+    int dark = 0;
+    for (int x = 560; x < 1370; x += 2)
+        dark += card.getPixelAt (x, 150).getBrightness() < 0.3f ? 1 : 0;
+    EXPECT_GT (dark, 40);
+    brimel::test::savePng (card, "logos");
 }
 
 TEST (EmbeddedSvg, MissingOrNonSvgFilesGiveNothing)

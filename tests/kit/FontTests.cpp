@@ -36,7 +36,8 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
 TEST (Fonts, AllSevenFacesLoadOnTheFirstCall)
 {
     const auto first = halvik::font (halvik::bold, 12.0f, 0.0f);
-    const char* names[] = { "Barlow Condensed", "Barlow Condensed", "Barlow Condensed", "Barlow Condensed", "Barlow", "Barlow", "Barlow" };
+    const char* names[] = {
+        "Barlow Condensed", "Barlow Condensed", "Barlow Condensed", "Barlow Condensed", "Barlow", "Barlow", "Barlow"};
     std::set<juce::Typeface*> distinct;
     for (int face = 0; face < 7; ++face)
     {
@@ -52,7 +53,7 @@ TEST (Fonts, AllSevenFacesLoadOnTheFirstCall)
 
 TEST (Fonts, FacesHaveTheirWeights)
 {
-    const juce::String styles[] = { "Regular", "SemiBold", "Bold", "Black", "Regular", "SemiBold", "Bold" };
+    const juce::String styles[] = {"Regular", "SemiBold", "Bold", "Black", "Regular", "SemiBold", "Bold"};
     for (int face = 0; face < 7; ++face)
         EXPECT_EQ (halvik::typeface (face)->getStyle(), styles[face]) << face;
     for (int face = 0; face < 7; ++face)
@@ -74,10 +75,11 @@ TEST (Fonts, TrackingIsAFractionOfTheHeight)
 // Every character the product draws outside plain ASCII, in every face.
 TEST (Fonts, EveryDrawnCharacterHasARealGlyph)
 {
-    const juce::String characters = juce::CharPointer_UTF8 ("\xe2\x86\x92\xe2\x96\xb8\xe2\x96\xbe\xe2\x96\xb4\xe2\x98\x85\xe2\x98\x86"
-                                                            "\xe2\x87\xa5\xe2\x9f\xb2\xe2\x86\xb6\xe2\x86\xb7\xe2\x98\xb0\xe2\x80\xb9"
-                                                            "\xe2\x80\xba\xc2\xb7\xc3\x97\xe2\x88\x92\xe2\x89\xa5\xe2\x80\xa6\xe2\x89\xa4"
-                                                            "\xc2\xb1\xe2\x89\x88\xe2\x89\xa0\xc2\xb2\xcf\x80\xc3\xa9");
+    const juce::String characters =
+        juce::CharPointer_UTF8 ("\xe2\x86\x92\xe2\x96\xb8\xe2\x96\xbe\xe2\x96\xb4\xe2\x98\x85\xe2\x98\x86"
+                                "\xe2\x87\xa5\xe2\x9f\xb2\xe2\x86\xb6\xe2\x86\xb7\xe2\x98\xb0\xe2\x80\xb9"
+                                "\xe2\x80\xba\xc2\xb7\xc3\x97\xe2\x88\x92\xe2\x89\xa5\xe2\x80\xa6\xe2\x89\xa4"
+                                "\xc2\xb1\xe2\x89\x88\xe2\x89\xa0\xc2\xb2\xcf\x80\xc3\xa9");
     ASSERT_EQ (characters.length(), 25);
 
     for (int face = 0; face < 7; ++face)

@@ -16,7 +16,7 @@ bool writeImage (const juce::File& file, const juce::Image& image)
 {
     file.deleteFile();
     juce::FileOutputStream out (file);
-    if (! out.openedOk())
+    if (!out.openedOk())
         return false;
 
     if (file.hasFileExtension ("jpg"))
@@ -37,7 +37,7 @@ bool writeText (const juce::File& file, const juce::String& text)
 
 int run (const juce::File& folder)
 {
-    if (! folder.createDirectory())
+    if (!folder.createDirectory())
     {
         std::cerr << "cannot create " << folder.getFullPathName() << "\n";
         return 1;
@@ -50,11 +50,10 @@ int run (const juce::File& folder)
     ok = writeText (folder.getChildFile ("monogram-wedge.svg"), artgen::monogramSvg()) && ok;
     ok = writeText (folder.getChildFile ("halvik-horizontal.svg"), artgen::makerLogoSvg()) && ok;
 
-    for (int scale : { 1, 2 })
+    for (int scale : {1, 2})
     {
-        const auto name = [&] (const char* stem, const char* ext) {
-            return folder.getChildFile (juce::String (stem) + "_" + juce::String (scale) + "x." + ext);
-        };
+        const auto name = [&] (const char* stem, const char* ext)
+        { return folder.getChildFile (juce::String (stem) + "_" + juce::String (scale) + "x." + ext); };
         const auto frames = [&] (const char* part) { return (int) parts[part]["frames"]; };
 
         ok = writeImage (name ("bg", "jpg"), artgen::drawPanelBackground (layout, scale)) && ok;
@@ -65,14 +64,21 @@ int run (const juce::File& folder)
         ok = writeImage (name ("hf", "png"), artgen::drawKnobStrip (30, 13.0f, frames ("hf"), scale)) && ok;
 
         // Shadow images put the knob centre where the layout puts it inside the shadow box.
-        const auto shadowCentre = [&] (const char* part) {
+        const auto shadowCentre = [&] (const char* part)
+        {
             const auto& p = parts[part];
             return juce::Point<float> ((float) (double) p["centre"][0] - (float) (double) p["shadowBox"][0],
                                        (float) (double) p["centre"][1] - (float) (double) p["shadowBox"][1]);
         };
-        ok = writeImage (name ("gain_shadow", "png"), artgen::drawKnobShadow (210, 178, shadowCentre ("gain"), 36.0f, scale)) && ok;
-        ok = writeImage (name ("peak_shadow", "png"), artgen::drawKnobShadow (210, 178, shadowCentre ("peak"), 36.0f, scale)) && ok;
-        ok = writeImage (name ("hf_shadow", "png"), artgen::drawKnobShadow (76, 72, shadowCentre ("hf"), 13.0f, scale)) && ok;
+        ok = writeImage (name ("gain_shadow", "png"),
+                         artgen::drawKnobShadow (210, 178, shadowCentre ("gain"), 36.0f, scale)) &&
+             ok;
+        ok = writeImage (name ("peak_shadow", "png"),
+                         artgen::drawKnobShadow (210, 178, shadowCentre ("peak"), 36.0f, scale)) &&
+             ok;
+        ok = writeImage (name ("hf_shadow", "png"),
+                         artgen::drawKnobShadow (76, 72, shadowCentre ("hf"), 13.0f, scale)) &&
+             ok;
 
         // "lc" shows LIMIT (value 1) with the lever up; "pw" shows power on (bypass 0) up.
         ok = writeImage (name ("lc", "png"), artgen::drawToggleStrip (false, scale)) && ok;
@@ -81,7 +87,7 @@ int run (const juce::File& folder)
         ok = writeImage (name ("lamp", "png"), artgen::drawLampStrip (scale)) && ok;
     }
 
-    if (! ok)
+    if (!ok)
         std::cerr << "writing the art failed\n";
     return ok ? 0 : 1;
 }

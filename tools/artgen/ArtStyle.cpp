@@ -29,14 +29,14 @@ namespace
 
 juce::Font font (Face face, float height, float tracking)
 {
-    static const juce::Typeface::Ptr faces[] = { loadFace (Face::condensedRegular), loadFace (Face::condensedSemiBold),
-                                                 loadFace (Face::condensedBold), loadFace (Face::condensedBlack) };
+    static const juce::Typeface::Ptr faces[] = {loadFace (Face::condensedRegular), loadFace (Face::condensedSemiBold),
+                                                loadFace (Face::condensedBold), loadFace (Face::condensedBlack)};
     return juce::Font (faces[(int) face]).withHeight (height).withExtraKerningFactor (tracking);
 }
 
 juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
 {
-    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
+    return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
 }
 
 float lightAt (float angle, float sharpness)

@@ -21,13 +21,13 @@ juce::Font font (Face face, float height, float tracking = 0.0f);
 /** Printing inks on the light faceplate and on the meter face. */
 namespace ink
 {
-    const juce::Colour print { 0xff24262a };
-    const juce::Colour printSoft { 0xff4a4d52 };
-    const juce::Colour meterInk { 0xff1f1b14 };
-    const juce::Colour meterRed { 0xffb3261c };
-    const juce::Colour meterFace { 0xfff2e4bd };
-    const juce::Colour anodised { 0xff1d1f23 };
-    const juce::Colour engraveLight { 0xffc9ccd0 };
+    const juce::Colour print{0xff24262a};
+    const juce::Colour printSoft{0xff4a4d52};
+    const juce::Colour meterInk{0xff1f1b14};
+    const juce::Colour meterRed{0xffb3261c};
+    const juce::Colour meterFace{0xfff2e4bd};
+    const juce::Colour anodised{0xff1d1f23};
+    const juce::Colour engraveLight{0xffc9ccd0};
 } // namespace ink
 
 /** The light falls from the upper left: the direction (radians, clockwise from up) it comes from. */

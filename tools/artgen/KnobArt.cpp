@@ -18,18 +18,20 @@ namespace
         auto image = makeImage (size, size, scale);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale ((float) scale));
-        fillSpunMetal (g, { (float) size * 0.5f, (float) size * 0.5f }, capRadius, juce::Colour (0xffb9bcc0), seed);
+        fillSpunMetal (g, {(float) size * 0.5f, (float) size * 0.5f}, capRadius, juce::Colour (0xffb9bcc0), seed);
         return image;
     }
 
-    void drawKnob (juce::Graphics& g, juce::Point<float> c, float R, float angle, const juce::Image& capImage, int scale)
+    void drawKnob (juce::Graphics& g, juce::Point<float> c, float R, float angle, const juce::Image& capImage,
+                   int scale)
     {
         const auto circle = [c] (float r) { return juce::Rectangle<float> (r * 2, r * 2).withCentre (c); };
         const bool small = R < 20.0f;
 
         // Skirt: black phenolic, lit from the upper left.
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4b4f), polar (c, R, lightAngle),
-                                                 juce::Colour (0xff08080a), polar (c, R, lightAngle + juce::MathConstants<float>::pi), false));
+                                                 juce::Colour (0xff08080a),
+                                                 polar (c, R, lightAngle + juce::MathConstants<float>::pi), false));
         g.fillEllipse (circle (R));
 
         // Knurled grip: ridges turn with the knob, their sheen follows the fixed light.
@@ -55,31 +57,36 @@ namespace
         g.setColour (juce::Colours::black.withAlpha (0.6f));
         g.fillEllipse (circle (face + (small ? 0.6f : 1.2f)));
         juce::ColourGradient dome (juce::Colour (0xff3d3e43), polar (c, face * 0.55f, lightAngle),
-                                   juce::Colour (0xff0e0e11), polar (c, face * 1.1f, lightAngle + juce::MathConstants<float>::pi), true);
+                                   juce::Colour (0xff0e0e11),
+                                   polar (c, face * 1.1f, lightAngle + juce::MathConstants<float>::pi), true);
         dome.addColour (0.45, juce::Colour (0xff202125));
         g.setGradientFill (dome);
         g.fillEllipse (circle (face));
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), polar (c, face, lightAngle),
-                                                 juce::Colours::transparentWhite, polar (c, face * 0.2f, lightAngle), false));
+                                                 juce::Colours::transparentWhite, polar (c, face * 0.2f, lightAngle),
+                                                 false));
         g.drawEllipse (circle (face - 0.5f), small ? 0.6f : 1.0f);
 
         // The white pointer line on the black face.
         const float pointerWidth = small ? 1.9f : 2.6f;
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         const float pointerFrom = small ? R * 0.56f : R * 0.60f, pointerTo = face - (small ? 0.8f : 1.6f);
-        g.drawLine (juce::Line<float> (polar (c, pointerFrom, angle), polar (c, pointerTo + 0.4f, angle)), pointerWidth + 1.0f);
+        g.drawLine (juce::Line<float> (polar (c, pointerFrom, angle), polar (c, pointerTo + 0.4f, angle)),
+                    pointerWidth + 1.0f);
         g.setColour (juce::Colour (0xfff4f1e8));
         juce::Path pointer;
         pointer.startNewSubPath (polar (c, pointerFrom, angle));
         pointer.lineTo (polar (c, pointerTo, angle));
-        g.strokePath (pointer, juce::PathStrokeType (pointerWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (pointer,
+                      juce::PathStrokeType (pointerWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         // Turned aluminium cap with a bevelled edge and an engraved index line.
         const float cap = R * 0.52f;
         g.setColour (juce::Colours::black.withAlpha (0.55f));
         g.fillEllipse (circle (cap + (small ? 0.7f : 1.3f)).translated (0.4f, 0.6f));
         const float half = (float) capImage.getWidth() / (float) scale * 0.5f;
-        g.drawImageTransformed (capImage, juce::AffineTransform::scale (1.0f / (float) scale).translated (c.x - half, c.y - half));
+        g.drawImageTransformed (
+            capImage, juce::AffineTransform::scale (1.0f / (float) scale).translated (c.x - half, c.y - half));
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.9f), polar (c, cap, lightAngle),
                                                  juce::Colours::black.withAlpha (0.5f),
                                                  polar (c, cap, lightAngle + juce::MathConstants<float>::pi), false));
@@ -118,9 +125,15 @@ juce::Image drawKnobShadow (int w, int h, juce::Point<float> centre, float radiu
 
     // A tight contact shadow and a long, faint cast shadow away from the light.
     const float r = radius;
-    softShadow (g, juce::Rectangle<float> (r * 3.4f, r * 3.0f).withCentre (centre + juce::Point<float> (r * 0.8f, r * 1.0f)), 0.26f);
-    softShadow (g, juce::Rectangle<float> (r * 2.35f, r * 2.35f).withCentre (centre + juce::Point<float> (r * 0.18f, r * 0.24f)), 0.55f);
-    softShadow (g, juce::Rectangle<float> (r * 2.12f, r * 2.12f).withCentre (centre + juce::Point<float> (0.5f, 1.0f)), 0.55f);
+    softShadow (
+        g, juce::Rectangle<float> (r * 3.4f, r * 3.0f).withCentre (centre + juce::Point<float> (r * 0.8f, r * 1.0f)),
+        0.26f);
+    softShadow (
+        g,
+        juce::Rectangle<float> (r * 2.35f, r * 2.35f).withCentre (centre + juce::Point<float> (r * 0.18f, r * 0.24f)),
+        0.55f);
+    softShadow (g, juce::Rectangle<float> (r * 2.12f, r * 2.12f).withCentre (centre + juce::Point<float> (0.5f, 1.0f)),
+                0.55f);
     return image;
 }
 } // namespace artgen

@@ -28,7 +28,8 @@ namespace
         // Mounting: a knurled ring nut over a dark hole in the plate.
         softShadow (g, circle (c + juce::Point<float> (1.0f, 1.6f), 11.5f), 0.55f);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff2f3f4), polar (c, 10, lightAngle),
-                                                 juce::Colour (0xff4b4f55), polar (c, 10, lightAngle + juce::MathConstants<float>::pi), false));
+                                                 juce::Colour (0xff4b4f55),
+                                                 polar (c, 10, lightAngle + juce::MathConstants<float>::pi), false));
         g.fillEllipse (circle (c, 10.0f));
         for (int i = 0; i < 36; ++i)
         {
@@ -39,7 +40,8 @@ namespace
         g.setColour (juce::Colours::black.withAlpha (0.35f));
         g.drawEllipse (circle (c, 10.0f), 0.6f);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff6d7177), polar (c, 7, lightAngle),
-                                                 juce::Colour (0xffdfe2e5), polar (c, 7, lightAngle + juce::MathConstants<float>::pi), false));
+                                                 juce::Colour (0xffdfe2e5),
+                                                 polar (c, 7, lightAngle + juce::MathConstants<float>::pi), false));
         g.fillEllipse (circle (c, 7.2f));
         g.setColour (juce::Colour (0xff121316));
         g.fillEllipse (circle (c, 4.2f));
@@ -68,8 +70,8 @@ namespace
         g.fillPath (shaft);
 
         // Ball end with a specular spot.
-        juce::ColourGradient ball (juce::Colour (0xffffffff), tip.x - 1.4f, tip.y - 1.8f, juce::Colour (0xff464a50), tip.x + 3.5f,
-                                   tip.y + 4.0f, true);
+        juce::ColourGradient ball (juce::Colour (0xffffffff), tip.x - 1.4f, tip.y - 1.8f, juce::Colour (0xff464a50),
+                                   tip.x + 3.5f, tip.y + 4.0f, true);
         ball.addColour (0.35, juce::Colour (0xffc9cdd2));
         ball.addColour (0.75, juce::Colour (0xff70757c));
         g.setGradientFill (ball);
@@ -83,7 +85,8 @@ namespace
     void drawSelector (juce::Graphics& g, juce::Point<float> c, float angle)
     {
         // A chicken-head pointer knob: round body with a tapered wing toward the pointer.
-        const auto wing = [c, angle] {
+        const auto wing = [c, angle]
+        {
             juce::Path p;
             const float tipR = 21.5f, baseR = 4.0f;
             p.startNewSubPath (polar (c, baseR, angle - 1.9f));
@@ -102,7 +105,8 @@ namespace
             g.fillPath (wing, juce::AffineTransform::translation (1.0f + 0.5f * (float) i, 1.4f + 0.6f * (float) i));
         }
 
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4b50), polar (c, 16, lightAngle), juce::Colour (0xff09090b),
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4b50), polar (c, 16, lightAngle),
+                                                 juce::Colour (0xff09090b),
                                                  polar (c, 16, lightAngle + juce::MathConstants<float>::pi), false));
         g.fillPath (wing);
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), polar (c, 16, lightAngle),
@@ -110,7 +114,8 @@ namespace
         g.strokePath (wing, juce::PathStrokeType (0.7f));
 
         // Dome of the body.
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3c3d42), polar (c, 4, lightAngle), juce::Colour (0xff111114),
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3c3d42), polar (c, 4, lightAngle),
+                                                 juce::Colour (0xff111114),
                                                  polar (c, 9, lightAngle + juce::MathConstants<float>::pi), true));
         g.fillEllipse (circle (c, 8.2f));
         g.setColour (juce::Colours::white.withAlpha (0.22f));
@@ -126,7 +131,9 @@ namespace
         // A small screw in the centre.
         fillSpunMetal (g, c, 2.4f, juce::Colour (0xffa9adb2), 311);
         g.setColour (juce::Colours::black.withAlpha (0.6f));
-        g.drawLine (juce::Line<float> (polar (c, 2.0f, angle + 0.6f), polar (c, 2.0f, angle + 0.6f + juce::MathConstants<float>::pi)), 0.5f);
+        g.drawLine (juce::Line<float> (polar (c, 2.0f, angle + 0.6f),
+                                       polar (c, 2.0f, angle + 0.6f + juce::MathConstants<float>::pi)),
+                    0.5f);
     }
 
     void drawLamp (juce::Graphics& g, juce::Point<float> c, bool lit)
@@ -143,10 +150,12 @@ namespace
 
         softShadow (g, circle (c + juce::Point<float> (0.8f, 1.2f), 11.6f), 0.5f);
         // Chrome bezel.
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f5f6), polar (c, 11, lightAngle), juce::Colour (0xff3f4349),
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f5f6), polar (c, 11, lightAngle),
+                                                 juce::Colour (0xff3f4349),
                                                  polar (c, 11, lightAngle + juce::MathConstants<float>::pi), false));
         g.fillEllipse (circle (c, 10.8f));
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4e54), polar (c, 9, lightAngle), juce::Colour (0xffeef0f2),
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4e54), polar (c, 9, lightAngle),
+                                                 juce::Colour (0xffeef0f2),
                                                  polar (c, 9, lightAngle + juce::MathConstants<float>::pi), false));
         g.fillEllipse (circle (c, 9.0f));
 
@@ -154,14 +163,16 @@ namespace
         const float r = 7.6f;
         if (lit)
         {
-            juce::ColourGradient jewel (juce::Colour (0xfffff6c8), c.x, c.y, juce::Colour (0xffb0400c), c.x + r, c.y, true);
+            juce::ColourGradient jewel (juce::Colour (0xfffff6c8), c.x, c.y, juce::Colour (0xffb0400c), c.x + r, c.y,
+                                        true);
             jewel.addColour (0.35, juce::Colour (0xffffc75a));
             jewel.addColour (0.7, juce::Colour (0xffee7d14));
             g.setGradientFill (jewel);
         }
         else
         {
-            juce::ColourGradient jewel (juce::Colour (0xff7a3512), c.x - 2, c.y - 2, juce::Colour (0xff240c05), c.x + r, c.y + r, true);
+            juce::ColourGradient jewel (juce::Colour (0xff7a3512), c.x - 2, c.y - 2, juce::Colour (0xff240c05), c.x + r,
+                                        c.y + r, true);
             jewel.addColour (0.5, juce::Colour (0xff4a1a08));
             g.setGradientFill (jewel);
         }
@@ -196,8 +207,8 @@ juce::Image drawToggleStrip (bool upFirst, int scale)
     auto image = makeImage (32, 128, scale);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float) scale));
-    drawToggle (g, { 16.0f, 32.0f }, upFirst);
-    drawToggle (g, { 16.0f, 96.0f }, ! upFirst);
+    drawToggle (g, {16.0f, 32.0f}, upFirst);
+    drawToggle (g, {16.0f, 96.0f}, !upFirst);
     return image;
 }
 
@@ -207,7 +218,7 @@ juce::Image drawSelectorStrip (int scale)
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float) scale));
     for (int i = 0; i < 3; ++i)
-        drawSelector (g, { 26.0f, 30.0f + 56.0f * (float) i }, juce::degreesToRadians (selectorDegrees[i]));
+        drawSelector (g, {26.0f, 30.0f + 56.0f * (float) i}, juce::degreesToRadians (selectorDegrees[i]));
     return image;
 }
 
@@ -216,8 +227,8 @@ juce::Image drawLampStrip (int scale)
     auto image = makeImage (28, 56, scale);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float) scale));
-    drawLamp (g, { 14.0f, 14.0f }, true);
-    drawLamp (g, { 14.0f, 42.0f }, false);
+    drawLamp (g, {14.0f, 14.0f}, true);
+    drawLamp (g, {14.0f, 42.0f}, false);
     return image;
 }
 } // namespace artgen

@@ -9,7 +9,7 @@
 namespace artgen
 {
 /** Pointer angles in degrees of the meter selector's three positions. */
-constexpr float selectorDegrees[] = { -50.0f, 0.0f, 50.0f };
+constexpr float selectorDegrees[] = {-50.0f, 0.0f, 50.0f};
 
 /** A 32 x 128 strip: two 32 x 64 frames of a bat-handle toggle; frame 0 has the lever up when
     `upFirst`, down otherwise, and frame 1 the other way. */
