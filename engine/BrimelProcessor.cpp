@@ -20,6 +20,10 @@ constexpr int dryRingMask = BrimelProcessor::dryRingSize - 1;
 static_assert ((BrimelProcessor::dryRingSize & dryRingMask) == 0, "the ring's indices wrap with a mask");
 
 double factorOf (int index) noexcept { return (double) (1 << index); }
+
+// Silence kept after a preset change before the fade-in, on top of the latency, so that the
+// DSP's smoothers have settled on the new values before anything is heard.
+constexpr double transitionHoldMs = 30.0;
 } // namespace
 
 BrimelProcessor::BrimelProcessor()
@@ -163,7 +167,7 @@ void BrimelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         return;
     }
 
-    platformBlockHook (buffer, midi, false);
+    platform.onAudioBlock (buffer, midi, false);
     midi.clear();
     matchChannels (buffer);
 
@@ -205,8 +209,7 @@ void BrimelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     {
         juce::ScopedNoDenormals fadeNoDenormals;
-        platformTransitionFade (buffer, juce::jmin (getMainBusNumOutputChannels(), buffer.getNumChannels()),
-                                numSamples);
+        platform.processFade (buffer, currentLatency, transitionHoldMs);
     }
 }
 
@@ -218,7 +221,7 @@ void BrimelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
-    platformBlockHook (buffer, midi, true);
+    platform.onAudioBlock (buffer, midi, true);
     midi.clear();
     matchChannels (buffer);
 

@@ -3,6 +3,7 @@
 #include "engine/dsp/CompressorSettings.h"
 #include "engine/dsp/ToneStrip.h"
 #include "online/BackgroundJobs.h"
+#include "platform/Platform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -75,6 +76,10 @@ public:
     std::atomic<int> pendingLatency { -1 };
     halvik::online::InstanceRegistration instanceRegistration;
 
+    /** Preset identity, undo steps and click-free preset changes; built after the parameter
+        tree and the instance count, and gone before either. */
+    keldor::Platform platform { *this, parameters, undoManager };
+
 private:
     /** Positions in `raw`, in the order of `rawParameterIds`. */
     enum RawIndex : size_t
@@ -108,11 +113,6 @@ private:
     void timerCallback() override;
     float rawValue (size_t index) const noexcept { return raw[index]->load (std::memory_order_relaxed); }
     bool rawSwitch (size_t index) const noexcept { return rawValue (index) > 0.5f; }
-
-    // The platform's two points in every block. They do nothing until the platform object
-    // exists; its per-block hook and its transition fader then go here.
-    void platformBlockHook (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool /*hostBypassed*/) noexcept {}
-    void platformTransitionFade (juce::AudioBuffer<float>&, int /*channels*/, int /*samples*/) noexcept {}
 
     int processedChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
     void matchChannels (juce::AudioBuffer<float>& buffer) noexcept;
