@@ -29,6 +29,21 @@ void* operator new[] (std::size_t size)
 {
     return allocate (size);
 }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
 void operator delete (void* p) noexcept
 {
     std::free (p);
@@ -38,6 +53,14 @@ void operator delete[] (void* p) noexcept
     std::free (p);
 }
 void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
 {
     std::free (p);
 }
