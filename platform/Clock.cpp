@@ -9,7 +9,7 @@ namespace keldor
 
 namespace
 {
-    std::atomic<ClockFunction> injectedClock { nullptr };
+    std::atomic<ClockFunction> injectedClock{nullptr};
 }
 
 double nowMs()

@@ -29,14 +29,18 @@ namespace
     {
         for (auto* p : processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                if (! presets::isSessionSetting (ranged->getParameterID()))
+                if (!presets::isSessionSetting (ranged->getParameterID()))
                     fn (*ranged);
     }
 
     // Restores a flag on every way out of a scope.
     struct ScopedApplying
     {
-        explicit ScopedApplying (std::atomic<bool>& f) : flag (f), saved (f.exchange (true)) {}
+        explicit ScopedApplying (std::atomic<bool>& f)
+            : flag (f)
+            , saved (f.exchange (true))
+        {
+        }
         ~ScopedApplying() { flag.store (saved); }
 
         std::atomic<bool>& flag;
@@ -50,7 +54,9 @@ class Platform::IdentityAction : public juce::UndoableAction
 {
 public:
     IdentityAction (Platform& p, Identity beforeChange, Identity afterChange)
-        : platform (p), before (std::move (beforeChange)), after (std::move (afterChange))
+        : platform (p)
+        , before (std::move (beforeChange))
+        , after (std::move (afterChange))
     {
     }
 
@@ -75,7 +81,10 @@ private:
 
 //==============================================================================
 Platform::Platform (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& tree, juce::UndoManager& undo)
-    : processor (p), parameters (tree), undoManager (undo), bypassValue (tree.getRawParameterValue ("bypass"))
+    : processor (p)
+    , parameters (tree)
+    , undoManager (undo)
+    , bypassValue (tree.getRawParameterValue ("bypass"))
 {
     processor.addListener (this);
     undoManager.clearUndoHistory();
@@ -134,10 +143,12 @@ void Platform::setIdentity (const Identity& id, bool notifyHost)
 void Platform::load (const Target& target)
 {
     int changed = 0;
-    forEachPresetParameter (processor, [&] (juce::RangedAudioParameter& parameter) {
-        if (wouldChange (parameter, target.values))
-            ++changed;
-    });
+    forEachPresetParameter (processor,
+                            [&] (juce::RangedAudioParameter& parameter)
+                            {
+                                if (wouldChange (parameter, target.values))
+                                    ++changed;
+                            });
 
     runOrDefer ([this, target] { apply (target); }, changed > 0);
 }
@@ -164,16 +175,18 @@ void Platform::applyValues (const juce::NamedValueSet& values, const Identity& n
             undoManager.perform (new IdentityAction (*this, current, newIdentity));
 
         // Each change inside its own gesture, so hosts record it like a user's move.
-        forEachPresetParameter (processor, [&] (juce::RangedAudioParameter& parameter) {
-            const auto target = normalisedTarget (parameter, values);
+        forEachPresetParameter (processor,
+                                [&] (juce::RangedAudioParameter& parameter)
+                                {
+                                    const auto target = normalisedTarget (parameter, values);
 
-            if (std::abs (target - (double) parameter.getValue()) <= changeTolerance)
-                return;
+                                    if (std::abs (target - (double) parameter.getValue()) <= changeTolerance)
+                                        return;
 
-            parameter.beginChangeGesture();
-            parameter.setValueNotifyingHost ((float) target);
-            parameter.endChangeGesture();
-        });
+                                    parameter.beginChangeGesture();
+                                    parameter.setValueNotifyingHost ((float) target);
+                                    parameter.endChangeGesture();
+                                });
     }
 
     // Pushes the new values into the transaction named above, and starts a fresh one.
@@ -182,7 +195,7 @@ void Platform::applyValues (const juce::NamedValueSet& values, const Identity& n
 
 void Platform::commitUndoPoint()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     // copyState() flushes every parameter's pending value into the tree, which records each
@@ -195,18 +208,18 @@ void Platform::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*,
 {
     gestureDepth.fetch_add (1);
 
-    if (! applying.load (std::memory_order_relaxed))
+    if (!applying.load (std::memory_order_relaxed))
         commitUndoPoint();
 }
 
 void Platform::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int)
 {
     auto depth = gestureDepth.load();
-    while (depth > 0 && ! gestureDepth.compare_exchange_weak (depth, depth - 1))
+    while (depth > 0 && !gestureDepth.compare_exchange_weak (depth, depth - 1))
     {
     }
 
-    if (! applying.load (std::memory_order_relaxed))
+    if (!applying.load (std::memory_order_relaxed))
         commitUndoPoint();
 }
 
@@ -216,7 +229,10 @@ void Platform::setUiScale (float scale)
     uiScale.store (scale > 0.0f ? juce::jlimit (0.75f, 2.0f, scale) : 0.0f);
 }
 
-float Platform::getUiScale() const { return uiScale.load(); }
+float Platform::getUiScale() const
+{
+    return uiScale.load();
+}
 
 //==============================================================================
 void Platform::runOrDefer (std::function<void()> change, bool withFade)
@@ -226,14 +242,14 @@ void Platform::runOrDefer (std::function<void()> change, bool withFade)
     {
         const juce::ScopedLock sl (lock);
 
-        if (! deferred.empty() || (withFade && audioRunning()))
+        if (!deferred.empty() || (withFade && audioRunning()))
         {
             deferred.push_back (std::move (change));
             queued = true;
         }
     }
 
-    if (! queued)
+    if (!queued)
     {
         change();
         return;
@@ -297,7 +313,7 @@ bool Platform::audioRunning() const
 
 void Platform::timerCallback()
 {
-    if (gestureDepth.load() == 0 && ! fadePending)
+    if (gestureDepth.load() == 0 && !fadePending)
     {
         // Long runs of changes without gestures (automation recorded into the tree, MIDI
         // control) would otherwise pile up into one huge undo step.
@@ -306,7 +322,7 @@ void Platform::timerCallback()
         return;
     }
 
-    if (! fadePending)
+    if (!fadePending)
         return;
 
     const auto notYetAcknowledged = (std::int32_t) (fader.ack.load (std::memory_order_acquire) - fadeWaitId) < 0;

@@ -14,8 +14,7 @@ namespace keldor
 
 /** The per-instance state core beside the DSP: the current preset's identity, preset values
     installed with named undo steps, undo cuts at gestures, and click-free deferred changes. */
-class Platform : public juce::AudioProcessorListener,
-                 private juce::Timer
+class Platform : public juce::AudioProcessorListener, private juce::Timer
 {
 public:
     /** The current preset: its name as shown, its bank and the A/B slot (0 = A, 1 = B). */
@@ -29,7 +28,7 @@ public:
         {
             return name == other.name && bank == other.bank && slot == other.slot;
         }
-        bool operator!= (const Identity& other) const { return ! operator== (other); }
+        bool operator!= (const Identity& other) const { return !operator== (other); }
     };
 
     /** What a preset load installs: values in parameter units by identifier (missing ones
@@ -128,13 +127,13 @@ private:
     // Guards identity and deferred; never held while parameters are set, undo actions
     // performed or messages sent.
     juce::CriticalSection lock;
-    Identity identity { "Default", PresetBank::factory, 0 };
+    Identity identity{"Default", PresetBank::factory, 0};
     std::deque<std::function<void()>> deferred;
 
-    std::atomic<int> currentProgramIndex { 0 };
-    std::atomic<float> uiScale { 0.0f };
-    std::atomic<bool> applying { false }; // the platform itself is setting parameters
-    std::atomic<int> gestureDepth { 0 };
+    std::atomic<int> currentProgramIndex{0};
+    std::atomic<float> uiScale{0.0f};
+    std::atomic<bool> applying{false}; // the platform itself is setting parameters
+    std::atomic<int> gestureDepth{0};
 
     // Fade handshake, message side.
     bool fadePending = false;
@@ -142,10 +141,10 @@ private:
     double fadeStartMs = 0.0;
 
     // Written by the audio thread every block, read by the message thread.
-    std::atomic<double> lastBlockMs { -1.0e12 }; // audio counts as stopped until the first block
-    std::atomic<double> blockMs { 0.0 };
-    std::atomic<bool> hostBypassed { false };
-    std::atomic<bool> blockBypassed { false };
+    std::atomic<double> lastBlockMs{-1.0e12}; // audio counts as stopped until the first block
+    std::atomic<double> blockMs{0.0};
+    std::atomic<bool> hostBypassed{false};
+    std::atomic<bool> blockBypassed{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Platform)
 };

@@ -10,7 +10,10 @@ namespace
 {
     constexpr float pi = 3.14159265358979323846f;
 
-    float raisedCosine (float gain) noexcept { return 0.5f - 0.5f * std::cos (pi * gain); }
+    float raisedCosine (float gain) noexcept
+    {
+        return 0.5f - 0.5f * std::cos (pi * gain);
+    }
 } // namespace
 
 void TransitionFader::takeSnapshot() noexcept
@@ -59,7 +62,7 @@ void TransitionFader::process (float* const* channels, int numChannels, int numS
     const bool fadingOut = r != q && r != timedOut.load (std::memory_order_relaxed);
     float g = gain.load (std::memory_order_relaxed);
 
-    if (! fadingOut && g >= 1.0f)
+    if (!fadingOut && g >= 1.0f)
     {
         silentSamples = 0;
         return;

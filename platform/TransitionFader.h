@@ -11,14 +11,14 @@ namespace keldor
 struct TransitionFader
 {
     // Handshake ids. Ids only grow and wrap at 2^32; only equality and signed differences matter.
-    std::atomic<std::uint32_t> request { 0 };  // message thread: id of the latest fade request
-    std::atomic<std::uint32_t> release { 0 };  // message thread: id released after the changes ran
-    std::atomic<std::uint32_t> ack { 0 };      // audio thread: id the output has fallen silent for
-    std::atomic<std::uint32_t> timedOut { 0 }; // audio thread: id it stopped waiting for
+    std::atomic<std::uint32_t> request{0};  // message thread: id of the latest fade request
+    std::atomic<std::uint32_t> release{0};  // message thread: id released after the changes ran
+    std::atomic<std::uint32_t> ack{0};      // audio thread: id the output has fallen silent for
+    std::atomic<std::uint32_t> timedOut{0}; // audio thread: id it stopped waiting for
 
     // Fade position, 0 (silent) to 1 (open). Written by the audio thread only; atomic so that
     // another thread may look at it.
-    std::atomic<float> gain { 1.0f };
+    std::atomic<float> gain{1.0f};
 
     // Audio-thread state.
     std::int64_t silentSamples = 0; // samples held silent while waiting for the release

@@ -21,12 +21,53 @@ void* allocate (std::size_t size)
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 
 namespace
 {
@@ -39,7 +80,8 @@ TEST_F (PlatformTest, TheAudioSideOfAFadeAllocatesNothing)
     juce::MidiBuffer midi;
     midi.ensureSize (64);
 
-    const auto block = [&] (bool bypassed) {
+    const auto block = [&] (bool bypassed)
+    {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.5f, blockSize);
 
@@ -63,12 +105,14 @@ TEST_F (PlatformTest, TheAudioSideOfAFadeAllocatesNothing)
     for (int i = 0; i < 5; ++i)
         block (false); // hold and fade-in
 
-    probe.load ([] {
-        Platform::Target other;
-        other.name = "Loud";
-        other.values.set ("gain", 20.0);
-        return other;
-    }());
+    probe.load (
+        []
+        {
+            Platform::Target other;
+            other.name = "Loud";
+            other.values.set ("gain", 20.0);
+            return other;
+        }());
     block (true); // acknowledged on the bypassed path
 
     EXPECT_EQ (allocations, 0);

@@ -22,7 +22,9 @@ constexpr size_t warmUpBlocks = 4;
 class AudioThread
 {
 public:
-    explicit AudioThread (BrimelProcessor& p) : processor (p), recorded (size_t (rate * 30), 0.0f)
+    explicit AudioThread (BrimelProcessor& p)
+        : processor (p)
+        , recorded (size_t (rate * 30), 0.0f)
     {
         thread = std::thread ([this] { run(); });
     }
@@ -39,7 +41,7 @@ public:
     size_t blocksDone() const { return blocks.load(); }
 
     /** The recording; valid after stop(). */
-    std::vector<float> output() const { return { recorded.begin(), recorded.begin() + long (written) }; }
+    std::vector<float> output() const { return {recorded.begin(), recorded.begin() + long (written)}; }
 
 private:
     void run()
@@ -62,7 +64,8 @@ private:
 
             if (written + blockSize <= recorded.size())
             {
-                std::copy (audio.getReadPointer (0), audio.getReadPointer (0) + blockSize, recorded.begin() + long (written));
+                std::copy (audio.getReadPointer (0), audio.getReadPointer (0) + blockSize,
+                           recorded.begin() + long (written));
                 written += blockSize;
             }
 
@@ -74,15 +77,15 @@ private:
     BrimelProcessor& processor;
     std::vector<float> recorded;
     size_t written = 0;
-    std::atomic<size_t> blocks { 0 };
-    std::atomic<bool> running { true };
+    std::atomic<size_t> blocks{0};
+    std::atomic<bool> running{true};
     std::thread thread;
 };
 
 void pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto start = juce::Time::getMillisecondCounter();
-    while (! done() && juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs)
+    while (!done() && juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 }
 
@@ -102,7 +105,7 @@ TEST (PlatformHandshake, PresetLoadsFadeARunningAudioThreadWithoutASingleStep)
     auto* mix = processor.parameters.getParameter ("mix");
     mix->setValueNotifyingHost (mix->convertTo0to1 (0.0f));
 
-    keldor::PlatformProbe probe { processor.platform };
+    keldor::PlatformProbe probe{processor.platform};
     AudioThread audio (processor);
     pumpUntil ([&] { return audio.blocksDone() >= warmUpBlocks; }, 5000);
     ASSERT_TRUE (processor.platform.audioRunning());
@@ -117,7 +120,7 @@ TEST (PlatformHandshake, PresetLoadsFadeARunningAudioThreadWithoutASingleStep)
         target.values.set ("mix", 0.0);
 
         probe.load (target);
-        pumpUntil ([&] { return ! probe.fadePending(); }, 5000);
+        pumpUntil ([&] { return !probe.fadePending(); }, 5000);
 
         EXPECT_EQ (processor.platform.currentPresetName(), target.name);
         EXPECT_NEAR (valueOf (processor, "gain"), 20.0 + 10.0 * n, 1.0e-3);

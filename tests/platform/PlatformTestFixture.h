@@ -60,7 +60,8 @@ public:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (valueInUnits));
     }
 
-    static Platform::Target target (const juce::String& name, std::initializer_list<juce::NamedValueSet::NamedValue> values,
+    static Platform::Target target (const juce::String& name,
+                                    std::initializer_list<juce::NamedValueSet::NamedValue> values,
                                     int bank = PresetBank::user)
     {
         Platform::Target t;
@@ -72,11 +73,11 @@ public:
     }
 
     BrimelProcessor processor;
-    Platform& platform { processor.platform };
-    PlatformProbe probe { processor.platform };
+    Platform& platform{processor.platform};
+    PlatformProbe probe{processor.platform};
 
 private:
-    static inline std::atomic<double> now { 0.0 };
+    static inline std::atomic<double> now{0.0};
     static double fakeClock() { return now.load(); }
 };
 

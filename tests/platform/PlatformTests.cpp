@@ -29,7 +29,7 @@ struct ChangeCounter : juce::ChangeListener
 //==============================================================================
 TEST_F (PlatformTest, StartsAsTheDefaultFactoryPresetInSlotA)
 {
-    EXPECT_EQ (platform.currentIdentity(), (Platform::Identity { "Default", PresetBank::factory, 0 }));
+    EXPECT_EQ (platform.currentIdentity(), (Platform::Identity{"Default", PresetBank::factory, 0}));
     EXPECT_EQ (platform.currentPresetName(), "Default");
     EXPECT_EQ (platform.currentBank(), PresetBank::factory);
     EXPECT_EQ (platform.currentSlot(), 0);
@@ -40,11 +40,11 @@ TEST_F (PlatformTest, StartsAsTheDefaultFactoryPresetInSlotA)
 
 TEST_F (PlatformTest, IdentitiesCompareNamesCaseSensitively)
 {
-    const Platform::Identity a { "Warm", PresetBank::user, 0 };
-    EXPECT_EQ (a, (Platform::Identity { "Warm", PresetBank::user, 0 }));
-    EXPECT_NE (a, (Platform::Identity { "warm", PresetBank::user, 0 }));
-    EXPECT_NE (a, (Platform::Identity { "Warm", PresetBank::file, 0 }));
-    EXPECT_NE (a, (Platform::Identity { "Warm", PresetBank::user, 1 }));
+    const Platform::Identity a{"Warm", PresetBank::user, 0};
+    EXPECT_EQ (a, (Platform::Identity{"Warm", PresetBank::user, 0}));
+    EXPECT_NE (a, (Platform::Identity{"warm", PresetBank::user, 0}));
+    EXPECT_NE (a, (Platform::Identity{"Warm", PresetBank::file, 0}));
+    EXPECT_NE (a, (Platform::Identity{"Warm", PresetBank::user, 1}));
 }
 
 TEST_F (PlatformTest, SetIdentityFollowsTheFactoryProgramAndTellsTheHostOnlyWhenItChanges)
@@ -54,23 +54,23 @@ TEST_F (PlatformTest, SetIdentityFollowsTheFactoryProgramAndTellsTheHostOnlyWhen
     ChangeCounter editor;
     platform.changes.addChangeListener (&editor);
 
-    platform.setIdentity ({ "Vocal - Smooth Lead", PresetBank::factory, 0 }, true);
+    platform.setIdentity ({"Vocal - Smooth Lead", PresetBank::factory, 0}, true);
     EXPECT_EQ (probe.programIndex(), 1);
     EXPECT_EQ (host.count, 1);
 
     // Same program again, a name not in the bank while at program 0, and a user preset: no news.
-    platform.setIdentity ({ "Vocal - Smooth Lead", PresetBank::factory, 1 }, true);
+    platform.setIdentity ({"Vocal - Smooth Lead", PresetBank::factory, 1}, true);
     EXPECT_EQ (host.count, 1);
-    platform.setIdentity ({ "Not In The Bank", PresetBank::factory, 0 }, false);
+    platform.setIdentity ({"Not In The Bank", PresetBank::factory, 0}, false);
     EXPECT_EQ (probe.programIndex(), 0);
     EXPECT_EQ (host.count, 1);
-    platform.setIdentity ({ "Not In The Bank", PresetBank::factory, 0 }, true);
+    platform.setIdentity ({"Not In The Bank", PresetBank::factory, 0}, true);
     EXPECT_EQ (host.count, 1);
-    platform.setIdentity ({ "Vocal - Smooth Lead", PresetBank::user, 0 }, true);
+    platform.setIdentity ({"Vocal - Smooth Lead", PresetBank::user, 0}, true);
     EXPECT_EQ (probe.programIndex(), 0);
     EXPECT_EQ (host.count, 1);
 
-    EXPECT_EQ (platform.currentIdentity(), (Platform::Identity { "Vocal - Smooth Lead", PresetBank::user, 0 }));
+    EXPECT_EQ (platform.currentIdentity(), (Platform::Identity{"Vocal - Smooth Lead", PresetBank::user, 0}));
 
     // Every call broadcasts, asynchronously (coalesced into at least one message).
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -83,7 +83,7 @@ TEST_F (PlatformTest, SetIdentityFollowsTheFactoryProgramAndTellsTheHostOnlyWhen
 TEST_F (PlatformTest, UiScaleIsClampedAndZeroMeansUnset)
 {
     const std::pair<float, float> cases[] = {
-        { 0.5f, 0.75f }, { 3.0f, 2.0f }, { 1.25f, 1.25f }, { 0.0f, 0.0f }, { -1.0f, 0.0f }, { std::nanf (""), 0.0f },
+        {0.5f, 0.75f}, {3.0f, 2.0f}, {1.25f, 1.25f}, {0.0f, 0.0f}, {-1.0f, 0.0f}, {std::nanf (""), 0.0f},
     };
 
     for (const auto& [in, stored] : cases)
@@ -96,7 +96,7 @@ TEST_F (PlatformTest, UiScaleIsClampedAndZeroMeansUnset)
 //==============================================================================
 TEST_F (PlatformTest, ALoadWithAudioStoppedAppliesAtOnceWithoutAFade)
 {
-    probe.load (target ("Stopped", { { "gain", 60.0 } }));
+    probe.load (target ("Stopped", {{"gain", 60.0}}));
 
     EXPECT_EQ (value ("gain"), 60.0f);
     EXPECT_EQ (platform.currentPresetName(), "Stopped");
@@ -106,7 +106,7 @@ TEST_F (PlatformTest, ALoadWithAudioStoppedAppliesAtOnceWithoutAFade)
     // Audio that stopped more than 100 ms ago counts as stopped too.
     audioBlock();
     advanceMs (101);
-    probe.load (target ("Later", { { "gain", 20.0 } }));
+    probe.load (target ("Later", {{"gain", 20.0}}));
     EXPECT_EQ (value ("gain"), 20.0f);
     EXPECT_EQ (probe.fader().request.load(), 0u);
 }
@@ -115,20 +115,20 @@ TEST_F (PlatformTest, BypassAndOfflineRenderingApplyAtOnce)
 {
     audioBlock();
     setValue ("bypass", 1.0f);
-    probe.load (target ("Bypassed", { { "gain", 60.0 } }));
+    probe.load (target ("Bypassed", {{"gain", 60.0}}));
     EXPECT_EQ (value ("gain"), 60.0f);
     EXPECT_EQ (value ("bypass"), 1.0f) << "a session setting";
 
     setValue ("bypass", 0.0f);
     processor.setNonRealtime (true);
-    probe.load (target ("Offline", { { "gain", 25.0 } }));
+    probe.load (target ("Offline", {{"gain", 25.0}}));
     EXPECT_EQ (value ("gain"), 25.0f);
 
     processor.setNonRealtime (false);
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
     processor.processBlockBypassed (audio, midi);
-    probe.load (target ("Host bypass", { { "gain", 30.0 } }));
+    probe.load (target ("Host bypass", {{"gain", 30.0}}));
     EXPECT_EQ (value ("gain"), 30.0f);
 
     EXPECT_EQ (probe.fader().request.load(), 0u);
@@ -138,7 +138,7 @@ TEST_F (PlatformTest, BypassAndOfflineRenderingApplyAtOnce)
 TEST_F (PlatformTest, ALoadWhileAudioRunsWaitsForTheFadeThenReleasesIt)
 {
     audioBlock();
-    probe.load (target ("Faded", { { "gain", 60.0 } }));
+    probe.load (target ("Faded", {{"gain", 60.0}}));
 
     EXPECT_EQ (value ("gain"), 40.0f) << "not yet";
     EXPECT_EQ (platform.currentPresetName(), "Default");
@@ -170,9 +170,9 @@ TEST_F (PlatformTest, QueuedChangesRunInSubmissionOrderInOneDrainWithOneFade)
     audioBlock();
     std::vector<juce::String> seen;
 
-    probe.load (target ("First", { { "gain", 60.0 } }));
+    probe.load (target ("First", {{"gain", 60.0}}));
     platform.runOrDefer ([&] { seen.push_back ("plain after " + platform.currentPresetName()); }, false);
-    probe.load (target ("Second", { { "gain", 30.0 }, { "mix", 50.0 } }));
+    probe.load (target ("Second", {{"gain", 30.0}, {"mix", 50.0}}));
     platform.runOrDefer ([&] { seen.push_back ("plain after " + platform.currentPresetName()); }, false);
 
     EXPECT_EQ (probe.queued(), 4u);
@@ -181,7 +181,7 @@ TEST_F (PlatformTest, QueuedChangesRunInSubmissionOrderInOneDrainWithOneFade)
     audioBlock();
     probe.tick();
 
-    EXPECT_EQ (seen, (std::vector<juce::String> { "plain after First", "plain after Second" }));
+    EXPECT_EQ (seen, (std::vector<juce::String>{"plain after First", "plain after Second"}));
     EXPECT_EQ (platform.currentPresetName(), "Second");
     EXPECT_EQ (value ("gain"), 30.0f);
     EXPECT_EQ (value ("mix"), 50.0f);
@@ -196,7 +196,8 @@ TEST_F (PlatformTest, AChangeSubmittedFromAQueuedChangeRunsInTheSameDrain)
     std::vector<int> order;
 
     platform.runOrDefer (
-        [&] {
+        [&]
+        {
             order.push_back (1);
             platform.runOrDefer ([&] { order.push_back (3); }, true);
             order.push_back (2);
@@ -206,7 +207,7 @@ TEST_F (PlatformTest, AChangeSubmittedFromAQueuedChangeRunsInTheSameDrain)
     audioBlock();
     probe.tick();
 
-    EXPECT_EQ (order, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ (order, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ (probe.fader().request.load(), 1u);
     EXPECT_EQ (probe.fader().release.load(), 1u);
 }
@@ -216,7 +217,7 @@ TEST_F (PlatformTest, TheWaitEndsWhenAudioStopsOrAfterTheTimeLimit)
     // Audio stops after the request: the change runs without an acknowledgement. The last
     // block started one block length ago; audio counts as stopped 100 ms after that.
     audioBlock();
-    probe.load (target ("Stopped", { { "gain", 60.0 } }));
+    probe.load (target ("Stopped", {{"gain", 60.0}}));
     advanceMs (99.0 - blockDurationMs);
     probe.tick();
     EXPECT_TRUE (probe.fadePending());
@@ -229,9 +230,10 @@ TEST_F (PlatformTest, TheWaitEndsWhenAudioStopsOrAfterTheTimeLimit)
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
     platform.onAudioBlock (audio, midi, false);
-    probe.load (target ("Limit", { { "gain", 20.0 } }));
+    probe.load (target ("Limit", {{"gain", 20.0}}));
 
-    const auto blockAndTick = [&] (double ms) {
+    const auto blockAndTick = [&] (double ms)
+    {
         advanceMs (ms);
         platform.onAudioBlock (audio, midi, false);
         probe.tick();
@@ -259,7 +261,7 @@ TEST_F (PlatformTest, TheHandshakeWorksAcrossTheWrapOfTheIds)
     fader.timedOut = 0xfffffffeu;
 
     audioBlock();
-    probe.load (target ("Wrapped", { { "gain", 60.0 } }));
+    probe.load (target ("Wrapped", {{"gain", 60.0}}));
     EXPECT_EQ (fader.request.load(), 0u);
 
     probe.tick();
@@ -276,7 +278,7 @@ TEST_F (PlatformTest, TheHandshakeWorksAcrossTheWrapOfTheIds)
 TEST_F (PlatformTest, AReleaseWrittenDuringABlockActsFromTheNextBlock)
 {
     audioBlock();
-    probe.load (target ("Snap", { { "gain", 60.0 } }));
+    probe.load (target ("Snap", {{"gain", 60.0}}));
     audioBlock(); // faded out and acknowledged
 
     juce::AudioBuffer<float> audio (2, blockSize);
@@ -310,7 +312,7 @@ TEST_F (PlatformTest, AReleaseWrittenDuringABlockActsFromTheNextBlock)
 TEST_F (PlatformTest, ABypassedBlockAcknowledgesAtOnceAndLeavesTheAudioAlone)
 {
     audioBlock();
-    probe.load (target ("Bypassed block", { { "gain", 60.0 } }));
+    probe.load (target ("Bypassed block", {{"gain", 60.0}}));
 
     juce::AudioBuffer<float> audio (2, blockSize);
     for (int c = 0; c < 2; ++c)
@@ -329,17 +331,17 @@ TEST_F (PlatformTest, ABypassedBlockAcknowledgesAtOnceAndLeavesTheAudioAlone)
 //==============================================================================
 TEST_F (PlatformTest, ALoadRecordsOneNamedTransactionWithTheIdentityAndTheValues)
 {
-    probe.load (target ("Warm", { { "gain", 60.0 }, { "mix", 70.0 } }));
+    probe.load (target ("Warm", {{"gain", 60.0}, {"mix", 70.0}}));
 
     EXPECT_EQ (processor.undoManager.getUndoDescription(), "Preset: Warm");
     ASSERT_TRUE (processor.undoManager.undo());
-    EXPECT_EQ (platform.currentIdentity(), (Platform::Identity { "Default", PresetBank::factory, 0 }));
+    EXPECT_EQ (platform.currentIdentity(), (Platform::Identity{"Default", PresetBank::factory, 0}));
     EXPECT_EQ (value ("gain"), 40.0f);
     EXPECT_EQ (value ("mix"), 100.0f);
     EXPECT_FALSE (processor.undoManager.canUndo()) << "one transaction only";
 
     ASSERT_TRUE (processor.undoManager.redo());
-    EXPECT_EQ (platform.currentIdentity(), (Platform::Identity { "Warm", PresetBank::user, 0 }));
+    EXPECT_EQ (platform.currentIdentity(), (Platform::Identity{"Warm", PresetBank::user, 0}));
     EXPECT_EQ (value ("gain"), 60.0f);
     EXPECT_EQ (value ("mix"), 70.0f);
     EXPECT_EQ (probe.gestureDepth(), 0);
@@ -361,7 +363,7 @@ TEST_F (PlatformTest, ALoadThatChangesOnlyTheNameAppliesAtOnceAndRecordsTheIdent
 
 TEST_F (PlatformTest, ReapplyingTheCurrentPresetRecordsOnlyTheChangedValues)
 {
-    const auto warm = target ("Warm", { { "gain", 60.0 } });
+    const auto warm = target ("Warm", {{"gain", 60.0}});
     probe.load (warm);
 
     // Re-applying with nothing to change records nothing at all.
@@ -390,7 +392,7 @@ TEST_F (PlatformTest, LoadsResetMissingValuesAndNeverTouchSessionSettings)
     setValue ("os", 3.0f);
     setValue ("unitSerial", 1234.0f);
 
-    probe.load (target ("Partial", { { "gain", 55.0 }, { "os", 0.0 }, { "bypass", 1.0 }, { "unitSerial", 7.0 } }));
+    probe.load (target ("Partial", {{"gain", 55.0}, {"os", 0.0}, {"bypass", 1.0}, {"unitSerial", 7.0}}));
 
     EXPECT_EQ (value ("gain"), 55.0f);
     EXPECT_EQ (value ("mix"), 100.0f) << "missing: back to the default";
@@ -433,7 +435,8 @@ TEST_F (PlatformTest, TheTimerClosesATransactionOf256ActionsWhenNoGestureIsOpen)
     };
 
     auto& undo = processor.undoManager;
-    const auto performMany = [&] (int count) {
+    const auto performMany = [&] (int count)
+    {
         for (int i = 0; i < count; ++i)
             undo.perform (new Nothing());
     };

@@ -13,9 +13,8 @@ TEST (PresetBank, TextsAreExactAndEverythingElseIsFactory)
     EXPECT_EQ (keldor::bankText (-1), "factory");
 
     const std::pair<const char*, int> cases[] = {
-        { "user", keldor::user }, { "file", keldor::file }, { "factory", keldor::factory },
-        { "User", keldor::factory }, { "FILE", keldor::factory }, { "", keldor::factory },
-        { " user", keldor::factory }, { "anything", keldor::factory },
+        {"user", keldor::user},    {"file", keldor::file}, {"factory", keldor::factory}, {"User", keldor::factory},
+        {"FILE", keldor::factory}, {"", keldor::factory},  {" user", keldor::factory},   {"anything", keldor::factory},
     };
 
     for (const auto& [text, bank] : cases)

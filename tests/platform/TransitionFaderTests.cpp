@@ -21,7 +21,10 @@ constexpr int holdAfterRelease = 1440 + 63;
 // positive gain after 240 steps, so the gain reaches 0 with the 241st sample.
 constexpr int fadeOutSamples = 241;
 
-float shapeOf (float gain) { return 0.5f - 0.5f * std::cos (3.14159265358979323846f * gain); }
+float shapeOf (float gain)
+{
+    return 0.5f - 0.5f * std::cos (3.14159265358979323846f * gain);
+}
 
 /** Drives a fader with a constant full-scale stereo signal, so every output sample shows the
     gain the fader applied, and keeps everything it has output. */
@@ -33,7 +36,7 @@ struct FaderRun
     void block (int n = blockSize, bool snapshotFirst = true)
     {
         std::vector<float> left (size_t (n), 1.0f), right (size_t (n), 1.0f);
-        float* channels[] = { left.data(), right.data() };
+        float* channels[] = {left.data(), right.data()};
 
         if (snapshotFirst)
             fader.takeSnapshot();
@@ -66,9 +69,9 @@ struct FaderRun
 TEST (TransitionFader, LeavesAudioUntouchedWhileNoFadeIsWanted)
 {
     keldor::TransitionFader fader;
-    std::vector<float> audio { 0.25f, -0.5f, 1.0e-30f, 3.0f };
+    std::vector<float> audio{0.25f, -0.5f, 1.0e-30f, 3.0f};
     const auto original = audio;
-    float* channels[] = { audio.data() };
+    float* channels[] = {audio.data()};
 
     fader.takeSnapshot();
     fader.process (channels, 1, 4, rate, latency, holdMs);
@@ -156,8 +159,8 @@ TEST (TransitionFader, ANewRequestDuringTheRiseFadesOutFromTheCurrentGain)
     EXPECT_NEAR (run.output[requested], shapeOf (gainAtRequest - 1.0f / 240.0f), 1.0e-6f);
 
     // From a gain near 0.21 the way down takes about a fifth of the full 5 ms.
-    const auto silentFrom = std::find (run.output.begin() + long (requested), run.output.end(), 0.0f)
-                            - run.output.begin();
+    const auto silentFrom =
+        std::find (run.output.begin() + long (requested), run.output.end(), 0.0f) - run.output.begin();
     EXPECT_NEAR (double (silentFrom - long (requested)), gainAtRequest * 240.0, 2.0);
     EXPECT_EQ (run.fader.ack.load(), 2u);
 }
@@ -256,7 +259,7 @@ TEST (TransitionFader, FallsBackTo44100HzWithoutASampleRate)
     keldor::TransitionFader fader;
     fader.request = 1;
     std::vector<float> audio (4096, 1.0f);
-    float* channels[] = { audio.data() };
+    float* channels[] = {audio.data()};
 
     fader.process (channels, 1, 4096, 0.0, 10, holdMs);
     EXPECT_EQ (fader.holdSamples, 1323 + 10);
