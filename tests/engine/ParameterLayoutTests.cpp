@@ -1,5 +1,6 @@
 #include "engine/ParameterLayout.h"
 #include "engine/ValueText.h"
+#include "helpers/LayoutProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -43,45 +44,14 @@ TEST (Nearest, RoundsTiesToEvenAndSurvivesNonFiniteInput)
         EXPECT_EQ (brimel::nearest (value), expected) << value;
 }
 
+/** The layout for one serial, held by a bare processor (the layout hands its parameters only to one). */
 struct Layout
 {
-    explicit Layout (int serial)
-    {
-        // The layout hands its parameters only to a processor; a bare holder keeps the test small.
-        processor = std::make_unique<Holder> (brimel::createParameterLayout (serial));
-    }
+    explicit Layout (int serial) : processor (serial) {}
 
-    struct Holder : juce::AudioProcessor
-    {
-        explicit Holder (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-            : state (*this, nullptr, "BRIMEL", std::move (layout))
-        {
-        }
+    juce::RangedAudioParameter& operator[] (const char* id) { return processor.parameter (id); }
 
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState state;
-    };
-
-    juce::RangedAudioParameter& operator[] (const char* id) const { return *processor->state.getParameter (id); }
-
-    std::unique_ptr<Holder> processor;
+    testing_helpers::LayoutProcessor processor;
 };
 
 TEST (ParameterLayout, SerialDefaultIsClampedIntoRange)
