@@ -102,6 +102,8 @@ public:
     int currentProgram() const;
     /** A host program change; changes arriving before the message thread runs collapse to the last. */
     void setCurrentProgram (int index);
+    /** Drops a host program change that has not been applied yet (a host-state restore wins). */
+    void discardPendingProgram();
 
     //==============================================================================
     // Loading presets (message thread); false when nothing could be loaded

@@ -42,6 +42,11 @@ void Platform::setCurrentProgram (int index)
         triggerAsyncUpdate();
 }
 
+void Platform::discardPendingProgram()
+{
+    pendingProgramIndex.store (-1);
+}
+
 void Platform::handleAsyncUpdate()
 {
     applyPendingProgram();

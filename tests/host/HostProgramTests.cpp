@@ -33,6 +33,14 @@ TEST (HostPrograms, TheHostSeesTheFactoryBankAsSixtyEightNamedPrograms)
     }
     EXPECT_EQ (names.size(), 67) << "every program has a name of its own";
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
+
+    // The wrapper's program selector is automatable; hostParameters() leaves it out, as hosts
+    // show it as their program menu rather than among the parameters.
+    int programSelectors = 0;
+    for (auto* p : plugin->getParameters())
+        programSelectors += (p->isAutomatable() && p->getName (100) == "Program") ? 1 : 0;
+    EXPECT_EQ (programSelectors, 1);
+    EXPECT_EQ (brimel::test::hostParameters (*plugin).size(), 24);
 }
 
 TEST (HostPrograms, AProgramChangeLoadsThePreset)

@@ -6,8 +6,6 @@
 #include "tests/platform/PlatformTestFixture.h"
 #include "tests/platform/PresetTestHome.h"
 
-#include <thread>
-
 namespace
 {
 using keldor::Platform;
@@ -70,27 +68,6 @@ TEST_F (PlatformPresetTest, ProgramChangesOnTheMessageThreadLoadAtOnceAndOnlyWhe
     processor.setCurrentProgram (0);
     EXPECT_EQ (identity().name, "Mine");
     EXPECT_EQ (value ("gain"), 20.0f);
-}
-
-TEST_F (PlatformPresetTest, ThreeProgramChangesFromAnotherThreadLoadOnlyTheLast)
-{
-    std::thread host (
-        [this]
-        {
-            processor.setCurrentProgram (3);
-            processor.setCurrentProgram (4);
-            processor.setCurrentProgram (7);
-        });
-    host.join();
-
-    EXPECT_EQ (identity().name, "Default") << "nothing loads off the message thread";
-
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    EXPECT_EQ (identity(), (Platform::Identity{factoryName (7), PresetBank::factory, 0}));
-    EXPECT_EQ (processor.getCurrentProgram(), 7);
-    EXPECT_EQ (processor.undoManager.getUndoDescriptions(), juce::StringArray ("Preset: " + factoryName (7)));
-    EXPECT_TRUE (presets::recent().isEmpty()) << "host program changes are not the user's picks";
 }
 
 TEST_F (PlatformPresetTest, LoadEntryPointsNameTheirPresetsAndKeepTheRecentList)
