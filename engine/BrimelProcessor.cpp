@@ -399,10 +399,10 @@ juce::AudioProcessorEditor* BrimelProcessor::createEditor() { return new juce::G
 
 bool BrimelProcessor::hasEditor() const { return true; }
 
-int BrimelProcessor::getNumPrograms() { return 1; }
-int BrimelProcessor::getCurrentProgram() { return 0; }
-void BrimelProcessor::setCurrentProgram (int) {}
-const juce::String BrimelProcessor::getProgramName (int) { return {}; }
+int BrimelProcessor::getNumPrograms() { return platform.numPrograms(); }
+int BrimelProcessor::getCurrentProgram() { return platform.currentProgram(); }
+void BrimelProcessor::setCurrentProgram (int index) { platform.setCurrentProgram (index); }
+const juce::String BrimelProcessor::getProgramName (int index) { return platform.programName (index); }
 void BrimelProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrimelProcessor::getStateInformation (juce::MemoryBlock& destData)

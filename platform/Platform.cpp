@@ -94,6 +94,7 @@ Platform::Platform (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState&
 Platform::~Platform()
 {
     stopTimer();
+    cancelPendingUpdate();
     processor.removeListener (this);
     undoManager.clearUndoHistory();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PresetBank.h"
+#include "platform/PresetFile.h"
 #include "platform/TransitionFader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,13 +9,14 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace keldor
 {
 
 /** The per-instance state core beside the DSP: the current preset's identity, preset values
     installed with named undo steps, undo cuts at gestures, and click-free deferred changes. */
-class Platform : public juce::AudioProcessorListener, private juce::Timer
+class Platform : public juce::AudioProcessorListener, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     /** The current preset: its name as shown, its bank and the A/B slot (0 = A, 1 = B). */
@@ -93,6 +95,40 @@ public:
     void processFade (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs) noexcept;
 
     //==============================================================================
+    // Host programs: the factory bank (any thread)
+    int numPrograms() const;
+    /** "Default" for 0, category + " - " + name for the others, "" outside the bank. */
+    juce::String programName (int index) const;
+    int currentProgram() const;
+    /** A host program change; changes arriving before the message thread runs collapse to the last. */
+    void setCurrentProgram (int index);
+    /** Drops a host program change that has not been applied yet (a host-state restore wins). */
+    void discardPendingProgram();
+
+    //==============================================================================
+    // Loading presets (message thread); false when nothing could be loaded
+    bool loadFactory (int index, bool addToRecent);
+    bool loadFactoryByName (const juce::String& name);
+    bool loadUserPreset (const juce::String& name);
+    bool loadFile (const juce::File& file);
+    bool loadInit();
+
+    /** Previous (-1) or next (+1) visible preset, decided when the change runs. */
+    void step (int delta);
+    /** The neighbour in the visible list, skipping user files that cannot be read. */
+    std::optional<Target> stepTarget (int delta) const;
+
+    //==============================================================================
+    // Saving, renaming and deleting presets (message thread)
+    presets::PresetRecord presetForSave() const;
+    bool writePresetFile (const juce::File& file);
+    int saveUserPreset (const juce::String& name, const presets::PresetMeta& meta, bool overwrite);
+    int saveOverUserPreset();
+    bool updateUserPresetMeta (const juce::String& name, const presets::PresetMeta& meta);
+    bool deleteUserPreset (const juce::String& name);
+    bool renameUserPreset (const juce::String& oldName, const juce::String& newName);
+
+    //==============================================================================
     /** Change messages for the editor: identity changes and preset files rewritten. */
     juce::ChangeBroadcaster changes;
 
@@ -108,6 +144,8 @@ private:
     class IdentityAction;
 
     void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void applyPendingProgram();
 
     /** Every preset load goes through here: applies the target, faded when anything audible
         changes. */
@@ -131,6 +169,7 @@ private:
     std::deque<std::function<void()>> deferred;
 
     std::atomic<int> currentProgramIndex{0};
+    std::atomic<int> pendingProgramIndex{-1}; // a host program change not applied yet
     std::atomic<float> uiScale{0.0f};
     std::atomic<bool> applying{false}; // the platform itself is setting parameters
     std::atomic<int> gestureDepth{0};

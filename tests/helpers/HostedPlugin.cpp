@@ -31,9 +31,14 @@ juce::String parameterId (juce::AudioProcessorParameter& parameter)
 
 juce::Array<juce::AudioProcessorParameter*> hostParameters (juce::AudioPluginInstance& plugin)
 {
+    // JUCE's VST3 wrapper adds one more automatable parameter once a plug-in has programs: the
+    // program selector ('prst', flagged kIsProgramChange, titled "Program"). Hosts put it in their
+    // program menu, not among the parameters, so it is left out here like the MIDI stand-ins.
+    const auto programChangeId = juce::String ((juce::uint32) 0x70727374);
+
     juce::Array<juce::AudioProcessorParameter*> result;
     for (auto* p : plugin.getParameters())
-        if (p->isAutomatable())
+        if (p->isAutomatable() && !(parameterId (*p) == programChangeId && p->getName (100) == "Program"))
             result.add (p);
     return result;
 }

@@ -1,0 +1,202 @@
+#include "platform/Platform.h"
+
+#include "platform/FactoryBank.h"
+#include "platform/PresetLibrary.h"
+#include "platform/PresetLists.h"
+
+namespace keldor
+{
+
+//==============================================================================
+int Platform::numPrograms() const
+{
+    return (int) presets::factoryBank().size();
+}
+
+juce::String Platform::programName (int index) const
+{
+    const auto& bank = presets::factoryBank();
+
+    if (index < 0 || index >= (int) bank.size())
+        return {};
+
+    const auto& entry = bank[(size_t) index];
+    return index == 0 ? entry.name : entry.category + " - " + entry.name;
+}
+
+int Platform::currentProgram() const
+{
+    return currentProgramIndex.load();
+}
+
+void Platform::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= numPrograms())
+        return;
+
+    pendingProgramIndex.exchange (index);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyPendingProgram();
+    else
+        triggerAsyncUpdate();
+}
+
+void Platform::discardPendingProgram()
+{
+    pendingProgramIndex.store (-1);
+}
+
+void Platform::handleAsyncUpdate()
+{
+    applyPendingProgram();
+}
+
+void Platform::applyPendingProgram()
+{
+    const auto index = pendingProgramIndex.exchange (-1);
+
+    // Host program changes never count as the user's own choice: no recent entry.
+    if (index >= 0 && index != currentProgramIndex.load())
+        loadFactory (index, false);
+}
+
+//==============================================================================
+bool Platform::loadFactory (int index, bool addToRecent)
+{
+    const auto& bank = presets::factoryBank();
+
+    if (index < 0 || index >= (int) bank.size())
+        return false;
+
+    const auto& entry = bank[(size_t) index];
+    load ({presets::factoryValues (entry), entry.name, PresetBank::factory});
+
+    // At once, even when the load itself waits behind a fade.
+    if (addToRecent && index > 0)
+        presets::addRecent (false, entry.name);
+
+    return true;
+}
+
+bool Platform::loadFactoryByName (const juce::String& name)
+{
+    const auto index = presets::factoryIndexOf (name);
+    return index >= 0 && loadFactory (index, true);
+}
+
+bool Platform::loadUserPreset (const juce::String& name)
+{
+    return name.isNotEmpty() && loadFile (presets::userFile (name));
+}
+
+bool Platform::loadFile (const juce::File& file)
+{
+    const auto record = presets::read (file);
+
+    if (!record.has_value())
+        return false;
+
+    const auto isUser = presets::isUserFile (file);
+    auto name = file.getFileNameWithoutExtension();
+
+    if (!isUser && record->name.trim().isNotEmpty())
+        name = record->name.trim();
+
+    load ({record->values, name, isUser ? PresetBank::user : PresetBank::file});
+
+    if (isUser)
+        presets::addRecent (true, name);
+
+    return true;
+}
+
+bool Platform::loadInit()
+{
+    return loadFactory (0, false);
+}
+
+//==============================================================================
+void Platform::step (int delta)
+{
+    // The target is decided when the change runs, so steps queued behind a fade move on
+    // from where the previous step landed.
+    runOrDefer (
+        [this, delta]
+        {
+            const auto target = stepTarget (delta);
+
+            if (!target.has_value())
+                return;
+
+            apply (*target);
+
+            if (!(target->bank == PresetBank::factory && target->name == "Default"))
+                presets::addRecent (target->bank == PresetBank::user, target->name);
+        },
+        true);
+}
+
+std::optional<Platform::Target> Platform::stepTarget (int delta) const
+{
+    struct Entry
+    {
+        int bank;
+        juce::String name;
+    };
+
+    std::vector<Entry> visible;
+    const auto hidden = presets::hidden();
+    const auto showHidden = presets::showHidden();
+
+    for (const auto& entry : presets::factoryBank())
+        if (showHidden || !hidden.contains (entry.name))
+            visible.push_back ({PresetBank::factory, entry.name});
+
+    for (const auto& file : presets::listUserFiles())
+        visible.push_back ({PresetBank::user, file.getFileNameWithoutExtension()});
+
+    const auto n = (int) visible.size();
+
+    if (n == 0 || delta == 0)
+        return std::nullopt;
+
+    const auto current = currentIdentity();
+    const auto currentKind = current.bank == PresetBank::user ? PresetBank::user : PresetBank::factory;
+    auto i = delta > 0 ? -1 : 0;
+
+    for (int k = n; --k >= 0;)
+    {
+        if (visible[(size_t) k].bank == currentKind && visible[(size_t) k].name == current.name)
+        {
+            i = k;
+            break;
+        }
+    }
+
+    // A user file that cannot be read is passed over in the same direction, so that one bad
+    // file never stops the arrows; each entry is tried at most once.
+    const auto direction = delta > 0 ? 1 : -1;
+    auto position = i + delta;
+
+    for (int tries = 0; tries < n; ++tries, position += direction)
+    {
+        const auto k = (n + position % n) % n;
+        const auto& entry = visible[(size_t) k];
+
+        if (entry.bank == PresetBank::user)
+        {
+            if (const auto record = presets::read (presets::userFile (entry.name)))
+                return Target{record->values, entry.name, PresetBank::user};
+
+            continue;
+        }
+
+        const auto index = presets::factoryIndexOf (entry.name);
+        return Target{presets::factoryValues (presets::factoryBank()[(size_t) index]), entry.name, PresetBank::factory};
+    }
+
+    return std::nullopt;
+}
+
+} // namespace keldor

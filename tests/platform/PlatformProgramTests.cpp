@@ -1,0 +1,264 @@
+// The platform's host programs, preset loads and stepping, and saving, renaming and deleting
+// through the platform, over a real processor in a home of its own.
+#include "platform/FactoryBank.h"
+#include "platform/PresetLibrary.h"
+#include "platform/PresetLists.h"
+#include "tests/platform/PlatformTestFixture.h"
+#include "tests/platform/PresetTestHome.h"
+
+namespace
+{
+using keldor::Platform;
+using keldor::PresetBank;
+namespace presets = keldor::presets;
+
+class PlatformPresetTest : public keldor::test::PlatformTest
+{
+public:
+    PlatformPresetTest() { presets::userFolder().createDirectory(); }
+
+    static void writeUser (const juce::String& name, float gain)
+    {
+        presets::PresetRecord record;
+        record.name = name;
+        record.values.set ("gain", gain);
+        ASSERT_TRUE (presets::write (presets::userFile (name), record));
+    }
+
+    Platform::Identity identity() const { return platform.currentIdentity(); }
+
+    testing_helpers::PresetTestHome home;
+};
+
+const juce::String& factoryName (int index)
+{
+    return presets::factoryBank()[(size_t) index].name;
+}
+
+//==============================================================================
+TEST_F (PlatformPresetTest, TheFactoryBankIsTheHostsProgramList)
+{
+    EXPECT_EQ (platform.numPrograms(), 68);
+    EXPECT_EQ (processor.getNumPrograms(), 68);
+
+    EXPECT_EQ (platform.programName (0), "Default");
+    EXPECT_EQ (platform.programName (1), "Vocals - Vocal - Smooth Lead");
+    const auto& last = presets::factoryBank().back();
+    EXPECT_EQ (platform.programName (67), last.category + " - " + last.name);
+    EXPECT_EQ (platform.programName (68), "");
+    EXPECT_EQ (platform.programName (-1), "");
+    EXPECT_EQ (processor.getProgramName (1), "Vocals - Vocal - Smooth Lead");
+}
+
+TEST_F (PlatformPresetTest, ProgramChangesOnTheMessageThreadLoadAtOnceAndOnlyWhenTheProgramDiffers)
+{
+    processor.setCurrentProgram (5);
+    EXPECT_EQ (identity(), (Platform::Identity{factoryName (5), PresetBank::factory, 0}));
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+
+    processor.undoManager.clearUndoHistory();
+    processor.setCurrentProgram (5);
+    processor.setCurrentProgram (68);
+    processor.setCurrentProgram (-1);
+    EXPECT_FALSE (processor.undoManager.canUndo()) << "same or out-of-range programs load nothing";
+
+    // A user preset counts as program 0, so choosing program 0 leaves it in place.
+    writeUser ("Mine", 20.0f);
+    ASSERT_TRUE (platform.loadUserPreset ("Mine"));
+    processor.setCurrentProgram (0);
+    EXPECT_EQ (identity().name, "Mine");
+    EXPECT_EQ (value ("gain"), 20.0f);
+}
+
+TEST_F (PlatformPresetTest, LoadEntryPointsNameTheirPresetsAndKeepTheRecentList)
+{
+    EXPECT_FALSE (platform.loadFactory (68, true));
+    EXPECT_FALSE (platform.loadFactoryByName ("No such preset"));
+    EXPECT_FALSE (platform.loadUserPreset (""));
+    EXPECT_FALSE (platform.loadUserPreset ("Missing"));
+
+    ASSERT_TRUE (platform.loadFactoryByName (factoryName (2)));
+    EXPECT_EQ (identity(), (Platform::Identity{factoryName (2), PresetBank::factory, 0}));
+
+    writeUser ("Mine", 20.0f);
+    ASSERT_TRUE (platform.loadUserPreset ("Mine"));
+    EXPECT_EQ (identity(), (Platform::Identity{"Mine", PresetBank::user, 0}));
+    EXPECT_EQ (value ("gain"), 20.0f);
+
+    // A file from elsewhere with no stored name takes its file name and stays out of the recents.
+    home.outside().createDirectory();
+    const auto elsewhere = home.outside().getChildFile ("Borrowed.brimel");
+    presets::PresetRecord record;
+    record.values.set ("gain", 30.0f);
+    ASSERT_TRUE (presets::write (elsewhere, record));
+    ASSERT_TRUE (platform.loadFile (elsewhere));
+    EXPECT_EQ (identity(), (Platform::Identity{"Borrowed", PresetBank::file, 0}));
+    EXPECT_EQ (value ("gain"), 30.0f);
+
+    ASSERT_TRUE (platform.loadFactory (0, true));
+    ASSERT_TRUE (platform.loadInit());
+    EXPECT_EQ (identity().name, "Default");
+    EXPECT_EQ (presets::recent(), juce::StringArray ("U:Mine", "F:" + factoryName (2)));
+}
+
+TEST_F (PlatformPresetTest, SteppingSkipsHiddenPresetsAndUnreadableFilesAndWraps)
+{
+    writeUser ("A", 10.0f);
+    presets::userFile ("B").replaceWithText ("not a preset");
+    writeUser ("C", 30.0f);
+    presets::setHidden (factoryName (1), true);
+
+    platform.step (1);
+    EXPECT_EQ (identity().name, factoryName (2)) << "the hidden entry is skipped";
+    platform.step (-1);
+    EXPECT_EQ (identity().name, "Default");
+    platform.step (-1);
+    EXPECT_EQ (identity(), (Platform::Identity{"C", PresetBank::user, 0})) << "wraps to the last user file";
+    platform.step (-1);
+    EXPECT_EQ (identity().name, "A") << "the unreadable file is passed over";
+    EXPECT_EQ (value ("gain"), 10.0f);
+    platform.step (1);
+    EXPECT_EQ (identity().name, "C");
+    platform.step (1);
+    EXPECT_EQ (identity(), (Platform::Identity{"Default", PresetBank::factory, 0}));
+
+    presets::setShowHidden (true);
+    platform.step (1);
+    EXPECT_EQ (identity().name, factoryName (1));
+
+    EXPECT_EQ (presets::recent(), juce::StringArray ("F:" + factoryName (1), "U:C", "U:A", "F:" + factoryName (2)));
+}
+
+TEST_F (PlatformPresetTest, SteppingFromAPresetOutsideTheListStartsAtEitherEnd)
+{
+    writeUser ("Last", 10.0f);
+    platform.setIdentity ({"Somewhere", PresetBank::file, 0}, false);
+    platform.step (1);
+    EXPECT_EQ (identity().name, "Default");
+
+    platform.setIdentity ({"Somewhere", PresetBank::file, 0}, false);
+    platform.step (-1);
+    EXPECT_EQ (identity(), (Platform::Identity{"Last", PresetBank::user, 0}));
+}
+
+TEST_F (PlatformPresetTest, StepsQueuedBehindAFadeMoveOnFromWhereTheLastOneLanded)
+{
+    audioBlock();
+    platform.step (1);
+    platform.step (1);
+    EXPECT_EQ (identity().name, "Default") << "waiting for the fade";
+
+    audioBlock();
+    probe.tick();
+    EXPECT_EQ (identity().name, factoryName (2));
+}
+
+//==============================================================================
+TEST_F (PlatformPresetTest, PresetForSaveSuggestsANameAndCarriesTheFactoryMeta)
+{
+    auto record = platform.presetForSave();
+    EXPECT_EQ (record.name, "My preset");
+    EXPECT_EQ (record.meta.category, "User");
+    EXPECT_TRUE (record.values.contains ("gain"));
+    EXPECT_FALSE (record.values.contains ("bypass"));
+
+    ASSERT_TRUE (platform.loadFactory (3, false));
+    record = platform.presetForSave();
+    const auto& entry = presets::factoryBank()[3];
+    EXPECT_EQ (record.name, entry.name);
+    EXPECT_EQ (record.meta.category, entry.category);
+    EXPECT_EQ (record.meta.tags, entry.tags);
+    EXPECT_EQ (record.meta.description, entry.description);
+}
+
+TEST_F (PlatformPresetTest, SavingWhileAChangeIsDeferredSavesThePostChangeValues)
+{
+    audioBlock();
+    probe.load (target ("Pending", {{"gain", 60.0}}));
+    ASSERT_EQ (value ("gain"), 40.0f) << "the change waits for the fade";
+
+    presets::PresetMeta meta;
+    meta.category = "Mix";
+    EXPECT_EQ (platform.saveUserPreset ("Mine", meta, false), presets::saved);
+
+    const auto stored = presets::read (presets::userFile ("Mine"));
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_FLOAT_EQ ((float) stored->values["gain"], 60.0f);
+    EXPECT_EQ (identity(), (Platform::Identity{"Mine", PresetBank::user, 0}));
+    EXPECT_FALSE (probe.fadePending()) << "the fade was released";
+
+    EXPECT_EQ (platform.saveUserPreset ("Mine", meta, false), presets::alreadyExists);
+    setValue ("gain", 55.0f);
+    EXPECT_EQ (platform.saveOverUserPreset(), presets::saved);
+    const auto resaved = presets::read (presets::userFile ("Mine"));
+    ASSERT_TRUE (resaved.has_value());
+    EXPECT_FLOAT_EQ ((float) resaved->values["gain"], 55.0f);
+    EXPECT_EQ (resaved->meta.category, "Mix") << "the stored meta is kept";
+
+    platform.setIdentity ({factoryName (2), PresetBank::factory, 0}, false);
+    EXPECT_EQ (platform.saveOverUserPreset(), presets::illegalName);
+    platform.setIdentity ({"Mine", PresetBank::file, 0}, false);
+    EXPECT_EQ (platform.saveOverUserPreset(), presets::illegalName);
+}
+
+TEST_F (PlatformPresetTest, ExportsNameTheFileAndOnlyTheUserFolderChangesTheIdentity)
+{
+    home.outside().createDirectory();
+    ASSERT_TRUE (platform.writePresetFile (home.outside().getChildFile ("Export.txt")));
+    const auto exported = presets::read (home.outside().getChildFile ("Export.brimel"));
+    ASSERT_TRUE (exported.has_value());
+    EXPECT_EQ (exported->name, "Export");
+    EXPECT_EQ (identity().name, "Default");
+
+    ASSERT_TRUE (platform.writePresetFile (presets::userFolder().getChildFile ("Kept.brimel")));
+    EXPECT_EQ (identity(), (Platform::Identity{"Kept", PresetBank::user, 0}));
+}
+
+TEST_F (PlatformPresetTest, RenamingAndDeletingTheCurrentPresetFixTheIdentity)
+{
+    writeUser ("Old", 20.0f);
+    writeUser ("Other", 30.0f);
+    ASSERT_TRUE (platform.loadUserPreset ("Old"));
+
+    EXPECT_FALSE (platform.renameUserPreset ("Missing", "Whatever"));
+    ASSERT_TRUE (platform.renameUserPreset ("Old", "New"));
+    EXPECT_EQ (identity(), (Platform::Identity{"New", PresetBank::user, 0}));
+
+    ASSERT_TRUE (platform.renameUserPreset ("Other", "Else"));
+    EXPECT_EQ (identity().name, "New") << "renaming another preset leaves the identity";
+
+    ASSERT_TRUE (platform.deleteUserPreset ("Else"));
+    EXPECT_EQ (identity(), (Platform::Identity{"New", PresetBank::user, 0}));
+
+    ASSERT_TRUE (platform.deleteUserPreset ("New"));
+    EXPECT_EQ (identity(), (Platform::Identity{"New", PresetBank::file, 0})) << "the name stays on screen";
+    EXPECT_FALSE (platform.deleteUserPreset ("New"));
+}
+
+TEST_F (PlatformPresetTest, MetaUpdatesKeepValuesAndIdentityAndAlwaysBroadcast)
+{
+    struct Counter : juce::ChangeListener
+    {
+        int count = 0;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    } editor;
+    platform.changes.addChangeListener (&editor);
+
+    writeUser ("Mine", 20.0f);
+    presets::PresetMeta meta;
+    meta.tags = {"#Warm", "warm", " Bus "};
+    EXPECT_TRUE (platform.updateUserPresetMeta ("Mine", meta));
+    EXPECT_FALSE (platform.updateUserPresetMeta ("Missing", meta));
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_GE (editor.count, 1);
+    platform.changes.removeChangeListener (&editor);
+
+    const auto stored = presets::read (presets::userFile ("Mine"));
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_EQ (stored->meta.tags, juce::StringArray ("warm", "bus"));
+    EXPECT_FLOAT_EQ ((float) stored->values["gain"], 20.0f);
+    EXPECT_EQ (identity().name, "Default");
+}
+
+} // namespace
