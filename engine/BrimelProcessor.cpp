@@ -43,16 +43,26 @@ void BrimelProcessor::releaseResources() {}
 
 void BrimelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    platform.onAudioBlock (buffer, midi, false);
+    passThrough (buffer, midi);
+
+    // Shapes the output around preset changes: silence while they apply, then a fade-in.
+    platform.processFade (buffer, 0, 30.0);
+}
+
+void BrimelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    platform.onAudioBlock (buffer, midi, true);
+    passThrough (buffer, midi);
+}
+
+void BrimelProcessor::passThrough (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
     midi.clear();
 
     // Mono in, stereo out: the second output starts as whatever the host left there.
     if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-}
-
-void BrimelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    processBlock (buffer, midi);
 }
 
 double BrimelProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/CompressorSettings.h"
 #include "online/BackgroundJobs.h"
+#include "platform/Platform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,6 +60,10 @@ public:
     std::atomic<int> pendingLatency { -1 };
     halvik::online::InstanceRegistration instanceRegistration;
 
+    /** Preset identity, undo steps and click-free preset changes; built after the parameter
+        tree and the instance count, and gone before either. */
+    keldor::Platform platform { *this, parameters, undoManager };
+
     /** The compressor's settings from the current raw parameter values. */
     brimel::CompressorSettings makeSettings() const noexcept;
 
@@ -94,6 +99,7 @@ private:
 
     void timerCallback() override;
     float rawValue (size_t index) const noexcept { return raw[index]->load (std::memory_order_relaxed); }
+    void passThrough (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     double sampleRate = 48000.0;
     int chunkSize = 512;

@@ -1,0 +1,355 @@
+#include "platform/Platform.h"
+
+#include "platform/Clock.h"
+#include "platform/FactoryBank.h"
+#include "platform/PresetValues.h"
+
+#include <cmath>
+
+namespace keldor
+{
+
+namespace
+{
+    // Whether a preset value asks a parameter to move, judged on normalised values.
+    constexpr double changeTolerance = 1.0e-6;
+
+    double normalisedTarget (juce::RangedAudioParameter& parameter, const juce::NamedValueSet& values)
+    {
+        return (double) parameter.convertTo0to1 (presets::valueFor (parameter, values));
+    }
+
+    bool wouldChange (juce::RangedAudioParameter& parameter, const juce::NamedValueSet& values)
+    {
+        return std::abs (normalisedTarget (parameter, values) - (double) parameter.getValue()) > changeTolerance;
+    }
+
+    template <typename Fn>
+    void forEachPresetParameter (juce::AudioProcessor& processor, Fn&& fn)
+    {
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                if (! presets::isSessionSetting (ranged->getParameterID()))
+                    fn (*ranged);
+    }
+
+    // Restores a flag on every way out of a scope.
+    struct ScopedApplying
+    {
+        explicit ScopedApplying (std::atomic<bool>& f) : flag (f), saved (f.exchange (true)) {}
+        ~ScopedApplying() { flag.store (saved); }
+
+        std::atomic<bool>& flag;
+        bool saved;
+    };
+} // namespace
+
+//==============================================================================
+/** The identity half of a preset transaction, so that undo and redo bring the name back. */
+class Platform::IdentityAction : public juce::UndoableAction
+{
+public:
+    IdentityAction (Platform& p, Identity beforeChange, Identity afterChange)
+        : platform (p), before (std::move (beforeChange)), after (std::move (afterChange))
+    {
+    }
+
+    bool perform() override
+    {
+        platform.setIdentity (after, true);
+        return true;
+    }
+
+    bool undo() override
+    {
+        platform.setIdentity (before, true);
+        return true;
+    }
+
+    int getSizeInUnits() override { return 1; }
+
+private:
+    Platform& platform;
+    Identity before, after;
+};
+
+//==============================================================================
+Platform::Platform (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& tree, juce::UndoManager& undo)
+    : processor (p), parameters (tree), undoManager (undo), bypassValue (tree.getRawParameterValue ("bypass"))
+{
+    processor.addListener (this);
+    undoManager.clearUndoHistory();
+    startTimer (idleTimerMs);
+}
+
+Platform::~Platform()
+{
+    stopTimer();
+    processor.removeListener (this);
+    undoManager.clearUndoHistory();
+}
+
+//==============================================================================
+Platform::Identity Platform::currentIdentity() const
+{
+    const juce::ScopedLock sl (lock);
+    return identity;
+}
+
+juce::String Platform::currentPresetName() const
+{
+    const juce::ScopedLock sl (lock);
+    return identity.name;
+}
+
+int Platform::currentBank() const
+{
+    const juce::ScopedLock sl (lock);
+    return identity.bank;
+}
+
+int Platform::currentSlot() const
+{
+    const juce::ScopedLock sl (lock);
+    return identity.slot;
+}
+
+void Platform::setIdentity (const Identity& id, bool notifyHost)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        identity = id;
+    }
+
+    const auto program = id.bank == PresetBank::factory ? juce::jmax (presets::factoryIndexOf (id.name), 0) : 0;
+    const auto previousProgram = currentProgramIndex.exchange (program);
+
+    changes.sendChangeMessage();
+
+    if (notifyHost && program != previousProgram)
+        processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
+
+//==============================================================================
+void Platform::load (const Target& target)
+{
+    int changed = 0;
+    forEachPresetParameter (processor, [&] (juce::RangedAudioParameter& parameter) {
+        if (wouldChange (parameter, target.values))
+            ++changed;
+    });
+
+    runOrDefer ([this, target] { apply (target); }, changed > 0);
+}
+
+void Platform::apply (const Target& target)
+{
+    auto newIdentity = currentIdentity();
+    newIdentity.name = target.name;
+    newIdentity.bank = target.bank;
+
+    applyValues (target.values, newIdentity, "Preset: " + target.name);
+}
+
+void Platform::applyValues (const juce::NamedValueSet& values, const Identity& newIdentity,
+                            const juce::String& undoName)
+{
+    commitUndoPoint();
+    undoManager.beginNewTransaction (undoName);
+
+    {
+        const ScopedApplying scope (applying);
+
+        if (const auto current = currentIdentity(); current != newIdentity)
+            undoManager.perform (new IdentityAction (*this, current, newIdentity));
+
+        // Each change inside its own gesture, so hosts record it like a user's move.
+        forEachPresetParameter (processor, [&] (juce::RangedAudioParameter& parameter) {
+            const auto target = normalisedTarget (parameter, values);
+
+            if (std::abs (target - (double) parameter.getValue()) <= changeTolerance)
+                return;
+
+            parameter.beginChangeGesture();
+            parameter.setValueNotifyingHost ((float) target);
+            parameter.endChangeGesture();
+        });
+    }
+
+    // Pushes the new values into the transaction named above, and starts a fresh one.
+    commitUndoPoint();
+}
+
+void Platform::commitUndoPoint()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    // copyState() flushes every parameter's pending value into the tree, which records each
+    // change in the undo manager's current transaction; the copy itself is not needed.
+    parameters.copyState();
+    undoManager.beginNewTransaction();
+}
+
+void Platform::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
+{
+    gestureDepth.fetch_add (1);
+
+    if (! applying.load (std::memory_order_relaxed))
+        commitUndoPoint();
+}
+
+void Platform::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int)
+{
+    auto depth = gestureDepth.load();
+    while (depth > 0 && ! gestureDepth.compare_exchange_weak (depth, depth - 1))
+    {
+    }
+
+    if (! applying.load (std::memory_order_relaxed))
+        commitUndoPoint();
+}
+
+//==============================================================================
+void Platform::setUiScale (float scale)
+{
+    uiScale.store (scale > 0.0f ? juce::jlimit (0.75f, 2.0f, scale) : 0.0f);
+}
+
+float Platform::getUiScale() const { return uiScale.load(); }
+
+//==============================================================================
+void Platform::runOrDefer (std::function<void()> change, bool withFade)
+{
+    bool queued = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! deferred.empty() || (withFade && audioRunning()))
+        {
+            deferred.push_back (std::move (change));
+            queued = true;
+        }
+    }
+
+    if (! queued)
+    {
+        change();
+        return;
+    }
+
+    if (fadePending)
+        return;
+
+    if (audioRunning())
+    {
+        fadeWaitId = fader.request.fetch_add (1, std::memory_order_acq_rel) + 1;
+        fadePending = true;
+        fadeStartMs = nowMs();
+        startTimer (waitingTimerMs);
+    }
+    else
+    {
+        drainQueue();
+    }
+}
+
+void Platform::drainQueue()
+{
+    for (;;)
+    {
+        std::function<void()> change;
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (deferred.empty())
+                break;
+
+            change = std::move (deferred.front());
+            deferred.pop_front();
+        }
+
+        if (change)
+            change();
+    }
+
+    if (fadePending)
+    {
+        fader.release.store (fadeWaitId, std::memory_order_release);
+        fadePending = false;
+        startTimer (idleTimerMs);
+    }
+}
+
+bool Platform::audioRunning() const
+{
+    if (processor.isNonRealtime() || hostBypassed.load (std::memory_order_relaxed))
+        return false;
+
+    if (bypassValue != nullptr && bypassValue->load (std::memory_order_relaxed) >= 0.5f)
+        return false;
+
+    const auto block = blockMs.load (std::memory_order_relaxed);
+    return nowMs() - lastBlockMs.load (std::memory_order_relaxed) < juce::jmax (4.0 * block, 100.0);
+}
+
+void Platform::timerCallback()
+{
+    if (gestureDepth.load() == 0 && ! fadePending)
+    {
+        // Long runs of changes without gestures (automation recorded into the tree, MIDI
+        // control) would otherwise pile up into one huge undo step.
+        if (undoManager.getNumActionsInCurrentTransaction() > 255)
+            undoManager.beginNewTransaction();
+        return;
+    }
+
+    if (! fadePending)
+        return;
+
+    const auto notYetAcknowledged = (std::int32_t) (fader.ack.load (std::memory_order_acquire) - fadeWaitId) < 0;
+    const auto waitLimitMs = juce::jmax (3.0 * blockMs.load (std::memory_order_relaxed) + 5.0, 200.0);
+
+    if (notYetAcknowledged && audioRunning() && nowMs() - fadeStartMs <= waitLimitMs)
+        return;
+
+    drainQueue();
+}
+
+//==============================================================================
+void Platform::onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept
+{
+    juce::ignoreUnused (midi);
+
+    hostBypassed.store (bypassed, std::memory_order_relaxed);
+    blockBypassed.store (bypassed, std::memory_order_relaxed);
+
+    const auto rate = processor.getSampleRate();
+    blockMs.store (rate > 0.0 ? buffer.getNumSamples() * 1000.0 / rate : 0.0, std::memory_order_relaxed);
+    lastBlockMs.store (nowMs(), std::memory_order_relaxed);
+
+    if (bypassed)
+        fader.skipBlock();
+    else
+        fader.takeSnapshot();
+}
+
+void Platform::processFade (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs) noexcept
+{
+    if (blockBypassed.load (std::memory_order_relaxed))
+        return;
+
+    const auto* outputBus = processor.getBus (false, 0);
+    const auto busChannels = outputBus != nullptr ? outputBus->getNumberOfChannels() : 0;
+    const auto numChannels = juce::jmin (busChannels, buffer.getNumChannels());
+
+    if (numChannels < 1)
+        return;
+
+    fader.process (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), processor.getSampleRate(),
+                   latencySamples, holdMs);
+}
+
+} // namespace keldor

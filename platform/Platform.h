@@ -1,0 +1,153 @@
+#pragma once
+
+#include "platform/PresetBank.h"
+#include "platform/TransitionFader.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+
+namespace keldor
+{
+
+/** The per-instance state core beside the DSP: the current preset's identity, preset values
+    installed with named undo steps, undo cuts at gestures, and click-free deferred changes. */
+class Platform : public juce::AudioProcessorListener,
+                 private juce::Timer
+{
+public:
+    /** The current preset: its name as shown, its bank and the A/B slot (0 = A, 1 = B). */
+    struct Identity
+    {
+        juce::String name;
+        int bank = PresetBank::factory;
+        int slot = 0;
+
+        bool operator== (const Identity& other) const
+        {
+            return name == other.name && bank == other.bank && slot == other.slot;
+        }
+        bool operator!= (const Identity& other) const { return ! operator== (other); }
+    };
+
+    /** What a preset load installs: values in parameter units by identifier (missing ones
+        return to their defaults), and the preset's name and bank. */
+    struct Target
+    {
+        juce::NamedValueSet values;
+        juce::String name;
+        int bank = PresetBank::factory;
+    };
+
+    Platform (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
+              juce::UndoManager& undoManager);
+    ~Platform() override;
+
+    //==============================================================================
+    // Identity (any thread)
+    Identity currentIdentity() const;
+    juce::String currentPresetName() const;
+    int currentBank() const;
+    int currentSlot() const;
+
+    /** Installs an identity, sets the program index it stands for and broadcasts the change;
+        tells the host when the program index changed and notifyHost is set. */
+    void setIdentity (const Identity& id, bool notifyHost);
+
+    //==============================================================================
+    // Installing values (message thread)
+    void apply (const Target& target);
+    void applyValues (const juce::NamedValueSet& values, const Identity& newIdentity, const juce::String& undoName);
+
+    /** Flushes pending parameter values into the undo history and starts a new transaction.
+        Does nothing off the message thread. */
+    void commitUndoPoint();
+
+    //==============================================================================
+    // Window scale: 0 = unset, else 0.75 to 2 (any thread)
+    void setUiScale (float scale);
+    float getUiScale() const;
+
+    //==============================================================================
+    // Deferred changes (message thread)
+
+    /** Runs a change now, or queues it behind the changes already waiting and, when a fade is
+        wanted while audio runs, asks the audio thread to fade out first. Changes always run in
+        submission order. */
+    void runOrDefer (std::function<void()> change, bool withFade);
+
+    /** Runs every queued change, then releases a pending fade. */
+    void drainQueue();
+
+    /** Whether the audio thread is being called and could acknowledge a fade. */
+    bool audioRunning() const;
+
+    //==============================================================================
+    // Audio thread: no locks, no allocation
+
+    /** The top of every block: block timing and the fade handshake's snapshot. */
+    void onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
+
+    /** The transition fader over the main output channels, at the end of a block. */
+    void processFade (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs) noexcept;
+
+    //==============================================================================
+    /** Change messages for the editor: identity changes and preset files rewritten. */
+    juce::ChangeBroadcaster changes;
+
+    // juce::AudioProcessorListener
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
+
+private:
+    friend struct PlatformProbe; // tests drive the timer and private loads directly
+
+    class IdentityAction;
+
+    void timerCallback() override;
+
+    /** Every preset load goes through here: applies the target, faded when anything audible
+        changes. */
+    void load (const Target& target);
+
+    static constexpr int idleTimerMs = 33;
+    static constexpr int waitingTimerMs = 2;
+
+    //==============================================================================
+    juce::AudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
+    juce::UndoManager& undoManager;
+    std::atomic<float>* bypassValue = nullptr;
+
+    TransitionFader fader;
+
+    // Guards identity and deferred; never held while parameters are set, undo actions
+    // performed or messages sent.
+    juce::CriticalSection lock;
+    Identity identity { "Default", PresetBank::factory, 0 };
+    std::deque<std::function<void()>> deferred;
+
+    std::atomic<int> currentProgramIndex { 0 };
+    std::atomic<float> uiScale { 0.0f };
+    std::atomic<bool> applying { false }; // the platform itself is setting parameters
+    std::atomic<int> gestureDepth { 0 };
+
+    // Fade handshake, message side.
+    bool fadePending = false;
+    std::uint32_t fadeWaitId = 0;
+    double fadeStartMs = 0.0;
+
+    // Written by the audio thread every block, read by the message thread.
+    std::atomic<double> lastBlockMs { -1.0e12 }; // audio counts as stopped until the first block
+    std::atomic<double> blockMs { 0.0 };
+    std::atomic<bool> hostBypassed { false };
+    std::atomic<bool> blockBypassed { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Platform)
+};
+
+} // namespace keldor
