@@ -1,6 +1,7 @@
 #include "platform/HostState.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace keldor
@@ -100,6 +101,27 @@ namespace
         }
         return false;
     }
+/** An attribute twice in one element (also as "name" beside "base64:name", which the tree
+    decodes to the same property): the tree would answer with the first while a save writes the
+    last, so the state would change meaning between a restore and the next save. */
+bool hasRepeatedAttributes (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = element.getAttributeName (i);
+        names.add (name.startsWith ("base64:") ? name.substring (7) : name);
+    }
+    names.sort (false);
+    for (int i = 1; i < names.size(); ++i)
+        if (names[i] == names[i - 1])
+            return true;
+
+    for (auto* child : element.getChildIterator())
+        if (hasRepeatedAttributes (*child))
+            return true;
+    return false;
+}
 } // namespace
 
 //==============================================================================
@@ -178,7 +200,7 @@ juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::
         return {};
 
     const auto root = juce::parseXML (text);
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase (type.toString()))
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase (type.toString()) || hasRepeatedAttributes (*root))
         return {};
 
     return juce::ValueTree::fromXml (*root);
@@ -200,17 +222,23 @@ HostStateHeader takeHostStateHeader (juce::ValueTree& state)
 
 void cleanParameterValues (juce::ValueTree& state, const juce::AudioProcessor& processor)
 {
+    std::map<juce::String, const juce::RangedAudioParameter*> byId;
     for (auto* parameter : rangedParameters (processor))
+        byId.emplace (parameter->getParameterID(), parameter);
+
+    // Every child that names a parameter, not only the first: the parameter tree takes its values
+    // from whichever of several such children comes last.
+    for (auto child : state)
     {
-        auto child = state.getChildWithProperty (idProperty, parameter->getParameterID());
+        const auto found = byId.find (child[idProperty].toString());
         const auto* value = child.getPropertyPointer (valueProperty);
-        if (value == nullptr)
+        if (found == byId.end() || value == nullptr)
             continue;
 
         const auto number = storedNumber (*value);
-        const auto& range = parameter->getNormalisableRange();
+        const auto& range = found->second->getNormalisableRange();
 
-        if (!std::isfinite (number))
+        if (! std::isfinite (number))
             child.removeProperty (valueProperty, nullptr);
         else if (number < (double) range.start)
             child.setProperty (valueProperty, (double) range.start, nullptr);
