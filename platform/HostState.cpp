@@ -71,57 +71,94 @@ namespace
             }
             if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("!DOCTYPE"), 8) == 0)
                 return true;
-            if (*p == '?' || *p == '!')
+            // Only the declaration at the very start: the framework's parser can loop forever
+            // on a processing instruction between elements, and no state of ours holds one.
+            if (*p == '?')
+            {
+                if (depth > 0 || p.getAddress() != text.getCharPointer().getAddress() + 1)
+                    return true;
                 continue;
+            }
+            if (*p == '!')
+                return true;
             if (*p == '/')
             {
                 --depth;
                 continue;
             }
 
-            // An opening tag: skip its attributes (quoted values may hold '>') to see whether it closes itself.
-            juce::juce_wchar quote = 0, previous = 0;
-            while (!p.isEmpty())
+            // An opening tag must be well formed: the framework's parser can loop forever on a
+            // tag whose attributes it cannot read.
+            const auto isNameChar = [] (juce::juce_wchar c)
+            { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '-' || c == '.'; };
+            const auto skipSpace = [&p]
             {
-                const auto c = *p;
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
+                while (juce::CharacterFunctions::isWhitespace (*p))
+                    ++p;
+            };
+
+            if (!isNameChar (*p))
+                return true;
+            while (isNameChar (*p))
+                ++p;
+
+            bool selfClosing = false;
+            for (;;)
+            {
+                skipSpace();
+                if (*p == '>')
                     break;
-                previous = c;
+                if (*p == '/' && p[1] == '>')
+                {
+                    selfClosing = true;
+                    break;
+                }
+                if (!isNameChar (*p))
+                    return true;
+                while (isNameChar (*p))
+                    ++p;
+                skipSpace();
+                if (*p != '=')
+                    return true;
+                ++p;
+                skipSpace();
+                const auto quote = *p;
+                if (quote != '"' && quote != '\'')
+                    return true;
+                ++p;
+                while (!p.isEmpty() && *p != quote)
+                    ++p;
+                if (p.isEmpty())
+                    return true;
                 ++p;
             }
-            if (previous != '/' && ++depth > deepestNesting)
+
+            if (!selfClosing && ++depth > deepestNesting)
                 return true;
         }
         return false;
     }
-/** An attribute twice in one element (also as "name" beside "base64:name", which the tree
-    decodes to the same property): the tree would answer with the first while a save writes the
-    last, so the state would change meaning between a restore and the next save. */
-bool hasRepeatedAttributes (const juce::XmlElement& element)
-{
-    juce::StringArray names;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    /** An attribute twice in one element (also as "name" beside "base64:name", which the tree
+        decodes to the same property): the tree would answer with the first while a save writes the
+        last, so the state would change meaning between a restore and the next save. */
+    bool hasRepeatedAttributes (const juce::XmlElement& element)
     {
-        const auto name = element.getAttributeName (i);
-        names.add (name.startsWith ("base64:") ? name.substring (7) : name);
-    }
-    names.sort (false);
-    for (int i = 1; i < names.size(); ++i)
-        if (names[i] == names[i - 1])
-            return true;
+        juce::StringArray names;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            const auto name = element.getAttributeName (i);
+            names.add (name.startsWith ("base64:") ? name.substring (7) : name);
+        }
+        names.sort (false);
+        for (int i = 1; i < names.size(); ++i)
+            if (names[i] == names[i - 1])
+                return true;
 
-    for (auto* child : element.getChildIterator())
-        if (hasRepeatedAttributes (*child))
-            return true;
-    return false;
-}
+        for (auto* child : element.getChildIterator())
+            if (hasRepeatedAttributes (*child))
+                return true;
+        return false;
+    }
 } // namespace
 
 //==============================================================================
@@ -238,7 +275,7 @@ void cleanParameterValues (juce::ValueTree& state, const juce::AudioProcessor& p
         const auto number = storedNumber (*value);
         const auto& range = found->second->getNormalisableRange();
 
-        if (! std::isfinite (number))
+        if (!std::isfinite (number))
             child.removeProperty (valueProperty, nullptr);
         else if (number < (double) range.start)
             child.setProperty (valueProperty, (double) range.start, nullptr);

@@ -190,6 +190,8 @@ TEST (HostStateCodec, DecodingRefusesEverythingButOurEnvelope)
          state_files::envelope (R"(<!DOCTYPE BRIMEL [<!ENTITY x SYSTEM "/dev/zero">]><BRIMEL a="&x;"/>)")},
         {"deep nesting", state_files::envelope ("<BRIMEL>" + deep)},
         {"invalid UTF-8", juce::MemoryBlock (invalidUtf8, sizeof (invalidUtf8))},
+        {"a processing instruction inside",
+         state_files::envelope (R"(<?xml version="1.0"?> <BRIMEL><?x a?><PARAM id="os" 3.0"/></BRIMEL>)")},
         {"an attribute twice", state_files::envelope (R"(<BRIMEL><PARAM id="x" value="1" id="gain"/></BRIMEL>)")},
         {"an attribute twice, once in base64",
          state_files::envelope (R"(<BRIMEL><PARAM id="x" base64:id="Z2Fpbg=="/></BRIMEL>)")},

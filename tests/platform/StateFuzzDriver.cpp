@@ -38,7 +38,11 @@ void runOne (BrimelProcessor& processor, const std::uint8_t* data, size_t size)
     if (first != second)
     {
         const auto text = [] (const juce::MemoryBlock& block)
-        { return block.getSize() > 9 ? juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9) : juce::String(); };
+        {
+            return block.getSize() > 9
+                       ? juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9)
+                       : juce::String();
+        };
         std::fprintf (stderr, "A saved state did not save back to the same bytes:\n%s\n%s\n", text (first).toRawUTF8(),
                       text (second).toRawUTF8());
         // Keep the input, so the failure can be replayed and turned into a test.
@@ -201,12 +205,15 @@ int main (int argc, char** argv)
     const auto runs = argc > 2 ? std::atol (argv[2]) : 2000L;
     Random random{0x9e3779b97f4a7c15ull};
     BrimelProcessor processor;
+    const auto* lastInput = std::getenv ("BRIMEL_STATE_FUZZ_LAST");
     for (const auto& seed : seeds)
         runOne (processor, seed.data(), seed.size());
 
     for (long run = 0; run < runs; ++run)
     {
         const auto input = mutate (seeds, random);
+        if (lastInput != nullptr) // for a hang: the input that was running
+            juce::File (lastInput).replaceWithData (input.data(), input.size());
         runOne (processor, input.data(), input.size());
     }
 
