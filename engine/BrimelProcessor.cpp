@@ -405,17 +405,11 @@ void BrimelProcessor::setCurrentProgram (int index) { platform.setCurrentProgram
 const juce::String BrimelProcessor::getProgramName (int index) { return platform.programName (index); }
 void BrimelProcessor::changeProgramName (int, const juce::String&) {}
 
-void BrimelProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
+void BrimelProcessor::getStateInformation (juce::MemoryBlock& destData) { platform.saveState (destData); }
 
 void BrimelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    platform.restoreState (data, sizeInBytes);
 }
 
 bool BrimelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -314,6 +314,12 @@ bool Platform::audioRunning() const
 
 void Platform::timerCallback()
 {
+    {
+        // Controller moves are the platform's own writes: their gestures cut no undo points.
+        const ScopedApplying scope (applying);
+        midiLearn.applyPending();
+    }
+
     if (gestureDepth.load() == 0 && !fadePending)
     {
         // Long runs of changes without gestures (automation recorded into the tree, MIDI
@@ -338,7 +344,7 @@ void Platform::timerCallback()
 //==============================================================================
 void Platform::onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept
 {
-    juce::ignoreUnused (midi);
+    midiLearn.captureMidi (midi);
 
     hostBypassed.store (bypassed, std::memory_order_relaxed);
     blockBypassed.store (bypassed, std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MidiLearn.h"
 #include "platform/PresetBank.h"
 #include "platform/PresetFile.h"
 #include "platform/TransitionFader.h"
@@ -10,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <memory>
 
 namespace keldor
 {
@@ -37,6 +39,16 @@ public:
         return to their defaults), and the preset's name and bank. */
     struct Target
     {
+        juce::NamedValueSet values;
+        juce::String name;
+        int bank = PresetBank::factory;
+    };
+
+    /** One A/B slot: values without the session settings, and the preset it was captured under.
+        Never part of the host state. */
+    struct Slot
+    {
+        bool valid = false;
         juce::NamedValueSet values;
         juce::String name;
         int bank = PresetBank::factory;
@@ -129,6 +141,37 @@ public:
     bool renameUserPreset (const juce::String& oldName, const juce::String& newName);
 
     //==============================================================================
+    // A/B slots, undo and redo (message thread)
+
+    /** Switches to slot A (0) or B (1): the slot being left is captured, an empty target is
+        filled with the current state, a filled one is installed with a fade. */
+    void selectSlot (int slot);
+    /** Stores the current state in the current slot and copies it over the other one. */
+    void copySlotToOther();
+    /** "A → B" in slot A, "B → A" in slot B. */
+    juce::String copyLabel() const;
+
+    /** Undo and redo one transaction; preset loads and A/B switches fade. */
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+
+    /** Writes the parameters' own (snapped) values over the tree values an undo restored, so the
+        next flush records nothing and the redo list survives. */
+    void syncTreeFromParameters();
+
+    //==============================================================================
+    // Host state
+
+    /** Replaces destData with the encoded state (any thread). */
+    void saveState (juce::MemoryBlock& destData) const;
+    /** Restores a valid state; invalid data changes nothing but a pending program change
+        (any thread; the parameter tree, the undo history and the fade are handled on the
+        message thread). */
+    void restoreState (const void* data, int sizeInBytes);
+
+    //==============================================================================
     /** Change messages for the editor: identity changes and preset files rewritten. */
     juce::ChangeBroadcaster changes;
 
@@ -185,7 +228,32 @@ private:
     std::atomic<bool> hostBypassed{false};
     std::atomic<bool> blockBypassed{false};
 
+    //==============================================================================
+    // A/B slots and the host state
+
+    Slot captureSlot() const;
+    void switchToSlot (int slot);
+    void runUndoStep (bool redoing);
+    void installRestoredTree (juce::ValueTree tree);
+    void releasePendingFade();
+
+    const juce::Identifier stateType { parameters.state.getType() };
+    Slot slots[2];                               // under lock
+    juce::ValueTree lastRestoredState;           // under lock
+
+    // Lets work posted to the message thread find out whether the platform still exists.
+    std::shared_ptr<Platform*> self { std::make_shared<Platform*> (this) };
+    std::atomic<std::uint32_t> restoreGeneration { 0 };
+
+public:
+    /** The MIDI controller map (any thread; see MidiLearn for which calls suit which thread). */
+    MidiLearn midiLearn { processor };
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Platform)
 };
+
+/** True for the undo names of preset loads and steps ("Preset: ...") and A/B switches ("A/B: ..."). */
+bool isPresetTransaction (const juce::String& undoName);
 
 } // namespace keldor

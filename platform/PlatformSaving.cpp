@@ -119,6 +119,14 @@ bool Platform::renameUserPreset (const juce::String& oldName, const juce::String
     if (legal.isEmpty())
         return false;
 
+    {
+        // A slot captured under the renamed preset must still name a file that exists.
+        const juce::ScopedLock sl (lock);
+        for (auto& slot : slots)
+            if (slot.valid && slot.bank == PresetBank::user && slot.name == oldName)
+                slot.name = legal;
+    }
+
     auto id = currentIdentity();
     if (id.bank == PresetBank::user && id.name == oldName)
         id.name = legal;

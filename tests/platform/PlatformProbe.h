@@ -18,6 +18,7 @@ struct PlatformProbe
     bool fadePending() const { return platform.fadePending; }
     int programIndex() const { return platform.currentProgramIndex.load(); }
     int gestureDepth() const { return platform.gestureDepth.load(); }
+    std::atomic<int>& pendingProgram() { return platform.pendingProgramIndex; }
     size_t queued() const
     {
         const juce::ScopedLock sl (platform.lock);

@@ -235,6 +235,21 @@ TEST_F (PlatformPresetTest, RenamingAndDeletingTheCurrentPresetFixTheIdentity)
     EXPECT_FALSE (platform.deleteUserPreset ("New"));
 }
 
+TEST_F (PlatformPresetTest, RenamingTheCurrentPresetRenamesTheSlotsCapturedUnderIt)
+{
+    writeUser ("Old", 20.0f);
+    ASSERT_TRUE (platform.loadUserPreset ("Old"));
+    platform.selectSlot (1); // both slots now hold "Old"
+
+    ASSERT_TRUE (platform.renameUserPreset ("Old", "New"));
+    for (int slot : { 0, 1 })
+    {
+        platform.selectSlot (slot);
+        EXPECT_EQ (identity().name, "New") << "slot " << slot << " followed the rename";
+        EXPECT_EQ (identity().bank, PresetBank::user) << "slot " << slot;
+    }
+}
+
 TEST_F (PlatformPresetTest, MetaUpdatesKeepValuesAndIdentityAndAlwaysBroadcast)
 {
     struct Counter : juce::ChangeListener
