@@ -106,16 +106,29 @@ void HostEventLoop::updateHostFds()
 #endif
 }
 
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+    /** The host's main thread is the message thread, whichever thread created the first instance.
+        False while JUCE is not running, when there is nothing to dispatch. */
+    bool adoptHostMainThread()
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        if (messageManager == nullptr)
+            return false;
+
+        if (!messageManager->isThisTheMessageThread())
+            messageManager->setCurrentThreadAsMessageThread();
+        return true;
+    }
+} // namespace
+#endif
+
 void HostEventLoop::dispatchPending()
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr)
+    if (!adoptHostMainThread())
         return;
-
-    // The host's main thread is the message thread, whichever thread created the first instance.
-    if (!messageManager->isThisTheMessageThread())
-        messageManager->setCurrentThreadAsMessageThread();
 
     for (int i = 0; i < maxEventsPerRound; ++i)
         if (!juce::dispatchNextMessageOnSystemQueue (true))
@@ -131,12 +144,8 @@ void HostEventLoop::onTimer (clap_id)
 void HostEventLoop::onFd (int fd, clap_posix_fd_flags_t)
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr)
+    if (!adoptHostMainThread())
         return;
-
-    if (!messageManager->isThisTheMessageThread())
-        messageManager->setCurrentThreadAsMessageThread();
 
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 #else
