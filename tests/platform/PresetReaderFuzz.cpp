@@ -5,6 +5,7 @@
 
 #include "platform/PresetFile.h"
 #include "platform/SafeFileText.h"
+#include "helpers/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -245,10 +246,7 @@ TEST (PresetReaderFuzz, SurvivesMutatedFiles)
     std::cout << "BRIMEL_FUZZ_SEED=" << seed << std::endl;
 
     Mutator mutator (seed);
-    const auto folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory)
-            .getChildFile ("brimel-fuzz-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = testing_helpers::uniqueTempFolder ("brimel-fuzz-");
     const auto file = folder.getChildFile ("Fuzz.brimel");
     const auto roundTrip = folder.getChildFile ("RoundTrip.brimel");
 

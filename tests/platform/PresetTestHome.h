@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Settings.h"
+#include "helpers/UniqueTempFolder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,9 +19,7 @@ namespace testing_helpers
 struct PresetTestHome
 {
     PresetTestHome()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("brimel-presets-" + juce::String ((int) getpid()) + "-" +
-                                   juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
+        : root (uniqueTempFolder ("brimel-presets-"))
     {
         root.getChildFile ("home").createDirectory();
         halvik::settings::release();

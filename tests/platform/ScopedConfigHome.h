@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Settings.h"
+#include "helpers/UniqueTempFolder.h"
 
 #include <cstdlib>
 
@@ -12,15 +13,13 @@ namespace testing_helpers
 struct ScopedConfigHome
 {
     ScopedConfigHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("brimel-config-", "", false))
+        : folder (uniqueTempFolder ("brimel-config-"))
     {
         const char* old = std::getenv ("XDG_CONFIG_HOME");
         hadOld = old != nullptr;
         if (hadOld)
             oldValue = old;
 
-        folder.createDirectory();
         halvik::settings::release();
         setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
