@@ -156,20 +156,28 @@ void BrimelProcessor::matchChannels (juce::AudioBuffer<float>& buffer) noexcept
         buffer.clear (c, 0, samples);
 }
 
+/** The start both processing paths share. Returns false before the first prepare: there is no
+    ring and no prepared oversampler yet, so the audio is left as it is. */
+bool BrimelProcessor::beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept
+{
+    if (! prepared)
+    {
+        midi.clear();
+        return false;
+    }
+
+    platform.onAudioBlock (buffer, midi, bypassed);
+    midi.clear();
+    matchChannels (buffer);
+    return true;
+}
+
 void BrimelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // Before the first prepare there is no ring and no prepared oversampler: leave the audio as it is.
-    if (! prepared)
-    {
-        midi.clear();
+    if (! beginBlock (buffer, midi, false))
         return;
-    }
-
-    platform.onAudioBlock (buffer, midi, false);
-    midi.clear();
-    matchChannels (buffer);
 
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = processedChannels (buffer);
@@ -215,15 +223,8 @@ void BrimelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void BrimelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (! prepared)
-    {
-        midi.clear();
+    if (! beginBlock (buffer, midi, true))
         return;
-    }
-
-    platform.onAudioBlock (buffer, midi, true);
-    midi.clear();
-    matchChannels (buffer);
 
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = processedChannels (buffer);

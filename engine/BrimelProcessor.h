@@ -116,6 +116,7 @@ private:
 
     int processedChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
     void matchChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    bool beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
     void writeDry (float* const* channels, int numChannels, int numSamples) noexcept;
     float dryAt (int channel, int sampleInChunk, int chunkLength) const noexcept;
     void processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
