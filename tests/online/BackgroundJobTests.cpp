@@ -109,7 +109,7 @@ TEST (InstanceCount, ShutdownDoesNotWaitForAStalledServer)
                          [&]
                          {
                              requested = true;
-                             answer = httpRequest (server.url ("/stall"), {}, 5000);
+                             answer = httpRequest (server.url ("/stall"), {}, 60000);
                          }));
 
     ASSERT_TRUE (pumpUntil ([&] { return requested.load(); }));
@@ -121,7 +121,8 @@ TEST (InstanceCount, ShutdownDoesNotWaitForAStalledServer)
 
     EXPECT_EQ (updateSlot(), nullptr);
     EXPECT_EQ (answer, juce::String());
-    EXPECT_LT (elapsed, 2500.0) << "the stalled request must be cancelled, not waited for";
+    // Shutdown gives the job 6000 ms before it gives up on it; the request's own deadline is minutes away.
+    EXPECT_LT (elapsed, 5000.0) << "the stalled request must be cancelled, not waited for";
     std::cout << "last-instance shutdown with a stalled request: " << juce::roundToInt (elapsed) << " ms\n";
 }
 

@@ -296,9 +296,14 @@ TEST (UpdateChecker, OverALoopbackServer)
         settings.setValue (updateKeys::updateUrl, server.url (c.path).toString (true));
         UpdateChecker checker (settings);
         checker.publicKey = testKeys().publicKey;
-        // The real request, with a short time-out so the stalled cases end quickly.
+        // The real request: a short time-out only where the server never finishes, so those cases
+        // end quickly; a long one elsewhere, so a busy machine cannot fail the answers that do come.
         checker.transport = [] (const juce::URL& url, const juce::String& body, int)
-        { return httpRequest (url, body, 1000); };
+        {
+            const auto path = url.toString (false);
+            const auto endless = path.endsWith ("/stall") || path.endsWith ("/drip");
+            return httpRequest (url, body, endless ? 1000 : 60000);
+        };
 
         checker.fetch (true);
         EXPECT_EQ (checker.status.load(), c.status) << c.path;
