@@ -122,14 +122,27 @@ bool DesktopWindow::pressKey (const juce::KeyPress& key)
 
 bool xdotoolClick (juce::Point<int> screenPosition, int button)
 {
+    // "mousemove --sync" waits for the pointer to move and would wait forever when it already is at
+    // the target (a second click on the same spot), so the pointer first steps one pixel aside.
     juce::ChildProcess xdotool;
-    const juce::StringArray args{
-        "xdotool", "mousemove",          "--sync", juce::String (screenPosition.x), juce::String (screenPosition.y),
-        "click",   juce::String (button)};
+    const juce::StringArray args{"xdotool",
+                                 "mousemove",
+                                 juce::String (screenPosition.x + 1),
+                                 juce::String (screenPosition.y),
+                                 "mousemove",
+                                 "--sync",
+                                 juce::String (screenPosition.x),
+                                 juce::String (screenPosition.y),
+                                 "click",
+                                 juce::String (button)};
     if (!xdotool.start (args))
         return false;
     // Keep the message loop running: the click's events must reach JUCE while xdotool waits.
-    pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000);
+    if (!pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000))
+    {
+        xdotool.kill();
+        return false;
+    }
     return xdotool.getExitCode() == 0;
 }
 
@@ -138,7 +151,11 @@ bool xdotoolKey (const juce::String& keyName)
     juce::ChildProcess xdotool;
     if (!xdotool.start (juce::StringArray{"xdotool", "key", keyName}))
         return false;
-    pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000);
+    if (!pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000))
+    {
+        xdotool.kill();
+        return false;
+    }
     return xdotool.getExitCode() == 0;
 }
 

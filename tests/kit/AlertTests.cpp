@@ -102,8 +102,10 @@ struct AlertFixture : ::testing::Test
             throw std::runtime_error ("no alert came up");
 
         // Where a user would click before typing: the message area, away from the buttons.
-        xdotoolClick (screenPositionOf (*alert, {alert->getWidth() / 2, 12}));
-        pumpUntil ([alert] { return alert->getPeer()->isFocused(); }, 5000);
+        if (!xdotoolClick (screenPositionOf (*alert, {alert->getWidth() / 2, 12})))
+            throw std::runtime_error ("the click on the alert failed");
+        if (!pumpUntil ([alert] { return alert->getPeer()->isFocused(); }, 5000))
+            throw std::runtime_error ("the alert did not get the keyboard focus");
         return *alert;
     }
 
