@@ -1,5 +1,6 @@
 #include "kit/AboutCard.h"
 
+#include "kit/Drawing.h"
 #include "kit/Fonts.h"
 #include "kit/GlassButton.h"
 #include "kit/Launcher.h"
@@ -27,11 +28,6 @@ namespace
     {
         auto domain = juce::URL (siteUrl).getDomain();
         return domain.startsWithIgnoreCase ("www.") ? domain.substring (4) : domain;
-    }
-
-    float textWidth (const juce::Font& f, const juce::String& text)
-    {
-        return f.getStringWidthFloat (text);
     }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "helpers/GuiHarness.h"
 #include "helpers/UniqueTempFolder.h"
 #include "kit/AboutCard.h"
+#include "kit/Drawing.h"
 #include "kit/EmbeddedResources.h"
 #include "kit/Fonts.h"
 #include "kit/GlassOverlay.h"
@@ -166,7 +167,7 @@ TEST (AboutCard, WorkedLayoutNumbers)
             EXPECT_EQ (bounds.getX(), x) << key->getButtonText();
             EXPECT_EQ (bounds.getY(), c.keysY) << key->getButtonText();
             EXPECT_EQ (bounds.getHeight(), 36);
-            EXPECT_EQ (bounds.getWidth(), (int) std::ceil (keyFont.getStringWidthFloat (key->getButtonText())) + 40);
+            EXPECT_EQ (bounds.getWidth(), (int) std::ceil (halvik::textWidth (keyFont, key->getButtonText())) + 40);
             x = bounds.getRight() + 10;
         }
 
