@@ -1,6 +1,7 @@
 #include "helpers/GuiHarness.h"
 #include "kit/Alerts.h"
 #include "kit/Launcher.h"
+#include "kit/Looks.h"
 #include "online/EditorLink.h"
 
 #include <gtest/gtest.h>
@@ -303,5 +304,16 @@ TEST_F (AlertFixture, ShowMessageClosesOnReturnEscapeOrItsButton)
         act (alert, action);
         EXPECT_TRUE (waitUntilClosedAndSettled()) << describe (action);
     }
+    EXPECT_TRUE (launched.isEmpty());
+}
+
+TEST_F (AlertFixture, UpdateAlertInTheEditorsLookPicture)
+{
+    halvik::MenuLook look;
+    halvik::showUpdateAlert (nullptr, &look, updateWithAddress ("https://www.halvikdsp.com/download/brimel-1.1.0.deb"));
+    auto& alert = waitForAlert();
+    EXPECT_TRUE (savePng (snapshot (alert, 2.0f), "update-alert").existsAsFile());
+    act (alert, Action::pressEscape);
+    EXPECT_TRUE (waitUntilClosedAndSettled());
     EXPECT_TRUE (launched.isEmpty());
 }
