@@ -283,7 +283,8 @@ void AboutCard::paintFooter (juce::Graphics& g, float u)
     {
         g.setColour (i == 0 ? palette::inkSoft.colour() : palette::inkFaint.colour());
         g.drawText (lines[i],
-                    juce::Rectangle<float> ((float) rightX, (float) (f + 18 * i), u - logoWidth - 20.0f, 18.0f),
+                    juce::Rectangle<float> ((float) rightX, (float) (f + 18 * i),
+                                            juce::jmax (0.0f, u - logoWidth - 20.0f), 18.0f),
                     juce::Justification::centredLeft, true);
     }
 }

@@ -316,3 +316,30 @@ TEST (GlassSnapshot, StaysFrozenWhenTheHostChanges)
     EXPECT_NE (secondRender.getPixelAt (5, 5), firstRender.getPixelAt (5, 5))
         << "around the card the live host shows through, dimmed";
 }
+
+TEST (GlassSnapshot, TheCardShowsTheBlurredHostWhereItLies)
+{
+    // Dark left half, light right half: the card's glass must be darker over the dark half, as the
+    // picture is stretched over the whole overlay and so lines up with the host behind it.
+    struct HalvesHost : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::white);
+            g.setColour (juce::Colours::black);
+            g.fillRect (0, 0, getWidth() / 2, getHeight());
+        }
+    } host;
+    host.setSize (1000, 346);
+
+    halvik::GlassOverlay overlay (host, std::make_unique<juce::Component>(), {600, 200}, {});
+    host.addAndMakeVisible (overlay);
+    overlay.setBounds (host.getLocalBounds());
+    const auto image = host.createComponentSnapshot (host.getLocalBounds());
+
+    const int y = overlay.getCardBounds().getCentreY();
+    const auto overDark = image.getPixelAt (380, y);
+    const auto overLight = image.getPixelAt (620, y);
+    EXPECT_GT (overLight.getBrightness() - overDark.getBrightness(), 0.05f)
+        << overDark.toString() << " / " << overLight.toString();
+}
