@@ -3,6 +3,7 @@
 #include "platform/FactoryBank.h"
 #include "platform/PresetLibrary.h"
 #include "platform/PresetLists.h"
+#include "platform/UserTrash.h"
 #include "tests/platform/PlatformTestFixture.h"
 #include "tests/platform/PresetTestHome.h"
 
@@ -277,3 +278,85 @@ TEST_F (PlatformPresetTest, MetaUpdatesKeepValuesAndIdentityAndAlwaysBroadcast)
 }
 
 } // namespace
+
+// Names a user may give a preset file by hand: not their own legal form, yet harmless.
+TEST_F (PlatformPresetTest, PresetFilesWithUncommonNamesAreFullMembersOfTheLibrary)
+{
+    const juce::String names[] = { "Vox #2", "Drums, room", "Lead@home", "Pad; wide", " Lead" };
+    const auto folder = presets::userFolder();
+    const auto trash = home.home().getChildFile (".local/share/Trash");
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (("\"" + name + "\"").toStdString());
+        const auto file = folder.getChildFile (name + ".brimel");
+        writeUser (name, 12.0f);
+        ASSERT_TRUE (file.existsAsFile()) << "written under its own name";
+
+        // Listed and loaded, under the name of its file.
+        juce::StringArray listed;
+        for (const auto& f : presets::listUserFiles())
+            listed.add (f.getFileNameWithoutExtension());
+        EXPECT_TRUE (listed.contains (name));
+        EXPECT_TRUE (presets::isUserFile (file));
+
+        ASSERT_TRUE (platform.loadUserPreset (name));
+        EXPECT_EQ (identity(), (Platform::Identity { name, PresetBank::user, 0 }));
+        EXPECT_EQ (value ("gain"), 12.0f);
+        EXPECT_EQ (presets::recent()[0], "U:" + name);
+
+        // Saved over in its own file, never in a second one.
+        setValue ("gain", 15.0f);
+        ASSERT_EQ (platform.saveOverUserPreset(), presets::saved);
+        EXPECT_EQ ((float) (double) presets::read (file)->values["gain"], 15.0f);
+        EXPECT_EQ (presets::listUserFiles().size(), 1);
+        EXPECT_EQ (identity().name, name);
+
+        // Deleted to the Trash, where desktop tools can put it back.
+        presets::setFavourites ({ "U:" + name });
+        const auto path = file.getFullPathName();
+        ASSERT_TRUE (platform.deleteUserPreset (name));
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (identity(), (Platform::Identity { name, PresetBank::file, 0 }));
+        EXPECT_TRUE (presets::favourites().isEmpty());
+        EXPECT_EQ ((float) (double) presets::read (trash.getChildFile ("files/" + name + ".brimel"))->values["gain"], 15.0f);
+        const auto info = trash.getChildFile ("info/" + name + ".brimel.trashinfo").loadFileAsString();
+        EXPECT_TRUE (info.contains ("\nPath=" + keldor::trashInfoPath (juce::File (path)) + "\n")) << info;
+
+        // Exported into the folder under that name it is the current preset again; renamed to
+        // a name the user types, it takes that name's legal form, with its favourite.
+        ASSERT_TRUE (platform.writePresetFile (file));
+        EXPECT_EQ (identity(), (Platform::Identity { name, PresetBank::user, 0 }));
+        presets::setFavourites ({ "U:" + name });
+
+        ASSERT_TRUE (platform.renameUserPreset (name, name)) << "confirming the old name keeps it";
+        EXPECT_TRUE (file.existsAsFile());
+
+        ASSERT_TRUE (platform.renameUserPreset (name, name + " #B"));
+        const auto renamed = presets::legalName (name + " #B");
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ ((float) (double) presets::read (presets::userFile (renamed))->values["gain"], 15.0f);
+        EXPECT_EQ (identity(), (Platform::Identity { renamed, PresetBank::user, 0 }));
+        EXPECT_EQ (presets::favourites(), juce::StringArray ("U:" + renamed));
+
+        ASSERT_TRUE (platform.deleteUserPreset (renamed));
+        EXPECT_TRUE (presets::listUserFiles().isEmpty());
+    }
+}
+
+// Saving under a typed name that is exactly a preset already in the folder is a save over it
+// (with the replace question first); any other typed name takes its legal form.
+TEST_F (PlatformPresetTest, SavingUnderTheExactNameOfAnUncommonFileSavesOverIt)
+{
+    writeUser ("Vox #2", 12.0f);
+    setValue ("gain", 20.0f);
+
+    EXPECT_EQ (platform.saveUserPreset ("Vox #2", {}, false), presets::alreadyExists);
+    EXPECT_EQ (platform.saveUserPreset ("Vox #2", {}, true), presets::saved);
+    EXPECT_EQ (identity(), (Platform::Identity { "Vox #2", PresetBank::user, 0 }));
+    EXPECT_EQ ((float) (double) presets::read (presets::userFile ("Vox #2"))->values["gain"], 20.0f);
+
+    EXPECT_EQ (platform.saveUserPreset ("Vox #3", {}, false), presets::saved);
+    EXPECT_EQ (identity(), (Platform::Identity { "Vox 3", PresetBank::user, 0 }));
+    EXPECT_EQ (presets::listUserFiles().size(), 2);
+}

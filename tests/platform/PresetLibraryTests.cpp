@@ -167,7 +167,7 @@ TEST_F (PresetLibraryTest, HostileNamesStayInsideTheFolder)
                                     "",       ".",
                                     "..",     "../Keep",
                                     "Keep/",  "/Keep",
-                                    " Keep"};
+                                    "Keep\t", "Ke\x7fep"};
 
     for (const auto& name : hostile)
     {
