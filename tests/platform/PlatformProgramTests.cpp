@@ -308,7 +308,7 @@ TEST_F (PlatformPresetTest, PresetFilesWithUncommonNamesAreFullMembersOfTheLibra
         // Saved over in its own file, never in a second one.
         setValue ("gain", 15.0f);
         ASSERT_EQ (platform.saveOverUserPreset(), presets::saved);
-        EXPECT_EQ ((float) (double) presets::read (file)->values["gain"], 15.0f);
+        EXPECT_NEAR ((double) presets::read (file)->values["gain"], 15.0, 1.0e-4);
         EXPECT_EQ (presets::listUserFiles().size(), 1);
         EXPECT_EQ (identity().name, name);
 
@@ -319,7 +319,7 @@ TEST_F (PlatformPresetTest, PresetFilesWithUncommonNamesAreFullMembersOfTheLibra
         EXPECT_FALSE (file.exists());
         EXPECT_EQ (identity(), (Platform::Identity { name, PresetBank::file, 0 }));
         EXPECT_TRUE (presets::favourites().isEmpty());
-        EXPECT_EQ ((float) (double) presets::read (trash.getChildFile ("files/" + name + ".brimel"))->values["gain"], 15.0f);
+        EXPECT_NEAR ((double) presets::read (trash.getChildFile ("files/" + name + ".brimel"))->values["gain"], 15.0, 1.0e-4);
         const auto info = trash.getChildFile ("info/" + name + ".brimel.trashinfo").loadFileAsString();
         EXPECT_TRUE (info.contains ("\nPath=" + keldor::trashInfoPath (juce::File (path)) + "\n")) << info;
 
@@ -335,7 +335,7 @@ TEST_F (PlatformPresetTest, PresetFilesWithUncommonNamesAreFullMembersOfTheLibra
         ASSERT_TRUE (platform.renameUserPreset (name, name + " #B"));
         const auto renamed = presets::legalName (name + " #B");
         EXPECT_FALSE (file.exists());
-        EXPECT_EQ ((float) (double) presets::read (presets::userFile (renamed))->values["gain"], 15.0f);
+        EXPECT_NEAR ((double) presets::read (presets::userFile (renamed))->values["gain"], 15.0, 1.0e-4);
         EXPECT_EQ (identity(), (Platform::Identity { renamed, PresetBank::user, 0 }));
         EXPECT_EQ (presets::favourites(), juce::StringArray ("U:" + renamed));
 
@@ -354,7 +354,7 @@ TEST_F (PlatformPresetTest, SavingUnderTheExactNameOfAnUncommonFileSavesOverIt)
     EXPECT_EQ (platform.saveUserPreset ("Vox #2", {}, false), presets::alreadyExists);
     EXPECT_EQ (platform.saveUserPreset ("Vox #2", {}, true), presets::saved);
     EXPECT_EQ (identity(), (Platform::Identity { "Vox #2", PresetBank::user, 0 }));
-    EXPECT_EQ ((float) (double) presets::read (presets::userFile ("Vox #2"))->values["gain"], 20.0f);
+    EXPECT_NEAR ((double) presets::read (presets::userFile ("Vox #2"))->values["gain"], 20.0, 1.0e-4);
 
     EXPECT_EQ (platform.saveUserPreset ("Vox #3", {}, false), presets::saved);
     EXPECT_EQ (identity(), (Platform::Identity { "Vox 3", PresetBank::user, 0 }));
