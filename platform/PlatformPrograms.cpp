@@ -195,6 +195,8 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
             if (const auto record = presets::read (presets::userFile (entry.name)))
                 return Target{record->values, entry.name, PresetBank::user};
 
+            halvik::log::write ("Preset file refused: "
+                                + halvik::log::abbreviatePath (presets::userFile (entry.name).getFullPathName()));
             continue;
         }
 

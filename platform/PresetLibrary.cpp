@@ -308,7 +308,10 @@ bool updateMeta (const juce::String& name, const PresetMeta& meta)
     auto record = read (file);
 
     if (!record.has_value())
+    {
+        logFailure ("Preset details could not be changed, its file is refused", file);
         return false;
+    }
 
     record->meta = meta;
     record->meta.tags = parseTags (meta.tags.joinIntoString (","));

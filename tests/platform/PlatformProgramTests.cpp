@@ -1,6 +1,7 @@
 // The platform's host programs, preset loads and stepping, and saving, renaming and deleting
 // through the platform, over a real processor in a home of its own.
 #include "platform/FactoryBank.h"
+#include "platform/Log.h"
 #include "platform/PresetLibrary.h"
 #include "platform/PresetLists.h"
 #include "platform/UserTrash.h"
@@ -359,4 +360,52 @@ TEST_F (PlatformPresetTest, SavingUnderTheExactNameOfAnUncommonFileSavesOverIt)
     EXPECT_EQ (platform.saveUserPreset ("Vox #3", {}, false), presets::saved);
     EXPECT_EQ (identity(), (Platform::Identity { "Vox 3", PresetBank::user, 0 }));
     EXPECT_EQ (presets::listUserFiles().size(), 2);
+}
+
+// Every preset operation that fails on the disk leaves one line in the log saying what and where.
+TEST_F (PlatformPresetTest, FailedPresetOperationsAreLogged)
+{
+    const auto folder = presets::userFolder();
+    const auto broken = folder.getChildFile ("Broken.brimel");
+    ASSERT_TRUE (broken.replaceWithText ("not a preset"));
+    ASSERT_TRUE (folder.getChildFile ("Blocked.brimel").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Blocked.brimel/inside").replaceWithText ("a folder in the way"));
+    const auto where = [] (const juce::File& f) { return halvik::log::abbreviatePath (f.getFullPathName()); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> fails;
+        juce::String line;
+    };
+
+    const Case cases[] = {
+        { "load", [&] { return !platform.loadUserPreset ("Broken"); }, "Preset file refused: " + where (broken) },
+        { "step", [&] { platform.step (-1); return identity().name != "Broken"; }, "Preset file refused: " + where (broken) },
+        { "rename", [&] { return !platform.renameUserPreset ("Broken", "Fixed"); },
+          "Preset could not be renamed, its file is refused: " + where (broken) },
+        { "details", [&] { return !platform.updateUserPresetMeta ("Broken", {}); },
+          "Preset details could not be changed, its file is refused: " + where (broken) },
+        { "save over", [&] { return platform.saveUserPreset ("Blocked", {}, true) == presets::cannotWrite; },
+          "Preset file could not be written: " + where (folder.getChildFile ("Blocked.brimel")) },
+        { "export", [&] { return !platform.writePresetFile (home.outside().getChildFile ("Missing/Export.brimel")); },
+          "Preset file could not be written: " + where (home.outside().getChildFile ("Missing/Export.brimel")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = halvik::log::logFile().loadFileAsString();
+        ASSERT_TRUE (c.fails());
+        const auto added = halvik::log::logFile().loadFileAsString().substring (before.length());
+        EXPECT_EQ (added.substring (20), c.line + "\n");
+    }
+
+    // The whole folder blocked by a file: a save cannot even create it.
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    const auto before = halvik::log::logFile().loadFileAsString();
+    EXPECT_EQ (platform.saveUserPreset ("New", {}, false), presets::cannotWrite);
+    EXPECT_EQ (halvik::log::logFile().loadFileAsString().substring (before.length()).substring (20),
+               "Preset folder could not be created: " + where (folder) + "\n");
 }
