@@ -5,6 +5,7 @@
 #include "engine/LatencyProbe.h"
 #include "engine/dsp/SettingsBuilder.h"
 #include "engine/dsp/SignalGuard.h"
+#include "platform/Log.h"
 
 #include <cmath>
 
@@ -41,6 +42,7 @@ BrimelProcessor::BrimelProcessor()
         oversamplers[index] = std::make_unique<juce::dsp::Oversampling<float>> (
             2, (size_t) index, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
 
+    halvik::log::write (halvik::log::startLine (*this));
     startTimer (50);
 }
 
@@ -89,6 +91,13 @@ float BrimelProcessor::trimTarget() const noexcept
 //==============================================================================
 void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    if (newSampleRate != loggedSampleRate || maximumExpectedSamplesPerBlock != loggedBlockSize)
+    {
+        loggedSampleRate = newSampleRate;
+        loggedBlockSize = maximumExpectedSamplesPerBlock;
+        halvik::log::write (halvik::log::prepareLine (newSampleRate, maximumExpectedSamplesPerBlock));
+    }
+
     // A host may announce blocks longer than the dry ring can align; those are processed in pieces.
     chunkSize = juce::jlimit (1, largestChunk, maximumExpectedSamplesPerBlock);
     sampleRate = newSampleRate;

@@ -142,6 +142,11 @@ private:
     bool osSwitchPending = false;
     bool prepared = false;
 
+    // The rate and block size last written to the log: a host that prepares again with the same
+    // values (at every start of playback, say) adds nothing to it.
+    double loggedSampleRate = 0.0;
+    int loggedBlockSize = 0;
+
     std::array<std::atomic<float>*, rawParameterIds.size()> raw {};
     juce::RangedAudioParameter* bypassParameter = nullptr;
 

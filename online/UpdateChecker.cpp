@@ -4,6 +4,7 @@
 #include "online/HttpRequest.h"
 #include "online/ProductInfo.h"
 #include "online/SignedNotice.h"
+#include "platform/Log.h"
 
 namespace halvik::online
 {
@@ -90,11 +91,15 @@ bool UpdateChecker::fetch (bool force)
     // Stored before the request, so a failing site is not asked again for a day.
     settings.setValue (updateKeys::lastUpdateCheck, juce::String (now));
 
-    const auto body = transport ? transport (updateUrlFrom (settings), {}, requestTimeoutMs) : juce::String();
+    const auto url = updateUrlFrom (settings);
+    const auto body = transport ? transport (url, {}, requestTimeoutMs) : juce::String();
     const auto notice = parseVerified (body, publicKey);
 
     if (notice.getDynamicObject() == nullptr || notice.getProperty ("product", {}).toString() != productName)
     {
+        halvik::log::write ("Update check failed: "
+                            + juce::String (body.isEmpty() ? "no answer from " : "no signed notice for this product at ")
+                            + url.toString (false));
         status = UpdateStatus::failed;
         return isAvailable();
     }

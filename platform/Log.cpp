@@ -3,8 +3,18 @@
 #include "platform/Settings.h"
 #include "platform/SystemInfo.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
+#include <string>
+
+#if JUCE_WINDOWS
+#include <cstdio>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace halvik::log
 {
@@ -14,8 +24,10 @@ namespace
 
     std::mutex& logMutex()
     {
-        static std::mutex m;
-        return m;
+        // Never destroyed: the settings file may still log a failed save while the module's
+        // statics are being destroyed at unload.
+        static auto* m = new std::mutex();
+        return *m;
     }
 
     void rotate()
@@ -31,18 +43,36 @@ namespace
             logFile().moveFileTo (first);
     }
 
+    /** Writes the whole line at once to the end of the file, whatever another process has added
+        since: the file is opened in append mode, never positioned at an end read beforehand. */
     void append (const juce::File& file, const juce::String& line)
     {
-        juce::FileOutputStream out (file, 16384);
-        if (! out.openedOk())
+        std::string bytes (line.toRawUTF8(), line.getNumBytesAsUTF8());
+        bytes.erase (std::remove (bytes.begin(), bytes.end(), '\r'), bytes.end());
+
+#if JUCE_WINDOWS
+        if (auto* out = _wfopen (file.getFullPathName().toWideCharPointer(), L"ab"))
+        {
+            std::fwrite (bytes.data(), 1, bytes.size(), out);
+            std::fclose (out);
+        }
+#else
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
             return;
 
-        const auto* bytes = line.toRawUTF8();
-        const auto size = line.getNumBytesAsUTF8();
+        for (size_t done = 0; done < bytes.size();)
+        {
+            const auto n = ::write (fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += (size_t) n;
+        }
 
-        for (size_t i = 0; i < size; ++i)
-            if (bytes[i] != '\r' && ! out.writeByte (bytes[i]))
-                return;
+        ::close (fd);
+#endif
     }
 
     /** The token for a folder in support text: "~" and its place under home when it lies
@@ -135,13 +165,33 @@ juce::String wrapperName (const juce::AudioProcessor& processor)
     }
 }
 
-juce::StringArray systemInfoLines (const juce::AudioProcessor& processor, int buildNumber)
+juce::String productLine (const juce::AudioProcessor& processor, int build)
+{
+    return juce::String ("BRIMEL") + " " JucePlugin_VersionString " (build " + juce::String (build) + ", "
+           + wrapperName (processor) + ", 64-bit, built " + __DATE__ + ")";
+}
+
+juce::String hostLine()
+{
+    return juce::String ("Host: ") + juce::PluginHostType().getHostDescription();
+}
+
+juce::String startLine (const juce::AudioProcessor& processor)
+{
+    return "Start: " + productLine (processor, buildNumber) + "; " + hostLine();
+}
+
+juce::String prepareLine (double sampleRate, int blockSize)
+{
+    return "Prepare: " + juce::String (sampleRate) + " Hz, block " + juce::String (blockSize);
+}
+
+juce::StringArray systemInfoLines (const juce::AudioProcessor& processor, int build)
 {
     juce::StringArray lines;
 
-    lines.add (juce::String ("BRIMEL") + " " JucePlugin_VersionString " (build " + juce::String (buildNumber) + ", "
-               + wrapperName (processor) + ", 64-bit, built " + __DATE__ + ")");
-    lines.add (juce::String ("Host: ") + juce::PluginHostType().getHostDescription());
+    lines.add (productLine (processor, build));
+    lines.add (hostLine());
     lines.add ("OS: " + juce::SystemStats::getOperatingSystemName() + " 64-bit");
     lines.add (cpuLine (systemInfo()));
 

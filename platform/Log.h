@@ -30,8 +30,22 @@ juce::String formatLine (const juce::String& message, juce::Time time);
 void write (const juce::String& message);
 
 //==============================================================================
+/** The build number the support lines and the log's start lines carry. */
+inline constexpr int buildNumber = 29;
+
 /** Product, host, OS, CPU and memory, audio state and bus layout, one line each. */
-juce::StringArray systemInfoLines (const juce::AudioProcessor& processor, int buildNumber);
+juce::StringArray systemInfoLines (const juce::AudioProcessor& processor, int build);
+
+/** The first two support lines: "BRIMEL 1.0.2 (build ...)" and "Host: ...". */
+juce::String productLine (const juce::AudioProcessor& processor, int build);
+juce::String hostLine();
+
+//==============================================================================
+/** What the log says when an instance starts: "Start: " + product line + "; " + host line. */
+juce::String startLine (const juce::AudioProcessor& processor);
+
+/** What the log says when an instance is prepared: "Prepare: <rate> Hz, block <size>". */
+juce::String prepareLine (double sampleRate, int blockSize);
 
 /** "Settings: " and "Log: " with the abbreviated paths of the settings folder and the log file. */
 juce::StringArray pathLines();

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/FactoryBank.h"
+#include "platform/Log.h"
 #include "platform/PresetLibrary.h"
 #include "platform/PresetLists.h"
 
@@ -95,7 +96,12 @@ bool Platform::loadFile (const juce::File& file)
     const auto record = presets::read (file);
 
     if (!record.has_value())
+    {
+        halvik::log::write ("Preset file refused: "
+                            + (file == juce::File() ? juce::String ("a name outside the preset folder")
+                                                    : halvik::log::abbreviatePath (file.getFullPathName())));
         return false;
+    }
 
     const auto isUser = presets::isUserFile (file);
     auto name = file.getFileNameWithoutExtension();
@@ -189,6 +195,8 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
             if (const auto record = presets::read (presets::userFile (entry.name)))
                 return Target{record->values, entry.name, PresetBank::user};
 
+            halvik::log::write ("Preset file refused: "
+                                + halvik::log::abbreviatePath (presets::userFile (entry.name).getFullPathName()));
             continue;
         }
 

@@ -2,6 +2,7 @@
 
 #include "platform/FactoryBank.h"
 #include "platform/HostState.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -70,7 +71,11 @@ void Platform::restoreState (const void* data, int sizeInBytes)
 
     auto tree = decodeHostState (data, sizeInBytes, stateType);
     if (!tree.isValid())
+    {
+        halvik::log::write ("Host state refused: " + juce::String (juce::jmax (0, sizeInBytes))
+                            + " bytes that hold no " + stateType.toString() + " state");
         return;
+    }
 
     const auto header = takeHostStateHeader (tree);
     auto bank = bankFromText (header.presetBank);

@@ -1,5 +1,6 @@
 #include "platform/PresetFile.h"
 
+#include "platform/Log.h"
 #include "platform/PresetValues.h"
 #include "platform/SafeFileText.h"
 
@@ -150,7 +151,11 @@ bool write (const juce::File& file, const PresetRecord& record)
     root.setAttribute (attr::tags, record.meta.tags.joinIntoString (", "));
     root.setAttribute (attr::description, record.meta.description.trim());
 
-    return root.writeTo (file, juce::XmlElement::TextFormat());
+    if (root.writeTo (file, juce::XmlElement::TextFormat()))
+        return true;
+
+    halvik::log::write ("Preset file could not be written: " + halvik::log::abbreviatePath (file.getFullPathName()));
+    return false;
 }
 
 std::optional<PresetRecord> parse (const juce::String& text, const juce::String& nameFromFile)

@@ -1,5 +1,6 @@
 #include "platform/PresetLibrary.h"
 
+#include "platform/Log.h"
 #include "platform/PresetLists.h"
 #include "platform/SafeFileText.h"
 #include "platform/UserTrash.h"
@@ -116,16 +117,36 @@ namespace
     }
 #endif
 
-    bool isOwnLegalName (const juce::String& name)
+    /** A name that can only stand for a file directly inside the folder: one file-name
+        component (no separator), and no control character, which would break the "\n"-joined
+        preset lists. Any other character is harmless in a name read from the folder itself
+        ("Vox #2", "Drums, room", a leading space). */
+    bool isFolderName (const juce::String& name)
     {
-        return name.isNotEmpty() && legalName (name) == name;
+        if (name.isEmpty())
+            return false;
+
+        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c == '/' || c == (juce::juce_wchar) juce::File::getSeparatorChar() || c < 0x20 || (c >= 0x7f && c <= 0x9f))
+                return false;
+        }
+
+        return true;
     }
 
     bool isUserFileIn (const juce::File& folder, const juce::File& file)
     {
         return file.getFileExtension() == presetExtension &&
                file.getParentDirectory().getFullPathName() == folder.getFullPathName() &&
-               isOwnLegalName (file.getFileNameWithoutExtension()) && isRegularFile (file);
+               isFolderName (file.getFileNameWithoutExtension()) && isRegularFile (file);
+    }
+
+    void logFailure (const juce::String& what, const juce::File& file)
+    {
+        halvik::log::write (what + ": " + halvik::log::abbreviatePath (file.getFullPathName()));
     }
 } // namespace
 
@@ -139,7 +160,7 @@ juce::File userFolder()
 
 juce::File userFile (const juce::String& name)
 {
-    if (!isOwnLegalName (name))
+    if (!isFolderName (name))
         return {};
 
     return fileInUserFolder (name);
@@ -188,7 +209,9 @@ juce::String legalName (const juce::String& name)
 
 int saveUser (const PresetRecord& record, bool overwrite, juce::String& savedName)
 {
-    const auto name = legalName (record.name);
+    // The name of a preset already in the folder stands for that file, even when it is not its
+    // own legal form ("Vox #2" saved over keeps its file); any other name is made legal.
+    const auto name = isRegularFile (userFile (record.name)) ? record.name : legalName (record.name);
 
     if (name.isEmpty())
         return illegalName;
@@ -196,7 +219,10 @@ int saveUser (const PresetRecord& record, bool overwrite, juce::String& savedNam
     const auto folder = userFolder();
 
     if (!folder.createDirectory() || !folder.isDirectory())
+    {
+        logFailure ("Preset folder could not be created", folder);
         return cannotWrite;
+    }
 
     const auto file = fileInUserFolder (name);
 
@@ -215,7 +241,8 @@ int saveUser (const PresetRecord& record, bool overwrite, juce::String& savedNam
 
 juce::String renameUser (const juce::String& oldName, const juce::String& newName)
 {
-    const auto newLegal = legalName (newName);
+    // Confirming the old name unchanged keeps the file's name, legal form or not.
+    const auto newLegal = newName == oldName ? oldName : legalName (newName);
     const auto oldFile = userFile (oldName);
 
     if (newLegal.isEmpty() || !isRegularFile (oldFile))
@@ -230,7 +257,10 @@ juce::String renameUser (const juce::String& oldName, const juce::String& newNam
     auto record = read (oldFile);
 
     if (!record.has_value())
+    {
+        logFailure ("Preset could not be renamed, its file is refused", oldFile);
         return {};
+    }
 
     record->name = newLegal;
 
@@ -243,7 +273,10 @@ juce::String renameUser (const juce::String& oldName, const juce::String& newNam
             target.exists() ? changeLetterCase (oldFile, target) : moveWithoutReplacing (oldFile, target);
 
         if (!moved)
+        {
+            logFailure ("Preset could not be renamed to \"" + newLegal + "\"", oldFile);
             return {};
+        }
     }
 
     replaceInList (listKeys::favourites, userKey (oldName), userKey (newLegal));
@@ -259,7 +292,10 @@ bool deleteUser (const juce::String& name)
         return false;
 
     if (!moveToUserTrash (file) && !file.deleteFile())
+    {
+        logFailure ("Preset could not be deleted", file);
         return false;
+    }
 
     replaceInList (listKeys::favourites, userKey (name), {});
     replaceInList (listKeys::recentPresets, userKey (name), {});
@@ -272,7 +308,10 @@ bool updateMeta (const juce::String& name, const PresetMeta& meta)
     auto record = read (file);
 
     if (!record.has_value())
+    {
+        logFailure ("Preset details could not be changed, its file is refused", file);
         return false;
+    }
 
     record->meta = meta;
     record->meta.tags = parseTags (meta.tags.joinIntoString (","));

@@ -21,13 +21,16 @@ enum SaveResult
 /** Documents/"Halvik DSP"/"BRIMEL"/"Presets"; computed on every call, created only by a save. */
 juce::File userFolder();
 
-/** The file of the user preset called name. A name that is not its own legal form (see legalName)
-    could reach outside the folder ("../x", "/x", "~x" and the like): it gives an empty File,
-    which every operation treats as missing. */
+/** The file of the user preset called name: NAME.brimel directly inside the user folder, for any
+    name that is one file-name component without control characters, also one that is not its
+    own legal form ("Vox #2", " Lead"), as a file named by hand may be. A name that could reach
+    outside the folder (holding a separator) or break the preset lists (a control character)
+    gives an empty File, which every operation treats as missing. */
 juce::File userFile (const juce::String& name);
 
-/** True for a regular file named exactly NAME.brimel directly inside the user folder, where NAME is
-    a legal name: exactly the files that listUserFiles() shows and the operations act on. */
+/** True for a regular file named exactly NAME.brimel directly inside the user folder, for every
+    NAME that userFile() accepts: exactly the files that listUserFiles() shows and the operations
+    act on. */
 bool isUserFile (const juce::File& file);
 
 /** The library's files, sorted with compareFileNames. */
@@ -41,11 +44,13 @@ bool compareFileNames (const juce::File& a, const juce::File& b);
     without trailing full stops, and not a reserved device name. */
 juce::String legalName (const juce::String& name);
 
-/** Saves the record as a user preset under its legal name; savedName is set only on saved. */
+/** Saves the record as a user preset: over the file of that exact name when it is already in the
+    folder, else under the name's legal form; savedName is set only on saved. */
 int saveUser (const PresetRecord& record, bool overwrite, juce::String& savedName);
 
-/** Gives a user preset a new name; the new legal name, or "" when nothing was renamed.
-    Never replaces another preset, also when the names differ only in letter case. */
+/** Gives a user preset a new name; the new legal name (the old name itself when it is given
+    unchanged), or "" when nothing was renamed. Never replaces another preset, also when the
+    names differ only in letter case. */
 juce::String renameUser (const juce::String& oldName, const juce::String& newName);
 
 /** Moves a user preset to the Trash (deletes it when that is impossible) and drops it from the lists. */

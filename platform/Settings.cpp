@@ -1,8 +1,9 @@
 #include "platform/Settings.h"
 
-#include <juce_events/juce_events.h>
+#include "platform/CrossProcessLock.h"
+#include "platform/Log.h"
 
-#include <memory>
+#include <juce_events/juce_events.h>
 
 namespace halvik::settings
 {
@@ -10,23 +11,23 @@ namespace
 {
     class Releaser;
 
-    /** Names the cross-process lock per user, so two users of one machine never share it. */
-    juce::String processLockName()
-    {
-        return "com.halvikdsp.brimel.settings." + juce::File::createLegalFileName (juce::SystemStats::getLogonName());
-    }
-
     struct Shared
     {
-        /** Guards the file object's creation and deletion, and serialises this process's changes. */
+        /** At module unload: what a failed save left in memory still goes through the re-read. */
+        ~Shared();
+
+        /** Guards the file object's creation and release, and serialises this process's changes. */
         juce::CriticalSection lock;
-        juce::InterProcessLock processLock { processLockName() };
-        std::unique_ptr<juce::PropertiesFile> file;
+        std::shared_ptr<juce::PropertiesFile> file;
         Releaser* releaser = nullptr;
 
-        /** Values whose save failed: they are put back over the next re-read so they are not lost. */
+        /** Values whose save failed: they are put back over every re-read (also into the next
+            file object) until a save succeeds, so they are not lost. */
         juce::StringPairArray unsaved { false };
         juce::StringArray unsavedRemovals;
+
+        /** A failed save has been logged and no save has succeeded since. */
+        bool failing = false;
     };
 
     Shared& shared()
@@ -50,6 +51,15 @@ namespace
             release();
         }
     };
+
+    /** The shared object never saves by itself (the framework's own saving would write without
+        the re-read and the lock): changeLocked() saves after every change instead. */
+    juce::PropertiesFile::Options objectOptions()
+    {
+        auto o = options();
+        o.millisecondsBeforeSaving = -1;
+        return o;
+    }
 
     /** Replaces the values in memory by the file's, keeping them when the file cannot be read. */
     bool reloadFromDisk (juce::PropertiesFile& f)
@@ -104,7 +114,10 @@ namespace
     juce::PropertiesFile& fileObject (Shared& s)
     {
         if (s.file == nullptr)
-            s.file = std::make_unique<juce::PropertiesFile> (file(), options());
+        {
+            s.file = std::make_shared<juce::PropertiesFile> (file(), objectOptions());
+            restoreUnsaved (*s.file, s);
+        }
 
         if (s.releaser == nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
             s.releaser = new Releaser(); // owned by the framework's shutdown list
@@ -112,10 +125,29 @@ namespace
         return *s.file;
     }
 
-    /** Brings the object up to date with the disk, applies edit and saves, all under the locks. */
+    /** One line when saving starts failing and one when it works again, so that a file that
+        cannot be saved for a whole session does not fill the log. */
+    void noteSaveResult (Shared& s, bool saved, const juce::String& why)
+    {
+        if (saved == ! s.failing)
+            return;
+
+        s.failing = ! saved;
+
+        if (saved)
+            halvik::log::write ("Settings saved again: " + halvik::log::abbreviatePath (file().getFullPathName()));
+        else
+            halvik::log::write ("Settings could not be saved (" + why + "): "
+                                + halvik::log::abbreviatePath (file().getFullPathName())
+                                + "; the changes are kept and saved with the next change");
+    }
+
+    /** Brings the object up to date with the disk, applies edit and saves, all under the locks.
+        Without the cross-process lock nothing is written: the change stays in memory. */
     void changeLocked (Shared& s, juce::PropertiesFile& f, const std::function<void (juce::PropertiesFile&)>& edit)
     {
-        const juce::InterProcessLock::ScopedLockType acrossProcesses (s.processLock);
+        folder().createDirectory();
+        const CrossProcessLock acrossProcesses (lockFile(), lockTimeoutMs);
         const juce::ScopedLock valuesLock (f.getLock());
 
         // When the file cannot be read, nothing in memory is known to be on disk.
@@ -125,15 +157,46 @@ namespace
         if (edit != nullptr)
             edit (f);
 
-        if (f.saveIfNeeded())
+        if (! f.needsToBeSaved())
+            return;
+
+        if (acrossProcesses.isHeld() && f.saveIfNeeded())
         {
             s.unsaved.clear();
             s.unsavedRemovals.clear();
+            noteSaveResult (s, true, {});
         }
         else
         {
             rememberUnsaved (s, onDisk, f.getAllProperties());
+            noteSaveResult (s, false, acrossProcesses.isHeld() ? "the file cannot be written" : acrossProcesses.failure());
         }
+    }
+
+    /** Saves what is left unsaved and lets go of the object, which then never writes again. */
+    void releaseLocked (Shared& s)
+    {
+        if (s.file == nullptr)
+            return;
+
+        if (s.file->needsToBeSaved())
+            changeLocked (s, *s.file, nullptr);
+
+        s.file->setNeedsToBeSaved (false);
+        s.file.reset();
+    }
+
+    Shared::~Shared()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (file == nullptr && (unsaved.size() > 0 || ! unsavedRemovals.isEmpty()))
+        {
+            file = std::make_shared<juce::PropertiesFile> (settings::file(), objectOptions());
+            restoreUnsaved (*file, *this);
+        }
+
+        releaseLocked (*this);
     }
 } // namespace
 
@@ -169,7 +232,7 @@ juce::PropertiesFile::Options options()
     o.doNotSave = false;
     o.millisecondsBeforeSaving = 0;
     o.storageFormat = juce::PropertiesFile::storeAsXML;
-    o.processLock = &shared().processLock;
+    o.processLock = nullptr;
     return o;
 }
 
@@ -195,27 +258,24 @@ juce::File file()
     return folder().getChildFile (o.applicationName + o.filenameSuffix);
 }
 
-juce::PropertiesFile* properties()
+juce::File lockFile()
+{
+    return folder().getChildFile ("settings.lock");
+}
+
+std::shared_ptr<const juce::PropertiesFile> properties()
 {
     auto& s = shared();
     const juce::ScopedLock sl (s.lock);
-    return &fileObject (s);
+    fileObject (s);
+    return s.file;
 }
 
 void release()
 {
     auto& s = shared();
     const juce::ScopedLock sl (s.lock);
-
-    if (s.file == nullptr)
-        return;
-
-    // Save through the re-reading path: the destructor's own save would write back stale values.
-    if (s.file->needsToBeSaved())
-        changeLocked (s, *s.file, nullptr);
-
-    s.file->setNeedsToBeSaved (false);
-    s.file.reset();
+    releaseLocked (s);
 }
 
 bool getBool (const juce::String& key)

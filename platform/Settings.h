@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <memory>
 
 namespace halvik::settings
 {
@@ -12,7 +13,9 @@ namespace halvik::settings
 
     Read through the getters below (or properties()->get...). Change values only through
     change(), setValue(), setList() and editList(): they re-read the file under the
-    cross-process lock first, so a process never writes back another process's stale values. */
+    cross-process lock first, so a process never writes back another process's stale values.
+    Nothing else ever writes the file, not even the object's destruction at GUI shutdown or
+    module unload. */
 
 namespace keys
 {
@@ -38,7 +41,8 @@ juce::String criticalShownKey (const juce::String& version);
 juce::var defaultValue (const juce::String& key);
 
 //==============================================================================
-/** The file's options: XML, saved on every change, guarded by a cross-process lock. */
+/** The file's options: XML, per user, saved on every change. The cross-process lock is not the
+    framework's (that one lies in a folder every local user shares): see lockFile(). */
 juce::PropertiesFile::Options options();
 
 /** The user's application-data folder: $XDG_CONFIG_HOME when it is an absolute path, else ~/.config. */
@@ -50,12 +54,23 @@ juce::File folder();
 /** "settings.xml" in folder(). */
 juce::File file();
 
-/** The shared file object, created (and read from disk) on first use; never null. Do not keep
-    the pointer: it is deleted at GUI shutdown and a later call builds a new one. */
-juce::PropertiesFile* properties();
+/** "settings.lock" beside the settings file: every change holds an exclusive lock on it across
+    processes while it re-reads and saves. Only this user can create it. */
+juce::File lockFile();
 
-/** Saves and deletes the shared file object; the next use reads the file again. Runs by itself
-    when the framework's GUI support shuts down with the last plug-in wrapper. */
+/** How long a change waits for another process to leave the lock before it counts as a failed
+    save (kept in memory, logged, and saved again with the next change). */
+inline constexpr int lockTimeoutMs = 3000;
+
+/** The shared file object, created (and read from disk) on first use; never null. The reference
+    keeps the object alive for as long as it is held, also across GUI shutdown (which hands later
+    callers a new object read from disk), so a background job can never see it freed. Read-only:
+    change values with change() and the setters below. */
+std::shared_ptr<const juce::PropertiesFile> properties();
+
+/** Saves what a failed save left in memory (re-reading the file first) and lets go of the shared
+    file object; the next use reads the file again. Runs by itself when the framework's GUI
+    support shuts down with the last plug-in wrapper. */
 void release();
 
 //==============================================================================
@@ -66,7 +81,8 @@ juce::String getText (const juce::String& key);
 juce::StringArray getList (const juce::String& key);
 
 /** Re-reads the file under the cross-process lock, lets edit change the values, and saves.
-    A failed save keeps the change in memory and retries it with the next change. */
+    A failed save (the lock cannot be taken within lockTimeoutMs, or the file cannot be written)
+    keeps the change in memory, is written to the log once, and is retried with the next change. */
 void change (const std::function<void (juce::PropertiesFile&)>& edit);
 
 void setValue (const juce::String& key, const juce::var& value);

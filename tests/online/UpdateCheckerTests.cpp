@@ -5,7 +5,9 @@
 #include "online/HttpRequest.h"
 #include "online/SignedNotice.h"
 #include "online/UpdateChecker.h"
+#include "platform/Log.h"
 #include "platform/Settings.h"
+#include "tests/platform/ScopedConfigHome.h"
 
 #include <gtest/gtest.h>
 
@@ -343,4 +345,64 @@ TEST (UpdateSettings, TheProcessWideCheckerUsesTheSharedSettingsFile)
 
     EXPECT_TRUE (juce::String (defaultUpdateUrl).startsWith ("https://"));
     EXPECT_TRUE (juce::String (defaultUpdateUrl).endsWith ("/updates/brimel.json"));
+}
+
+TEST (UpdateChecker, AFailedCheckIsLoggedWithItsAddress)
+{
+    testing_helpers::ScopedConfigHome home;
+    CheckerRig rig;
+    rig.settings.setValue (updateKeys::updateUrl, "https://example.invalid/updates/brimel.json");
+
+    for (const auto* answer : { "", "not a notice" })
+    {
+        rig.answer = answer;
+        rig.checker.fetch (true);
+        EXPECT_EQ (rig.checker.status.load(), UpdateStatus::failed);
+    }
+
+    rig.answer = noticeOffering ("1.0.2");
+    rig.checker.fetch (true);
+
+    juce::StringArray lines;
+    halvik::log::logFile().readLines (lines);
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0].substring (20), "Update check failed: no answer from https://example.invalid/updates/brimel.json");
+    EXPECT_EQ (lines[1].substring (20),
+               "Update check failed: no signed notice for this product at https://example.invalid/updates/brimel.json");
+}
+
+// The update job reads and writes the shared settings file while the framework's GUI support
+// shuts down around it (the last editor and wrapper of the process gone) and the next instance
+// starts using the file again: the job's object must stay alive for as long as the job uses it.
+TEST (UpdateSettings, AnUpdateJobRunningThroughGuiShutdownsNeverUsesAFreedSettingsObject)
+{
+    testing_helpers::ScopedConfigHome home;
+    UpdateChecker checker (sharedUpdateSettings());
+    checker.publicKey = testKeys().publicKey;
+    const auto answer = noticeOffering ("1.0.2");
+    std::atomic<int> requests { 0 };
+    checker.transport = [&] (const juce::URL&, const juce::String&, int)
+    {
+        ++requests;
+        return answer;
+    };
+
+    constexpr int rounds = 40;
+    int shutdowns = 0;
+    const auto giveUp = juce::Time::getMillisecondCounter() + 120000;
+
+    while ((requests.load() < rounds || shutdowns < rounds) && juce::Time::getMillisecondCounter() < giveUp)
+    {
+        checker.checkNow(); // refused while the last job still runs
+        juce::DeletedAtShutdown::deleteAll();
+        ++shutdowns;
+        halvik::settings::setValue (halvik::settings::keys::tooltips, shutdowns % 2 == 0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    ASSERT_TRUE (waitForUpdateJob());
+    EXPECT_GE (requests.load(), rounds);
+    EXPECT_EQ (checker.status.load(), UpdateStatus::upToDate);
+    EXPECT_GT (halvik::settings::getText (updateKeys::lastUpdateCheck).getLargeIntValue(), 0);
 }

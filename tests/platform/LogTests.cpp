@@ -94,6 +94,38 @@ TEST (Log, RotatesWhenTheLineWouldPassOneMebibyte)
     EXPECT_FALSE (second.exists());
 }
 
+TEST (Log, TwoProcessesWritingAtOnceLoseNoLine)
+{
+    testing_helpers::ScopedConfigHome home;
+    constexpr int count = 400;
+
+    juce::ChildProcess peer;
+    ASSERT_TRUE (peer.start (juce::StringArray { BRIMEL_SETTINGS_PEER, "log", "peer ", juce::String (count) }, 0));
+
+    // Keep writing until the peer is done, so the two processes' lines interleave.
+    int ours = 0;
+    while (peer.isRunning() || ours < count)
+        log::write ("ours " + juce::String (++ours));
+    EXPECT_EQ (peer.getExitCode(), 0u);
+
+    juce::StringArray lines;
+    log::logFile().readLines (lines);
+    lines.removeEmptyStrings (false);
+    ASSERT_EQ (lines.size(), count + ours);
+
+    juce::StringArray messages;
+    for (const auto& line : lines)
+    {
+        EXPECT_TRUE (std::regex_search (line.toStdString(), timestamp)) << line;
+        messages.add (line.substring (20));
+    }
+
+    for (int i = 1; i <= count; ++i)
+        EXPECT_TRUE (messages.contains ("peer " + juce::String (i))) << i;
+    for (int i = 1; i <= ours; ++i)
+        EXPECT_TRUE (messages.contains ("ours " + juce::String (i))) << i;
+}
+
 TEST (Log, AFolderThatCannotBeCreatedDropsTheLine)
 {
     testing_helpers::ScopedConfigHome home;

@@ -1,8 +1,10 @@
 // The platform's host programs, preset loads and stepping, and saving, renaming and deleting
 // through the platform, over a real processor in a home of its own.
 #include "platform/FactoryBank.h"
+#include "platform/Log.h"
 #include "platform/PresetLibrary.h"
 #include "platform/PresetLists.h"
+#include "platform/UserTrash.h"
 #include "tests/platform/PlatformTestFixture.h"
 #include "tests/platform/PresetTestHome.h"
 
@@ -277,3 +279,133 @@ TEST_F (PlatformPresetTest, MetaUpdatesKeepValuesAndIdentityAndAlwaysBroadcast)
 }
 
 } // namespace
+
+// Names a user may give a preset file by hand: not their own legal form, yet harmless.
+TEST_F (PlatformPresetTest, PresetFilesWithUncommonNamesAreFullMembersOfTheLibrary)
+{
+    const juce::String names[] = { "Vox #2", "Drums, room", "Lead@home", "Pad; wide", " Lead" };
+    const auto folder = presets::userFolder();
+    const auto trash = home.home().getChildFile (".local/share/Trash");
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (("\"" + name + "\"").toStdString());
+        const auto file = folder.getChildFile (name + ".brimel");
+        writeUser (name, 12.0f);
+        ASSERT_TRUE (file.existsAsFile()) << "written under its own name";
+
+        // Listed and loaded, under the name of its file.
+        juce::StringArray listed;
+        for (const auto& f : presets::listUserFiles())
+            listed.add (f.getFileNameWithoutExtension());
+        EXPECT_TRUE (listed.contains (name));
+        EXPECT_TRUE (presets::isUserFile (file));
+
+        ASSERT_TRUE (platform.loadUserPreset (name));
+        EXPECT_EQ (identity(), (Platform::Identity { name, PresetBank::user, 0 }));
+        EXPECT_EQ (value ("gain"), 12.0f);
+        EXPECT_EQ (presets::recent()[0], "U:" + name);
+
+        // Saved over in its own file, never in a second one.
+        setValue ("gain", 15.0f);
+        ASSERT_EQ (platform.saveOverUserPreset(), presets::saved);
+        EXPECT_NEAR ((double) presets::read (file)->values["gain"], 15.0, 1.0e-4);
+        EXPECT_EQ (presets::listUserFiles().size(), 1);
+        EXPECT_EQ (identity().name, name);
+
+        // Deleted to the Trash, where desktop tools can put it back.
+        presets::setFavourites ({ "U:" + name });
+        const auto path = file.getFullPathName();
+        ASSERT_TRUE (platform.deleteUserPreset (name));
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (identity(), (Platform::Identity { name, PresetBank::file, 0 }));
+        EXPECT_TRUE (presets::favourites().isEmpty());
+        EXPECT_NEAR ((double) presets::read (trash.getChildFile ("files/" + name + ".brimel"))->values["gain"], 15.0, 1.0e-4);
+        const auto info = trash.getChildFile ("info/" + name + ".brimel.trashinfo").loadFileAsString();
+        EXPECT_TRUE (info.contains ("\nPath=" + keldor::trashInfoPath (juce::File (path)) + "\n")) << info;
+
+        // Exported into the folder under that name it is the current preset again; renamed to
+        // a name the user types, it takes that name's legal form, with its favourite.
+        ASSERT_TRUE (platform.writePresetFile (file));
+        EXPECT_EQ (identity(), (Platform::Identity { name, PresetBank::user, 0 }));
+        presets::setFavourites ({ "U:" + name });
+
+        ASSERT_TRUE (platform.renameUserPreset (name, name)) << "confirming the old name keeps it";
+        EXPECT_TRUE (file.existsAsFile());
+
+        ASSERT_TRUE (platform.renameUserPreset (name, name + " #B"));
+        const auto renamed = presets::legalName (name + " #B");
+        EXPECT_FALSE (file.exists());
+        EXPECT_NEAR ((double) presets::read (presets::userFile (renamed))->values["gain"], 15.0, 1.0e-4);
+        EXPECT_EQ (identity(), (Platform::Identity { renamed, PresetBank::user, 0 }));
+        EXPECT_EQ (presets::favourites(), juce::StringArray ("U:" + renamed));
+
+        ASSERT_TRUE (platform.deleteUserPreset (renamed));
+        EXPECT_TRUE (presets::listUserFiles().isEmpty());
+    }
+}
+
+// Saving under a typed name that is exactly a preset already in the folder is a save over it
+// (with the replace question first); any other typed name takes its legal form.
+TEST_F (PlatformPresetTest, SavingUnderTheExactNameOfAnUncommonFileSavesOverIt)
+{
+    writeUser ("Vox #2", 12.0f);
+    setValue ("gain", 20.0f);
+
+    EXPECT_EQ (platform.saveUserPreset ("Vox #2", {}, false), presets::alreadyExists);
+    EXPECT_EQ (platform.saveUserPreset ("Vox #2", {}, true), presets::saved);
+    EXPECT_EQ (identity(), (Platform::Identity { "Vox #2", PresetBank::user, 0 }));
+    EXPECT_NEAR ((double) presets::read (presets::userFile ("Vox #2"))->values["gain"], 20.0, 1.0e-4);
+
+    EXPECT_EQ (platform.saveUserPreset ("Vox #3", {}, false), presets::saved);
+    EXPECT_EQ (identity(), (Platform::Identity { "Vox 3", PresetBank::user, 0 }));
+    EXPECT_EQ (presets::listUserFiles().size(), 2);
+}
+
+// Every preset operation that fails on the disk leaves one line in the log saying what and where.
+TEST_F (PlatformPresetTest, FailedPresetOperationsAreLogged)
+{
+    const auto folder = presets::userFolder();
+    const auto broken = folder.getChildFile ("Broken.brimel");
+    ASSERT_TRUE (broken.replaceWithText ("not a preset"));
+    ASSERT_TRUE (folder.getChildFile ("Blocked.brimel").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Blocked.brimel/inside").replaceWithText ("a folder in the way"));
+    const auto where = [] (const juce::File& f) { return halvik::log::abbreviatePath (f.getFullPathName()); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> fails;
+        juce::String line;
+    };
+
+    const Case cases[] = {
+        { "load", [&] { return !platform.loadUserPreset ("Broken"); }, "Preset file refused: " + where (broken) },
+        { "step", [&] { platform.step (-1); return identity().name != "Broken"; }, "Preset file refused: " + where (broken) },
+        { "rename", [&] { return !platform.renameUserPreset ("Broken", "Fixed"); },
+          "Preset could not be renamed, its file is refused: " + where (broken) },
+        { "details", [&] { return !platform.updateUserPresetMeta ("Broken", {}); },
+          "Preset details could not be changed, its file is refused: " + where (broken) },
+        { "save over", [&] { return platform.saveUserPreset ("Blocked", {}, true) == presets::cannotWrite; },
+          "Preset file could not be written: " + where (folder.getChildFile ("Blocked.brimel")) },
+        { "export", [&] { return !platform.writePresetFile (home.outside().getChildFile ("Missing/Export.brimel")); },
+          "Preset file could not be written: " + where (home.outside().getChildFile ("Missing/Export.brimel")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = halvik::log::logFile().loadFileAsString();
+        ASSERT_TRUE (c.fails());
+        const auto added = halvik::log::logFile().loadFileAsString().substring (before.length());
+        EXPECT_EQ (added.substring (20), c.line + "\n");
+    }
+
+    // The whole folder blocked by a file: a save cannot even create it.
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    const auto before = halvik::log::logFile().loadFileAsString();
+    EXPECT_EQ (platform.saveUserPreset ("New", {}, false), presets::cannotWrite);
+    EXPECT_EQ (halvik::log::logFile().loadFileAsString().substring (before.length()).substring (20),
+               "Preset folder could not be created: " + where (folder) + "\n");
+}

@@ -164,10 +164,9 @@ TEST_F (PresetLibraryTest, HostileNamesStayInsideTheFolder)
     const juce::String relative ("../../../../../outside/Bait");
     const juce::String hostile[] = {relative, bait.getFullPathName().dropLastCharacters (7),
                                     "~/Bait", "Keep\n",
-                                    "",       ".",
-                                    "..",     "../Keep",
+                                    "",       "../Keep",
                                     "Keep/",  "/Keep",
-                                    " Keep"};
+                                    "Keep\t", "Ke\x7f" "ep"};
 
     for (const auto& name : hostile)
     {
@@ -176,6 +175,10 @@ TEST_F (PresetLibraryTest, HostileNamesStayInsideTheFolder)
         EXPECT_FALSE (deleteUser (name)) << name;
         EXPECT_FALSE (updateMeta (name, PresetMeta())) << name;
     }
+
+    // Dots alone name files inside the folder ("..brimel"), never the folder or its parent.
+    for (const auto* name : {".", "..", "~"})
+        EXPECT_EQ (userFile (name).getParentDirectory(), userFolder()) << name;
 
     // Saving and renaming to hostile names make legal names inside the folder.
     for (const auto& name : {relative, juce::String ("/tmp/Escape"), juce::String ("~/Escape"), juce::String ("~root")})
@@ -216,16 +219,20 @@ TEST_F (PresetLibraryTest, ListsExactlyThePresetFilesInNaturalOrder)
     ASSERT_TRUE (write (folder.getChildFile ("Nested/Inner.brimel"), recordNamed ("Inner")));
     ASSERT_TRUE (folder.getChildFile ("Folder.brimel").createDirectory());
     ASSERT_TRUE (folder.getChildFile (" Spaced.brimel").replaceWithText ("<BRIMELPRESET/>"));
+    ASSERT_TRUE (folder.getChildFile ("Vox #2.brimel").replaceWithText ("<BRIMELPRESET/>"));
+    ASSERT_TRUE (folder.getChildFile ("Line\nFeed.brimel").replaceWithText ("<BRIMELPRESET/>"));
     ASSERT_EQ (::mkfifo (folder.getChildFile ("Pipe.brimel").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (folder.getChildFile ("Garbage.brimel").replaceWithText ("not a preset"));
 
-    EXPECT_EQ (listedNames(), juce::StringArray ({"Bass", "Garbage", "Vox 2", "vox 3", "Vox 10"}));
+    // Natural order skips leading white space; a name with a line feed would break the lists.
+    EXPECT_EQ (listedNames(),
+               juce::StringArray ({"Bass", "Garbage", " Spaced", "Vox #2", "Vox 2", "vox 3", "Vox 10"}));
 
     for (const auto& file : listUserFiles())
         EXPECT_TRUE (isUserFile (file));
 
     for (const auto* name :
-         {"Shout.BRIMEL", "notes.txt", "Nested/Inner.brimel", "Folder.brimel", " Spaced.brimel", "Pipe.brimel"})
+         {"Shout.BRIMEL", "notes.txt", "Nested/Inner.brimel", "Folder.brimel", "Line\nFeed.brimel", "Pipe.brimel"})
         EXPECT_FALSE (isUserFile (folder.getChildFile (name))) << name;
 
     EXPECT_FALSE (isUserFile (testHome.outside().getChildFile ("Bass.brimel")));

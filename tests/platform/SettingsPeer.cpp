@@ -1,17 +1,60 @@
-// A second process sharing the settings file with a test: it appends "<prefix><i>" to the
-// favourites and sets "<prefix>count" to i for i = 1..n, each as its own change.
+// A second process sharing the settings file with a test.
+//   PREFIX N                     appends "<prefix><i>" to the favourites and sets "<prefix>count"
+//                                to i for i = 1..N, each as its own change.
+//   hold READY GO                holds the settings file's cross-process lock from creating the
+//                                file READY until the file GO exists.
+//   unload KEY VALUE READY GO    sets KEY to VALUE, creates READY, and ends (without the GUI
+//                                support, so the settings object lives until the module's statics
+//                                are destroyed) once GO exists.
+//   log PREFIX N                 writes the log lines "<prefix><i>" for i = 1..N.
+#include "platform/CrossProcessLock.h"
+#include "platform/Log.h"
 #include "platform/Settings.h"
 
 #include <juce_events/juce_events.h>
 
-int main (int argc, char** argv)
+namespace
 {
-    if (argc != 3)
-        return 2;
+/** Waits for the test's signal; gives up after a generous time so a failed test never leaves
+    this process behind. */
+bool waitForFile (const juce::File& file)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 120000;
 
+    while (! file.exists())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+        juce::Thread::sleep (5);
+    }
+
+    return true;
+}
+
+int holdLock (const juce::File& ready, const juce::File& go)
+{
+    halvik::settings::folder().createDirectory();
+    const halvik::CrossProcessLock lock (halvik::settings::lockFile(), 60000);
+
+    if (! lock.isHeld() || ! ready.create())
+        return 3;
+
+    return waitForFile (go) ? 0 : 4;
+}
+
+int setAndUnload (const juce::String& key, const juce::String& value, const juce::File& ready, const juce::File& go)
+{
+    halvik::settings::setValue (key, value);
+
+    if (halvik::settings::getText (key) != value || ! ready.create())
+        return 3;
+
+    return waitForFile (go) ? 0 : 4;
+}
+
+int changeRepeatedly (const juce::String& prefix, int count)
+{
     juce::ScopedJuceInitialiser_GUI juce;
-    const juce::String prefix (argv[1]);
-    const int count = juce::String (argv[2]).getIntValue();
 
     for (int i = 1; i <= count; ++i)
     {
@@ -21,4 +64,28 @@ int main (int argc, char** argv)
     }
 
     return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+
+    if (args.size() == 3 && args[0] == "hold")
+        return holdLock (juce::File (args[1]), juce::File (args[2]));
+
+    if (args.size() == 5 && args[0] == "unload")
+        return setAndUnload (args[1], args[2], juce::File (args[3]), juce::File (args[4]));
+
+    if (args.size() == 3 && args[0] == "log")
+    {
+        for (int i = 1; i <= args[2].getIntValue(); ++i)
+            halvik::log::write (args[1] + juce::String (i));
+        return 0;
+    }
+
+    if (args.size() == 2)
+        return changeRepeatedly (args[0], args[1].getIntValue());
+
+    return 2;
 }

@@ -1,9 +1,12 @@
+#include "platform/Log.h"
 #include "platform/Settings.h"
 #include "tests/platform/ScopedConfigHome.h"
 
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -24,6 +27,33 @@ void writeBehind (const juce::String& key, const juce::String& value)
     other.setValue (key, value);
 }
 
+/** The log's messages, without their time stamps. */
+juce::StringArray logMessages()
+{
+    juce::StringArray lines;
+    halvik::log::logFile().readLines (lines);
+    lines.removeEmptyStrings (false);
+
+    for (auto& line : lines)
+        line = line.substring (20);
+
+    return lines;
+}
+
+/** Waits for a file another process creates; false after a generous guard time. */
+bool waitForFile (const juce::File& file)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+
+    while (! file.exists() && juce::Time::getMillisecondCounter() < giveUp)
+        juce::Thread::sleep (5);
+
+    return file.exists();
+}
+
+const juce::String failedSaveLine = "Settings could not be saved (";
+const juce::String savedAgainLine = "Settings saved again: $XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.xml";
+
 TEST (Settings, LivesInTheXdgConfigFolderUnderMakerAndProduct)
 {
     testing_helpers::ScopedConfigHome home;
@@ -37,7 +67,17 @@ TEST (Settings, LivesInTheXdgConfigFolderUnderMakerAndProduct)
     EXPECT_EQ (o.millisecondsBeforeSaving, 0);
     EXPECT_EQ (o.storageFormat, juce::PropertiesFile::storeAsXML);
     EXPECT_FALSE (o.ignoreCaseOfKeyNames);
-    EXPECT_NE (o.processLock, nullptr);
+
+    // The cross-process lock lies beside the file, where no other local user can create it
+    // first, and it is the user's alone.
+    EXPECT_EQ (o.processLock, nullptr) << "not the framework's lock in a folder all users share";
+    EXPECT_EQ (settings::lockFile(), expected.getSiblingFile ("settings.lock"));
+
+    settings::setValue (keys::tooltips, false);
+    struct stat info {};
+    ASSERT_EQ (::stat (settings::lockFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISREG (info.st_mode));
+    EXPECT_EQ (info.st_mode & 077, 0u);
 }
 
 TEST (Settings, EveryKeyReadsItsDefaultWithoutAFile)
@@ -157,12 +197,120 @@ TEST (Settings, AFailedSaveKeepsTheChangeAndTheNextChangeWritesIt)
     EXPECT_FALSE (settings::getBool (keys::tooltips));
     EXPECT_EQ (settings::getList (keys::favourites), juce::StringArray ({ "U:kept" }));
 
+    // Logged once for the whole run of failures, not once per change.
+    EXPECT_EQ (logMessages().size(), 1);
+    EXPECT_TRUE (logMessages()[0].startsWith (failedSaveLine + "the file cannot be written)")) << logMessages()[0];
+
     ASSERT_TRUE (settings::file().deleteRecursively());
     settings::setValue (keys::presetKeepOpen, true);
 
     EXPECT_EQ (onDisk (keys::favourites), "U:kept");
     EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
     EXPECT_EQ (onDisk (keys::tooltips), "0");
+    EXPECT_EQ (logMessages().size(), 2);
+    EXPECT_EQ (logMessages()[1], savedAgainLine);
+}
+
+TEST (Settings, ALockHeldByAnotherProcessFailsTheSaveVisiblyAndLosesNothing)
+{
+    testing_helpers::ScopedConfigHome home;
+    settings::setValue (keys::tooltips, false);
+
+    const auto ready = home.folder.getChildFile ("peer-holds-the-lock");
+    const auto go = home.folder.getChildFile ("peer-may-go");
+    juce::ChildProcess peer;
+    ASSERT_TRUE (peer.start (juce::StringArray { BRIMEL_SETTINGS_PEER, "hold", ready.getFullPathName(),
+                                                 go.getFullPathName() },
+                             0));
+    ASSERT_TRUE (waitForFile (ready));
+
+    // Each change waits for the lock, gives up, and keeps its value in memory only.
+    settings::setList (keys::favourites, { "U:kept" });
+    settings::setValue (keys::presetKeepOpen, true);
+
+    EXPECT_EQ (settings::getList (keys::favourites), juce::StringArray ({ "U:kept" }));
+    EXPECT_TRUE (settings::getBool (keys::presetKeepOpen));
+    EXPECT_EQ (onDisk (keys::favourites), "<absent>");
+    EXPECT_EQ (onDisk (keys::presetKeepOpen), "<absent>");
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+
+    const auto lines = logMessages();
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_EQ (lines[0], failedSaveLine + "settings.lock is held by another process): "
+                             "$XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.xml; "
+                             "the changes are kept and saved with the next change");
+
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (peer.waitForProcessToFinish (60000));
+    EXPECT_EQ (peer.getExitCode(), 0u);
+
+    // The other process changed the file meanwhile; the next save keeps its change too.
+    writeBehind (keys::hiddenPresets, "Bass - Upright");
+
+    // GUI shutdown saves what is pending, re-reading first.
+    juce::DeletedAtShutdown::deleteAll();
+
+    EXPECT_EQ (onDisk (keys::favourites), "U:kept");
+    EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+    EXPECT_EQ (onDisk (keys::hiddenPresets), "Bass - Upright");
+    EXPECT_EQ (logMessages(), juce::StringArray (lines[0], savedAgainLine));
+}
+
+TEST (Settings, AtModuleUnloadAFailedSaveIsWrittenOnlyOverTheFreshestFile)
+{
+    testing_helpers::ScopedConfigHome home;
+    ASSERT_TRUE (settings::lockFile().createDirectory()); // no process can take the lock now
+
+    const auto ready = home.folder.getChildFile ("peer-has-set-its-value");
+    const auto go = home.folder.getChildFile ("peer-may-unload");
+    juce::ChildProcess peer;
+    ASSERT_TRUE (peer.start (juce::StringArray { BRIMEL_SETTINGS_PEER, "unload", "peerKey", "from the peer",
+                                                 ready.getFullPathName(), go.getFullPathName() },
+                             0));
+    ASSERT_TRUE (waitForFile (ready));
+    EXPECT_EQ (onDisk ("peerKey"), "<absent>");
+
+    // Newer values from this process, saved while the peer still holds its unsaved change.
+    ASSERT_TRUE (settings::lockFile().deleteRecursively());
+    settings::setValue (keys::tooltips, false);
+    settings::setList (keys::favourites, { "U:newer" });
+
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (peer.waitForProcessToFinish (60000));
+    EXPECT_EQ (peer.getExitCode(), 0u);
+
+    EXPECT_EQ (onDisk ("peerKey"), "from the peer");
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+    EXPECT_EQ (onDisk (keys::favourites), "U:newer");
+
+    const auto lines = logMessages();
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[0].startsWith (failedSaveLine + "cannot open settings.lock (")) << lines[0];
+    EXPECT_EQ (lines[1], savedAgainLine);
+}
+
+TEST (Settings, AReferenceKeepsTheObjectAliveAcrossGuiShutdown)
+{
+    testing_helpers::ScopedConfigHome home;
+    settings::setValue (keys::tooltips, false);
+
+    {
+        const auto held = settings::properties();
+        juce::DeletedAtShutdown::deleteAll();
+
+        // The holder still reads the object it was given; later callers get a new one from disk.
+        EXPECT_FALSE (held->getBoolValue (keys::tooltips, true));
+        const auto fresh = settings::properties();
+        EXPECT_NE (fresh, held);
+        EXPECT_FALSE (fresh->getBoolValue (keys::tooltips, true));
+
+        writeBehind (keys::tooltips, "1");
+        settings::release();
+    }
+
+    // A released object never writes again, also when its last holder lets go of it.
+    EXPECT_EQ (onDisk (keys::tooltips), "1");
 }
 
 TEST (Settings, TwoProcessesChangingTheFileAtOnceLoseNothing)
