@@ -63,6 +63,42 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+juce::String vst3IdFor (const juce::String& id)
+{
+    return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+}
+
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostedState)
+{
+    juce::MemoryBlock ours;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostedState.getData(), (int) hostedState.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            ours.fromBase64Encoding (component->getAllSubText());
+
+    return ours;
+}
+
+juce::MemoryBlock asHostedState (const juce::MemoryBlock& ours)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (ours.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+std::map<juce::String, double> savedValues (const juce::MemoryBlock& ours)
+{
+    std::map<juce::String, double> values;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (ours.getData(), (int) ours.getSize()))
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
+
+    return values;
+}
+
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,
                       const std::vector<int>& blockSizes)
 {
