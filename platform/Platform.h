@@ -142,7 +142,9 @@ public:
 
     //==============================================================================
     // Saving, renaming and deleting presets (message thread)
-    presets::PresetRecord presetForSave() const;
+    /** The current state as a preset record; a change still waiting behind a fade lands first,
+        so name and values are what the user chose last. */
+    presets::PresetRecord presetForSave();
     bool writePresetFile (const juce::File& file);
     int saveUserPreset (const juce::String& name, const presets::PresetMeta& meta, bool overwrite);
     int saveOverUserPreset();
