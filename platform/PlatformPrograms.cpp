@@ -28,7 +28,10 @@ juce::String Platform::programName (int index) const
 
 int Platform::currentProgram() const
 {
-    return currentProgramIndex.load();
+    // A host program change still waiting for its turn is the host's program already, so that a
+    // change back before it lands is not taken for "nothing to do".
+    const auto pending = pendingProgramIndex.load();
+    return pending >= 0 ? pending : currentProgramIndex.load();
 }
 
 void Platform::setCurrentProgram (int index)
