@@ -1,5 +1,8 @@
 #include "HostedPlugin.h"
 
+#include <atomic>
+#include <thread>
+
 namespace brimel::test
 {
 
@@ -97,6 +100,40 @@ std::map<juce::String, double> savedValues (const juce::MemoryBlock& ours)
             values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
 
     return values;
+}
+
+std::map<juce::String, float> heldValues (const juce::MemoryBlock& ours)
+{
+    auto reader = loadBrimel();
+    const auto hosted = asHostedState (ours);
+    reader->setStateInformation (hosted.getData(), (int) hosted.getSize());
+
+    std::map<juce::String, float> values;
+    for (auto* p : hostParameters (*reader))
+        values[parameterId (*p)] = p->getValue();
+    return values;
+}
+
+juce::MemoryBlock savedState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return componentState (block);
+}
+
+void runOnHostThread (const std::function<void()>& job)
+{
+    std::atomic<bool> done { false };
+    std::thread thread ([&]
+                        {
+                            job();
+                            done = true;
+                        });
+
+    // The host's calls take the message manager's lock: the loop must keep turning meanwhile.
+    while (!done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    thread.join();
 }
 
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,

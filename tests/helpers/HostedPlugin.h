@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -41,6 +42,17 @@ juce::MemoryBlock asHostedState (const juce::MemoryBlock& ours);
 
 /** The parameter values (in the parameters' own units) of one of our states, by identifier. */
 std::map<juce::String, double> savedValues (const juce::MemoryBlock& ours);
+
+/** What one of our states holds, as normalised values by hosted parameter id: restored on the
+    message thread into a fresh instance, whose host view the restore sets. */
+std::map<juce::String, float> heldValues (const juce::MemoryBlock& ours);
+
+/** Our own state, as a host saves it from the instance. */
+juce::MemoryBlock savedState (juce::AudioPluginInstance& plugin);
+
+/** Runs a job on a thread of its own, as hosts that call plug-ins from their own threads do, and
+    keeps the message loop running until it is done. */
+void runOnHostThread (const std::function<void()>& job);
 
 /** Processes a whole buffer in consecutive blocks of the given sizes (cycled). */
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,

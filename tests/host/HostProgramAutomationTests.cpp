@@ -25,26 +25,9 @@ void processSilence (juce::AudioPluginInstance& plugin, int blocks)
     }
 }
 
-/** Our own state, as the host saves it. */
 juce::MemoryBlock save (juce::AudioPluginInstance& plugin)
 {
-    juce::MemoryBlock block;
-    plugin.getStateInformation (block);
-    return componentState (block);
-}
-
-/** What a state holds, as normalised values by parameter identifier: restored into a fresh
-    instance, whose host view the restore sets. */
-std::map<juce::String, float> heldValues (const juce::MemoryBlock& ours)
-{
-    auto reader = loadBrimel (sampleRate, blockSize);
-    const auto hosted = asHostedState (ours);
-    reader->setStateInformation (hosted.getData(), (int) hosted.getSize());
-
-    std::map<juce::String, float> values;
-    for (auto* p : hostParameters (*reader))
-        values[parameterId (*p)] = p->getValue();
-    return values;
+    return savedState (plugin);
 }
 
 /** Plays a quiet tone in real time, a block at a time, running the host's message loop between
