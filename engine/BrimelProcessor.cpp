@@ -138,6 +138,7 @@ void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     dryWritePos = 0;
 
     prepared = true;
+    platform.hostPrepared();
 }
 
 void BrimelProcessor::releaseResources() {}
@@ -417,10 +418,9 @@ void BrimelProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrimelProcessor::getStateInformation (juce::MemoryBlock& destData) { platform.saveState (destData); }
 
-void BrimelProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    platform.restoreState (data, sizeInBytes);
-}
+void BrimelProcessor::setStateInformation (const void* data, int sizeInBytes) { loadState (data, sizeInBytes); }
+
+bool BrimelProcessor::loadState (const void* data, int sizeInBytes) { return platform.restoreState (data, sizeInBytes); }
 
 bool BrimelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

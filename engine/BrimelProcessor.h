@@ -45,6 +45,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** setStateInformation with its outcome: false when the data was refused and nothing changed
+        (the CLAP module reports it to the host). */
+    bool loadState (const void* data, int sizeInBytes);
+
     /** Parameter identifiers whose raw values the audio path reads, in `raw` order. */
     static constexpr std::array<const char*, 23> rawParameterIds {
         "gain",    "peakReduction", "mode",     "hf",       "cell",  "memory", "recovery", "stereoMode",

@@ -33,6 +33,8 @@ namespace
                     fn (*ranged);
     }
 
+    thread_local int ownWriteDepth = 0;
+
     // Restores a flag on every way out of a scope.
     struct ScopedApplying
     {
@@ -86,6 +88,11 @@ Platform::Platform (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState&
     , undoManager (undo)
     , bypassValue (tree.getRawParameterValue ("bypass"))
 {
+    numCounters = processor.getParameters().size();
+    changeCounters = std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) juce::jmax (numCounters, 1));
+    for (int i = 0; i < numCounters; ++i)
+        changeCounters[(size_t) i].store (0);
+
     processor.addListener (this);
     undoManager.clearUndoHistory();
     startTimer (idleTimerMs);
@@ -97,6 +104,33 @@ Platform::~Platform()
     cancelPendingUpdate();
     processor.removeListener (this);
     undoManager.clearUndoHistory();
+}
+
+//==============================================================================
+Platform::ScopedOwnWrites::ScopedOwnWrites() { ++ownWriteDepth; }
+Platform::ScopedOwnWrites::~ScopedOwnWrites() { --ownWriteDepth; }
+bool Platform::ScopedOwnWrites::active() { return ownWriteDepth > 0; }
+
+void Platform::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
+{
+    // Any thread, the audio thread included: one relaxed increment.
+    if (!ScopedOwnWrites::active() && parameterIndex >= 0 && parameterIndex < numCounters)
+        changeCounters[(size_t) parameterIndex].fetch_add (1, std::memory_order_relaxed);
+}
+
+std::shared_ptr<const std::vector<std::uint32_t>> Platform::changeCounts() const
+{
+    auto counts = std::make_shared<std::vector<std::uint32_t>> ((size_t) numCounters);
+    for (int i = 0; i < numCounters; ++i)
+        (*counts)[(size_t) i] = changeCounters[(size_t) i].load (std::memory_order_relaxed);
+    return counts;
+}
+
+bool Platform::changedSince (const juce::AudioProcessorParameter& parameter, const std::vector<std::uint32_t>& counts) const
+{
+    const auto index = parameter.getParameterIndex();
+    return index >= 0 && index < numCounters && (size_t) index < counts.size()
+           && changeCounters[(size_t) index].load (std::memory_order_relaxed) != counts[(size_t) index];
 }
 
 //==============================================================================
@@ -147,7 +181,9 @@ void Platform::load (const Target& target)
     forEachPresetParameter (processor,
                             [&] (juce::RangedAudioParameter& parameter)
                             {
-                                if (wouldChange (parameter, target.values))
+                                const auto keep = target.changesAtRequest != nullptr
+                                                  && changedSince (parameter, *target.changesAtRequest);
+                                if (!keep && wouldChange (parameter, target.values))
                                     ++changed;
                             });
 
@@ -160,17 +196,19 @@ void Platform::apply (const Target& target)
     newIdentity.name = target.name;
     newIdentity.bank = target.bank;
 
-    applyValues (target.values, newIdentity, "Preset: " + target.name);
+    applyValues (target.values, newIdentity, "Preset: " + target.name, target.changesAtRequest.get());
 }
 
 void Platform::applyValues (const juce::NamedValueSet& values, const Identity& newIdentity,
-                            const juce::String& undoName)
+                            const juce::String& undoName, const std::vector<std::uint32_t>* keepChangedSince)
 {
     commitUndoPoint();
     undoManager.beginNewTransaction (undoName);
 
     {
         const ScopedApplying scope (applying);
+        const ScopedOwnWrites ownWrites;
+        const auto generation = restoreGeneration.load();
 
         if (const auto current = currentIdentity(); current != newIdentity)
             undoManager.perform (new IdentityAction (*this, current, newIdentity));
@@ -179,6 +217,15 @@ void Platform::applyValues (const juce::NamedValueSet& values, const Identity& n
         forEachPresetParameter (processor,
                                 [&] (juce::RangedAudioParameter& parameter)
                                 {
+                                    // A restore from a host thread replaced the session meanwhile:
+                                    // nothing of the older change may land over it.
+                                    if (restoreGeneration.load() != generation)
+                                        return;
+
+                                    // A change made after the load was asked for stands.
+                                    if (keepChangedSince != nullptr && changedSince (parameter, *keepChangedSince))
+                                        return;
+
                                     const auto target = normalisedTarget (parameter, values);
 
                                     if (std::abs (target - (double) parameter.getValue()) <= changeTolerance)
@@ -314,6 +361,9 @@ bool Platform::audioRunning() const
 
 void Platform::timerCallback()
 {
+    if (pendingProgramIndex.load() >= 0 && pendingProgramIsDue())
+        applyPendingProgram();
+
     {
         // Controller moves are the platform's own writes: their gestures cut no undo points.
         const ScopedApplying scope (applying);
@@ -345,6 +395,7 @@ void Platform::timerCallback()
 void Platform::onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept
 {
     midiLearn.captureMidi (midi);
+    blockCount.fetch_add (1, std::memory_order_relaxed);
 
     hostBypassed.store (bypassed, std::memory_order_relaxed);
     blockBypassed.store (bypassed, std::memory_order_relaxed);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <vector>
 
 namespace keldor
 {
@@ -42,6 +43,11 @@ public:
         juce::NamedValueSet values;
         juce::String name;
         int bank = PresetBank::factory;
+
+        /** When set, the change counts of every parameter at the time the load was asked for: a
+            parameter changed since then keeps its later value (a host program change followed by
+            automation). */
+        std::shared_ptr<const std::vector<std::uint32_t>> changesAtRequest;
     };
 
     /** One A/B slot: values without the session settings, and the preset it was captured under.
@@ -72,7 +78,8 @@ public:
     //==============================================================================
     // Installing values (message thread)
     void apply (const Target& target);
-    void applyValues (const juce::NamedValueSet& values, const Identity& newIdentity, const juce::String& undoName);
+    void applyValues (const juce::NamedValueSet& values, const Identity& newIdentity, const juce::String& undoName,
+                      const std::vector<std::uint32_t>* keepChangedSince = nullptr);
 
     /** Flushes pending parameter values into the undo history and starts a new transaction.
         Does nothing off the message thread. */
@@ -116,6 +123,9 @@ public:
     void setCurrentProgram (int index);
     /** Drops a host program change that has not been applied yet (a host-state restore wins). */
     void discardPendingProgram();
+    /** The host prepared the processor: a host program change waiting for the message thread then
+        lands after the host's next audio block, in the host's order. */
+    void hostPrepared() noexcept;
 
     //==============================================================================
     // Loading presets (message thread); false when nothing could be loaded
@@ -132,7 +142,9 @@ public:
 
     //==============================================================================
     // Saving, renaming and deleting presets (message thread)
-    presets::PresetRecord presetForSave() const;
+    /** The current state as a preset record; a change still waiting behind a fade lands first,
+        so name and values are what the user chose last. */
+    presets::PresetRecord presetForSave();
     bool writePresetFile (const juce::File& file);
     int saveUserPreset (const juce::String& name, const presets::PresetMeta& meta, bool overwrite);
     int saveOverUserPreset();
@@ -166,17 +178,18 @@ public:
 
     /** Replaces destData with the encoded state (any thread). */
     void saveState (juce::MemoryBlock& destData) const;
-    /** Restores a valid state; invalid data changes nothing but a pending program change
-        (any thread; the parameter tree, the undo history and the fade are handled on the
-        message thread). */
-    void restoreState (const void* data, int sizeInBytes);
+    /** Restores a valid state and returns true; invalid data changes nothing but a pending
+        program change and returns false. On any thread, every parameter, the identity, the slots
+        and the MIDI map are final when it returns; the parameter tree, the undo history and the
+        fade follow on the message thread without moving any value. */
+    bool restoreState (const void* data, int sizeInBytes);
 
     //==============================================================================
     /** Change messages for the editor: identity changes and preset files rewritten. */
     juce::ChangeBroadcaster changes;
 
     // juce::AudioProcessorListener
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
@@ -189,6 +202,20 @@ private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void applyPendingProgram();
+    bool pendingProgramIsDue() const;
+
+    /** Marks the parameter writes of the platform's own installs (loads, restores, undo) on the
+        calling thread, so they do not count as changes made by someone else. */
+    struct ScopedOwnWrites
+    {
+        ScopedOwnWrites();
+        ~ScopedOwnWrites();
+        static bool active();
+    };
+
+    /** How often each parameter was changed by anyone but the platform's own installs. */
+    std::shared_ptr<const std::vector<std::uint32_t>> changeCounts() const;
+    bool changedSince (const juce::AudioProcessorParameter& parameter, const std::vector<std::uint32_t>& counts) const;
 
     /** Every preset load goes through here: applies the target, faded when anything audible
         changes. */
@@ -196,6 +223,7 @@ private:
 
     static constexpr int idleTimerMs = 33;
     static constexpr int waitingTimerMs = 2;
+    static constexpr double stalledHostMs = 1000.0;
 
     //==============================================================================
     juce::AudioProcessor& processor;
@@ -213,6 +241,11 @@ private:
 
     std::atomic<int> currentProgramIndex{0};
     std::atomic<int> pendingProgramIndex{-1}; // a host program change not applied yet
+    // When and in which state of the host the pending program change was asked for.
+    std::shared_ptr<const std::vector<std::uint32_t>> pendingProgramChanges; // message thread or under lock
+    std::atomic<double> programRequestMs{0.0};
+    std::atomic<std::uint32_t> programRequestBlock{0}, programRequestPrepare{0};
+    std::atomic<std::uint32_t> blockCount{0}, prepareCount{0};
     std::atomic<float> uiScale{0.0f};
     std::atomic<bool> applying{false}; // the platform itself is setting parameters
     std::atomic<int> gestureDepth{0};
@@ -244,6 +277,11 @@ private:
     // Lets work posted to the message thread find out whether the platform still exists.
     std::shared_ptr<Platform*> self { std::make_shared<Platform*> (this) };
     std::atomic<std::uint32_t> restoreGeneration { 0 };
+
+    // One counter per processor parameter (by index), raised on every change not made by the
+    // platform's own installs; read to let later changes stand over a late preset load.
+    std::unique_ptr<std::atomic<std::uint32_t>[]> changeCounters;
+    int numCounters = 0;
 
 public:
     /** The MIDI controller map (any thread; see MidiLearn for which calls suit which thread). */

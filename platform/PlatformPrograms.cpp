@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/Clock.h"
+
 #include "platform/FactoryBank.h"
 #include "platform/Log.h"
 #include "platform/PresetLibrary.h"
@@ -27,7 +29,10 @@ juce::String Platform::programName (int index) const
 
 int Platform::currentProgram() const
 {
-    return currentProgramIndex.load();
+    // A host program change still waiting for its turn is the host's program already, so that a
+    // change back before it lands is not taken for "nothing to do".
+    const auto pending = pendingProgramIndex.load();
+    return pending >= 0 ? pending : currentProgramIndex.load();
 }
 
 void Platform::setCurrentProgram (int index)
@@ -35,17 +40,50 @@ void Platform::setCurrentProgram (int index)
     if (index < 0 || index >= numPrograms())
         return;
 
+    // What every parameter's change count was when the host asked: changes the host makes after
+    // this call stand, however late the program's values land.
+    auto counts = changeCounts();
+    {
+        const juce::ScopedLock sl (lock);
+        pendingProgramChanges = std::move (counts);
+    }
+    programRequestMs.store (nowMs());
+    programRequestBlock.store (blockCount.load());
+    programRequestPrepare.store (prepareCount.load());
     pendingProgramIndex.exchange (index);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         applyPendingProgram();
-    else
-        triggerAsyncUpdate();
+
+    // Otherwise the platform's timer applies it once it is due.
 }
 
 void Platform::discardPendingProgram()
 {
     pendingProgramIndex.store (-1);
+}
+
+void Platform::hostPrepared() noexcept
+{
+    prepareCount.fetch_add (1);
+}
+
+/** A host program change from a host thread lands in the host's order. A host calls on, without
+    waiting for the plug-in's message thread, and what it does next (prepare, automation, audio)
+    must not be overtaken: when the host prepares or plays, the change waits for its next audio
+    block; when it does neither, for one quiet timer period. */
+bool Platform::pendingProgramIsDue() const
+{
+    if (blockCount.load() != programRequestBlock.load())
+        return true;
+
+    const auto waited = nowMs() - programRequestMs.load();
+
+    // Prepared since the request, or playing: the next block comes, unless the host stalls.
+    if (prepareCount.load() != programRequestPrepare.load() || audioRunning())
+        return waited > stalledHostMs;
+
+    return waited >= (double) idleTimerMs;
 }
 
 void Platform::handleAsyncUpdate()
@@ -57,9 +95,19 @@ void Platform::applyPendingProgram()
 {
     const auto index = pendingProgramIndex.exchange (-1);
 
+    std::shared_ptr<const std::vector<std::uint32_t>> counts;
+    {
+        const juce::ScopedLock sl (lock);
+        counts = std::move (pendingProgramChanges);
+        pendingProgramChanges.reset();
+    }
+
     // Host program changes never count as the user's own choice: no recent entry.
-    if (index >= 0 && index != currentProgramIndex.load())
-        loadFactory (index, false);
+    if (index < 0 || index >= numPrograms() || index == currentProgramIndex.load())
+        return;
+
+    const auto& entry = presets::factoryBank()[(size_t) index];
+    load ({presets::factoryValues (entry), entry.name, PresetBank::factory, std::move (counts)});
 }
 
 //==============================================================================
@@ -71,7 +119,7 @@ bool Platform::loadFactory (int index, bool addToRecent)
         return false;
 
     const auto& entry = bank[(size_t) index];
-    load ({presets::factoryValues (entry), entry.name, PresetBank::factory});
+    load ({presets::factoryValues (entry), entry.name, PresetBank::factory, {}});
 
     // At once, even when the load itself waits behind a fade.
     if (addToRecent && index > 0)
@@ -109,7 +157,7 @@ bool Platform::loadFile (const juce::File& file)
     if (!isUser && record->name.trim().isNotEmpty())
         name = record->name.trim();
 
-    load ({record->values, name, isUser ? PresetBank::user : PresetBank::file});
+    load ({record->values, name, isUser ? PresetBank::user : PresetBank::file, {}});
 
     if (isUser)
         presets::addRecent (true, name);
@@ -193,7 +241,7 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
         if (entry.bank == PresetBank::user)
         {
             if (const auto record = presets::read (presets::userFile (entry.name)))
-                return Target{record->values, entry.name, PresetBank::user};
+                return Target{record->values, entry.name, PresetBank::user, {}};
 
             halvik::log::write ("Preset file refused: "
                                 + halvik::log::abbreviatePath (presets::userFile (entry.name).getFullPathName()));
@@ -201,7 +249,7 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
         }
 
         const auto index = presets::factoryIndexOf (entry.name);
-        return Target{presets::factoryValues (presets::factoryBank()[(size_t) index]), entry.name, PresetBank::factory};
+        return Target{presets::factoryValues (presets::factoryBank()[(size_t) index]), entry.name, PresetBank::factory, {}};
     }
 
     return std::nullopt;

@@ -7,8 +7,10 @@
 namespace keldor
 {
 
-presets::PresetRecord Platform::presetForSave() const
+presets::PresetRecord Platform::presetForSave()
 {
+    drainQueue();
+
     const auto id = currentIdentity();
 
     presets::PresetRecord record;
@@ -73,6 +75,9 @@ int Platform::saveUserPreset (const juce::String& name, const presets::PresetMet
 
 int Platform::saveOverUserPreset()
 {
+    // The preset chosen last decides which file is written, even while its fade is running.
+    drainQueue();
+
     const auto id = currentIdentity();
 
     if (id.bank != PresetBank::user)

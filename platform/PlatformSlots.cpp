@@ -87,6 +87,7 @@ void Platform::runUndoStep (bool redoing)
     runOrDefer (
         [this, redoing]
         {
+            const ScopedOwnWrites ownWrites;
             if (redoing ? undoManager.redo() : undoManager.undo())
                 syncTreeFromParameters();
         },

@@ -28,7 +28,17 @@ namespace
         return true;
     }
 
-    /** Sets every ranged parameter that the tree gives a value and that differs from it. */
+    /** The value a restored tree gives a parameter, normalised: its stored value, or the
+        parameter's default when the tree has none (as the parameter tree itself would). */
+    float restoredValue (juce::RangedAudioParameter& parameter, const juce::ValueTree& tree)
+    {
+        const auto child = tree.getChildWithProperty ("id", parameter.getParameterID());
+        if (!child.hasProperty ("value"))
+            return parameter.getDefaultValue();
+        return parameter.convertTo0to1 ((float) child["value"]);
+    }
+
+    /** Sets every ranged parameter to the value the tree gives it, where it differs. */
     void setParametersFromTree (juce::AudioProcessor& processor, const juce::ValueTree& tree)
     {
         for (auto* p : processor.getParameters())
@@ -37,14 +47,50 @@ namespace
             if (parameter == nullptr)
                 continue;
 
-            const auto child = tree.getChildWithProperty ("id", parameter->getParameterID());
-            if (!child.hasProperty ("value"))
-                continue;
-
-            const auto target = parameter->convertTo0to1 ((float) child["value"]);
+            const auto target = restoredValue (*parameter, tree);
             if (std::abs ((double) target - (double) parameter->getValue()) > changeTolerance)
                 parameter->setValueNotifyingHost (target);
         }
+    }
+
+    /** The tree with every parameter's value as the parameters now hold it, so that installing
+        it moves nothing; values that did not move keep their stored text. */
+    juce::ValueTree withCurrentValues (juce::ValueTree tree, juce::AudioProcessor& processor)
+    {
+        for (auto* p : processor.getParameters())
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+            if (parameter == nullptr)
+                continue;
+
+            const auto id = parameter->getParameterID();
+            const auto current = parameter->getValue();
+            bool found = false;
+
+            // Every child of this identifier: the parameter tree may bind to any of them.
+            for (auto child : tree)
+            {
+                if (!child.hasType ("PARAM") || child["id"].toString() != id)
+                    continue;
+
+                found = true;
+                if (child.hasProperty ("value")
+                    && std::abs ((double) parameter->convertTo0to1 ((float) child["value"]) - (double) current)
+                           <= changeTolerance)
+                    continue;
+
+                child.setProperty ("value", (double) parameter->convertFrom0to1 (current), nullptr);
+            }
+
+            if (!found)
+            {
+                juce::ValueTree child ("PARAM");
+                child.setProperty ("id", id, nullptr);
+                child.setProperty ("value", (double) parameter->convertFrom0to1 (current), nullptr);
+                tree.appendChild (child, nullptr);
+            }
+        }
+        return tree;
     }
 } // namespace
 
@@ -64,7 +110,7 @@ void Platform::saveState (juce::MemoryBlock& destData) const
     encodeHostState (buildHostState (stateType, processor, header, last, midiLearn.writeState()), destData);
 }
 
-void Platform::restoreState (const void* data, int sizeInBytes)
+bool Platform::restoreState (const void* data, int sizeInBytes)
 {
     // A host program change not applied yet belongs to the session being replaced.
     discardPendingProgram();
@@ -74,7 +120,7 @@ void Platform::restoreState (const void* data, int sizeInBytes)
     {
         halvik::log::write ("Host state refused: " + juce::String (juce::jmax (0, sizeInBytes))
                             + " bytes that hold no " + stateType.toString() + " state");
-        return;
+        return false;
     }
 
     const auto header = takeHostStateHeader (tree);
@@ -91,6 +137,9 @@ void Platform::restoreState (const void* data, int sizeInBytes)
 
     cleanParameterValues (tree, processor);
 
+    // Anything still running or queued from before (a preset load, a host program change)
+    // belongs to the session being replaced and must never land after this restore.
+    const auto generation = ++restoreGeneration;
     {
         const juce::ScopedLock sl (lock);
         deferred.clear();
@@ -99,19 +148,35 @@ void Platform::restoreState (const void* data, int sizeInBytes)
         lastRestoredState = tree.createCopy();
     }
 
-    const auto generation = ++restoreGeneration;
+    {
+        // Every parameter final when this returns, on any thread.
+        const ScopedOwnWrites ownWrites;
+        setParametersFromTree (processor, tree);
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+        identity = {header.presetName, bank, 0};
+    }
+    const auto program = bank == PresetBank::factory ? juce::jmax (presets::factoryIndexOf (header.presetName), 0) : 0;
+    const auto previousProgram = currentProgramIndex.exchange (program);
+    changes.sendChangeMessage();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         installRestoredTree (tree);
+
+        // Only a real change of program is news to the host; a restore that keeps it asks the
+        // host for nothing.
+        if (program != previousProgram)
+            processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
     }
     else
     {
-        // The parameter tree and the undo history belong to the message thread, so the tree is
-        // installed there; the parameters take the values now, so that audio and a save right
-        // after this call see the restored session.
-        setParametersFromTree (processor, tree);
-
+        // The parameter tree and the undo history belong to the message thread. What runs there
+        // later installs the tree with the values the parameters hold by then, so a change made
+        // after this restore stands. The host that restored from its own thread reads the program
+        // back itself; a request from here would reach it later, possibly after this instance.
         std::weak_ptr<Platform*> weak = self;
         juce::MessageManager::callAsync (
             [weak, generation, tree]
@@ -122,23 +187,15 @@ void Platform::restoreState (const void* data, int sizeInBytes)
             });
     }
 
-    {
-        const juce::ScopedLock sl (lock);
-        identity = {header.presetName, bank, 0};
-    }
-    currentProgramIndex.store (bank == PresetBank::factory ? juce::jmax (presets::factoryIndexOf (header.presetName), 0)
-                                                           : 0);
-    changes.sendChangeMessage();
-
-    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    return true;
 }
 
 void Platform::installRestoredTree (juce::ValueTree tree)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
 
-    parameters.replaceState (tree);
-    setParametersFromTree (processor, tree);
+    const ScopedOwnWrites ownWrites;
+    parameters.replaceState (withCurrentValues (tree, processor));
 
     parameters.copyState(); // flushes the parameter values into the tree
     undoManager.clearUndoHistory();

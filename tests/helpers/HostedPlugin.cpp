@@ -1,5 +1,8 @@
 #include "HostedPlugin.h"
 
+#include <atomic>
+#include <thread>
+
 namespace brimel::test
 {
 
@@ -61,6 +64,76 @@ void automate (juce::AudioProcessorParameter& parameter, float normalisedValue)
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::String vst3IdFor (const juce::String& id)
+{
+    return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+}
+
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostedState)
+{
+    juce::MemoryBlock ours;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostedState.getData(), (int) hostedState.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            ours.fromBase64Encoding (component->getAllSubText());
+
+    return ours;
+}
+
+juce::MemoryBlock asHostedState (const juce::MemoryBlock& ours)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (ours.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+std::map<juce::String, double> savedValues (const juce::MemoryBlock& ours)
+{
+    std::map<juce::String, double> values;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (ours.getData(), (int) ours.getSize()))
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            values[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
+
+    return values;
+}
+
+std::map<juce::String, float> heldValues (const juce::MemoryBlock& ours)
+{
+    auto reader = loadBrimel();
+    const auto hosted = asHostedState (ours);
+    reader->setStateInformation (hosted.getData(), (int) hosted.getSize());
+
+    std::map<juce::String, float> values;
+    for (auto* p : hostParameters (*reader))
+        values[parameterId (*p)] = p->getValue();
+    return values;
+}
+
+juce::MemoryBlock savedState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return componentState (block);
+}
+
+void runOnHostThread (const std::function<void()>& job)
+{
+    std::atomic<bool> done { false };
+    std::thread thread ([&]
+                        {
+                            job();
+                            done = true;
+                        });
+
+    // The host's calls take the message manager's lock: the loop must keep turning meanwhile.
+    while (!done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    thread.join();
 }
 
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,

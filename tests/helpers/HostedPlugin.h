@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace brimel::test
@@ -30,6 +32,27 @@ void automate (juce::AudioProcessorParameter& parameter, float normalisedValue);
 
 /** Runs the message loop for a while, so timers and asynchronous updates can fire. */
 void pumpMessages (int milliseconds);
+
+/** The VST3 parameter id a DAW stores for one of our parameter identifiers. */
+juce::String vst3IdFor (const juce::String& id);
+
+/** Our own state inside a hosted VST3's saved state (its component state), and the reverse. */
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostedState);
+juce::MemoryBlock asHostedState (const juce::MemoryBlock& ours);
+
+/** The parameter values (in the parameters' own units) of one of our states, by identifier. */
+std::map<juce::String, double> savedValues (const juce::MemoryBlock& ours);
+
+/** What one of our states holds, as normalised values by hosted parameter id: restored on the
+    message thread into a fresh instance, whose host view the restore sets. */
+std::map<juce::String, float> heldValues (const juce::MemoryBlock& ours);
+
+/** Our own state, as a host saves it from the instance. */
+juce::MemoryBlock savedState (juce::AudioPluginInstance& plugin);
+
+/** Runs a job on a thread of its own, as hosts that call plug-ins from their own threads do, and
+    keeps the message loop running until it is done. */
+void runOnHostThread (const std::function<void()>& job);
 
 /** Processes a whole buffer in consecutive blocks of the given sizes (cycled). */
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,

@@ -1,10 +1,12 @@
 // Host program changes made on another thread, as hosts do from their own threads: they reach
-// the message thread through one asynchronous update, also under ThreadSanitizer.
+// the message thread in the host's order, never over what the host changed after them; also
+// under ThreadSanitizer.
 #include "platform/FactoryBank.h"
 #include "platform/PresetLists.h"
 #include "tests/platform/PlatformTestFixture.h"
 #include "tests/platform/PresetTestHome.h"
 
+#include <cmath>
 #include <thread>
 
 namespace
@@ -42,6 +44,7 @@ TEST_F (ProgramChangeThreadTest, ThreeProgramChangesFromAnotherThreadLoadOnlyThe
 
     EXPECT_EQ (platform.currentPresetName(), "Default") << "nothing loads off the message thread";
 
+    advanceMs (50.0); // the host stays quiet for more than a timer period
     pumpOneTurn();
 
     EXPECT_EQ (platform.currentIdentity(), (Platform::Identity{factoryName (7), PresetBank::factory, 0}));
@@ -56,10 +59,85 @@ TEST_F (ProgramChangeThreadTest, ADiscardedPendingChangeLoadsNothing)
     host.join();
 
     platform.discardPendingProgram();
+    advanceMs (50.0);
     pumpOneTurn();
 
     EXPECT_EQ (platform.currentPresetName(), "Default");
     EXPECT_FALSE (processor.undoManager.canUndo());
+}
+
+TEST_F (ProgramChangeThreadTest, ChangesTheHostMakesAfterAProgramChangeStand)
+{
+    const auto program = 9; // "Vocal - Podcast Voice": peak reduction 78, HF 20, memory 100
+    const auto& values = presets::factoryValues (presets::factoryBank()[(size_t) program]);
+    ASSERT_EQ ((double) values["peakReduction"], 78.0);
+
+    struct Case
+    {
+        const char* description;
+        bool hostPreparesAfterTheChange;
+        bool audioBlockBeforeLoading;
+    };
+    const Case cases[] = {
+        {"the host prepares, automates, then plays", true, true},
+        {"the host automates and stays quiet", false, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        BrimelProcessor instance;
+        instance.setRateAndBufferSizeDetails (rate, blockSize);
+
+        std::thread host (
+            [&]
+            {
+                instance.setCurrentProgram (program);
+                if (c.hostPreparesAfterTheChange)
+                    instance.prepareToPlay (rate, blockSize);
+                auto* peak = instance.parameters.getParameter ("peakReduction");
+                peak->setValueNotifyingHost (peak->convertTo0to1 (20.0f));
+            });
+        host.join();
+
+        if (c.hostPreparesAfterTheChange)
+        {
+            // Prepared after the change: the change waits for the host's next block.
+            advanceMs (50.0);
+            pumpOneTurn();
+            EXPECT_EQ (instance.platform.currentPresetName(), "Default");
+
+            juce::AudioBuffer<float> audio (2, blockSize);
+            audio.clear();
+            juce::MidiBuffer midi;
+            instance.processBlock (audio, midi);
+        }
+
+        // Due now; when audio counts as running the load fades, and with no acknowledgement it
+        // lands after the wait limit.
+        for (int turn = 0; turn < 3; ++turn)
+        {
+            advanceMs (250.0);
+            pumpOneTurn();
+        }
+
+        auto valueOf = [&] (const char* id)
+        {
+            auto* parameter = instance.parameters.getParameter (id);
+            return std::round (parameter->convertFrom0to1 (parameter->getValue()) * 100.0f) / 100.0f;
+        };
+        EXPECT_EQ (instance.platform.currentPresetName(), factoryName (program));
+        EXPECT_EQ (valueOf ("peakReduction"), 20.0f) << "the host's later change stands";
+        EXPECT_EQ (valueOf ("hf"), 20.0f) << "the rest of the program landed";
+
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        auto* saved = xml->getChildByAttribute ("id", "peakReduction");
+        ASSERT_NE (saved, nullptr);
+        EXPECT_NEAR (saved->getDoubleAttribute ("value"), 20.0, 1.0e-3) << "the session holds what the host set";
+    }
 }
 
 } // namespace

@@ -457,6 +457,76 @@ TEST_F (BrimelClap, StateIsTheProcessorsOwnBytes)
     EXPECT_FALSE (hosted->loadState ({}));
 }
 
+TEST_F (BrimelClap, ARefusedStateReportsFalseAndChangesNothing)
+{
+    // A session of its own, away from the defaults, so that any change would show.
+    EventList changes;
+    for (auto& info : hosted->parameterInfos())
+        if ((info.flags & (CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_BYPASS)) == 0)
+            changes.addParamValue (0, info.id, plainValue (info, 0.61));
+    hosted->flush (changes);
+    const auto good = hosted->saveState();
+
+    // Another session to load over it.
+    HostedClap other (*module, "com.halvikdsp.brimel");
+    ASSERT_TRUE (other.init());
+    EventList otherChanges;
+    for (auto& info : other.parameterInfos())
+        if ((info.flags & (CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_BYPASS)) == 0)
+            otherChanges.addParamValue (0, info.id, plainValue (info, 0.23));
+    other.flush (otherChanges);
+    const auto before = other.saveState();
+
+    std::vector<uint8_t> foreign;
+    {
+        ClapModule zam (ZAM_CLAP_PATH);
+        if (zam.isLoaded())
+        {
+            HostedClap peer (zam, zam.factory->get_plugin_descriptor (zam.factory, 0)->id);
+            if (peer.isCreated() && peer.init())
+                foreign = peer.saveState();
+        }
+    }
+    const std::string otherRoot = "<?xml version=\"1.0\"?><COMPRESSOR><PARAM id=\"gain\" value=\"99\"/></COMPRESSOR>";
+    std::vector<uint8_t> wrongRoot = {'V', 'C', '2', '!'};
+    const auto length = (uint32_t) otherRoot.size();
+    for (int shift = 0; shift < 32; shift += 8)
+        wrongRoot.push_back ((uint8_t) (length >> shift));
+    wrongRoot.insert (wrongRoot.end(), otherRoot.begin(), otherRoot.end());
+    wrongRoot.push_back (0);
+
+    std::vector<uint8_t> random (good.size());
+    uint32_t seed = 12345;
+    for (auto& byte : random)
+        byte = (uint8_t) ((seed = seed * 1664525u + 1013904223u) >> 24);
+
+    struct Case
+    {
+        const char* description;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"random bytes", random},
+        {"damaged: the magic overwritten", [&] { auto b = good; b[1] = 'X'; return b; }()},
+        {"truncated: 20 bytes short", std::vector<uint8_t> (good.begin(), good.end() - 20)},
+        {"another plug-in's state", foreign.empty() ? random : foreign},
+        {"our envelope around another root", wrongRoot},
+        {"empty", {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        EXPECT_FALSE (other.loadState (c.bytes));
+        other.pumpMainThread (20);
+        EXPECT_EQ (other.saveState(), before) << "every parameter, the identity and the MIDI map unchanged";
+    }
+
+    EXPECT_TRUE (other.loadState (good)) << "a good state is taken";
+    expectSameValues (*hosted, other);
+    EXPECT_EQ (other.threadViolations, 0);
+}
+
 TEST_F (BrimelClap, RunsTheFrameworksMessageLoopThroughTheHost)
 {
     // JUCE's timers and messages need the host's timer or file-descriptor callbacks.

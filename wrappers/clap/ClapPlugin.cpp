@@ -1,5 +1,7 @@
 #include "wrappers/clap/ClapPlugin.h"
 
+#include "engine/BrimelProcessor.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -609,6 +611,10 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
 
     if (data.getDataSize() == 0)
         return false;
+
+    // A refused state changes nothing, and the host must hear that it was refused.
+    if (auto* brimel = dynamic_cast<BrimelProcessor*> (processor.get()))
+        return brimel->loadState (data.getData(), (int) data.getDataSize());
 
     processor->setStateInformation (data.getData(), (int) data.getDataSize());
     return true;
