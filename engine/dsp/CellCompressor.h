@@ -18,7 +18,7 @@ struct CompressorLanes
     using Double2 = simd::Double2;
 
     /** One sample of both channels: returns the output (compressed, delta or side chain). */
-    inline Double2 processSample (Double2 x) noexcept;
+    BRIMEL_INLINE Double2 processSample (Double2 x) noexcept;
 
     // Constants of the block.
     bool stereo = false, fullLink = false, hpfOn = false, catchOn = false, mergeCatch = false;
@@ -134,7 +134,7 @@ private:
 };
 
 //==============================================================================
-inline simd::Double2 CompressorLanes::processSample (Double2 x) noexcept
+BRIMEL_INLINE simd::Double2 CompressorLanes::processSample (Double2 x) noexcept
 {
     makeupGain += (makeupGoal - makeupGain) * smoothCoef;
     driveGain += (driveGoal - driveGain) * smoothCoef;
@@ -171,7 +171,7 @@ inline simd::Double2 CompressorLanes::processSample (Double2 x) noexcept
     meterPeak = std::max (meterPeak, t);
     if (++meterCount == 4)
     {
-        meterLevel = updateCell (meter, meterPeak);
+        meterLevel = updateCellDirect (meter, meterPeak);
         meterPeak = 0.0;
         meterCount = 0;
         meterMin = std::min (meterMin, 1.0 / (1.0 + meterLevel));

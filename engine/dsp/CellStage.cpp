@@ -45,8 +45,10 @@ CellLanes<double> cellLanes (const CellStage& s) noexcept
     c.slowAttackRate = s.slowAttackRate;
     c.slowAttackPerCharge = s.slowAttackRate * (1.5 * s.memoryAmount);
     c.fastReleaseRate = s.fastReleaseRate;
+    c.fastReleaseShare = stepShare (s.fastReleaseRate);
     c.releaseTime = s.releaseBase * s.recoveryInv;
     c.releaseTimePerCharge = s.releaseMemory * s.memoryAmount * s.recoveryInv;
+    c.releaseTimePerChargeOverDt = c.releaseTimePerCharge / s.dt;
     c.dt = s.dt;
     c.fastMix = s.fastMix;
     c.slowMix = 1.0 - s.fastMix;
@@ -73,6 +75,8 @@ CellLanes<simd::Double2> cellLanes (const CellStage& a, const CellStage& b) noex
     c.slowAttackRate = Double2 (l.slowAttackRate, r.slowAttackRate);
     c.slowAttackPerCharge = Double2 (l.slowAttackPerCharge, r.slowAttackPerCharge);
     c.fastReleaseRate = Double2 (l.fastReleaseRate, r.fastReleaseRate);
+    c.fastReleaseShare = Double2 (l.fastReleaseShare, r.fastReleaseShare);
+    c.releaseTimePerChargeOverDt = Double2 (l.releaseTimePerChargeOverDt, r.releaseTimePerChargeOverDt);
     c.releaseTime = Double2 (l.releaseTime, r.releaseTime);
     c.releaseTimePerCharge = Double2 (l.releaseTimePerCharge, r.releaseTimePerCharge);
     c.dt = Double2 (l.dt, r.dt);

@@ -59,12 +59,12 @@ namespace
 {
     SaturationLanes<double> saturationLanes (const SaturationStage& s) noexcept
     {
-        return {s.splitCoef, s.lowBand, s.dcPole, s.lastU, s.lastY, s.drive, 1.0 / s.drive};
+        return {s.splitCoef, s.lowBand, s.dcPole, s.lastU, s.lastY, s.drive, 1.0 / s.drive, s.drive > 0.0};
     }
 
     ShaperLanes<double> shaperLanes (const HarmonicShaper& s) noexcept
     {
-        return {s.second, s.third, s.inputGain, 1.0 / s.inputGain};
+        return {s.second, s.third, s.inputGain, 1.0 / s.inputGain, s.inputGain == 1.0};
     }
 
     void storeSaturationState (const SaturationLanes<double>& lanes, SaturationStage& s) noexcept
@@ -80,13 +80,13 @@ namespace
     {
         return {pair (a.splitCoef, b.splitCoef), pair (a.lowBand, b.lowBand), pair (a.dcPole, b.dcPole),
                 pair (a.lastU, b.lastU),         pair (a.lastY, b.lastY),     pair (a.drive, b.drive),
-                pair (a.inverseDrive, b.inverseDrive)};
+                pair (a.inverseDrive, b.inverseDrive), a.saturating && b.saturating};
     }
 
     ShaperLanes<simd::Double2> pair (const ShaperLanes<double>& a, const ShaperLanes<double>& b) noexcept
     {
         return {pair (a.second, b.second), pair (a.third, b.third), pair (a.inputGain, b.inputGain),
-                pair (a.inverseInputGain, b.inverseInputGain)};
+                pair (a.inverseInputGain, b.inverseInputGain), a.unityGain && b.unityGain};
     }
 
     bool isPassThrough (const ColourChannel::LowPass& lp) noexcept

@@ -72,6 +72,7 @@ struct SaturationLanes
 {
     T splitCoef, lowBand, dcPole, lastU, lastY, drive;
     T inverseDrive; // the saturated level: 1 / drive
+    bool saturating; // drive above 0 (in every lane)
 };
 
 /** A harmonic shaper's curve, with the reciprocal of its input gain. */
@@ -79,6 +80,7 @@ template <typename T>
 struct ShaperLanes
 {
     T second, third, inputGain, inverseInputGain;
+    bool unityGain; // an input gain of 1 (in every lane) needs no scaling back
 };
 
 /** A colour channel for one channel or two side by side, in the form the per-sample
@@ -104,16 +106,15 @@ void storeColourState (const ColourLanes<double>& lanes, ColourChannel& channel)
 void storeColourState (const ColourLanes<simd::Double2>& lanes, ColourChannel& a, ColourChannel* b) noexcept;
 
 template <typename T>
-inline T applyLowBandSaturation (SaturationLanes<T>& s, T x) noexcept
+BRIMEL_INLINE T applyLowBandSaturation (SaturationLanes<T>& s, T x) noexcept
 {
     s.lowBand = s.lowBand + (x - s.lowBand) * s.splitCoef;
 
     // A Pade approximation of tanh, exact at +-3 where it meets its limit, and scaled back so
     // that small signals pass at unity; a drive of 0 passes the band unchanged.
-    const T d = s.lowBand * s.drive;
-    const T curve = d * (27.0 + d * d) / ((27.0 + 9.0 * d * d) * s.drive);
-    const T limited = simd::select (d > 3.0, s.inverseDrive, simd::select (d < -3.0, 0.0 - s.inverseDrive, curve));
-    const T saturated = simd::select (s.drive > 0.0, limited, s.lowBand);
+    // At +-3 the curve is exactly +-1, so clamping there gives exactly +-1 / drive beyond.
+    const T d = simd::min (simd::max (s.lowBand * s.drive, T (-3.0)), T (3.0));
+    const T saturated = s.saturating ? d * (27.0 + d * d) / (27.0 + 9.0 * d * d) * s.inverseDrive : s.lowBand;
 
     const T u = x - s.lowBand + saturated;
     const T y = u - s.lastU + s.dcPole * s.lastY;
@@ -123,7 +124,7 @@ inline T applyLowBandSaturation (SaturationLanes<T>& s, T x) noexcept
 }
 
 template <typename T>
-inline T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
+BRIMEL_INLINE T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
 {
     T a = shaper.inputGain * x;
     const T b = a * a;
@@ -136,19 +137,20 @@ inline T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
         shapedA = simd::select (gentle, shapedA, a / simd::sqrt (1.0 + 0.02 * b));
     a = shapedA;
 
-    const T shaped = shaper.second * a * a + a - shaper.third * a * a * a;
-    return shaped * shaper.inverseInputGain;
+    const T aa = a * a;
+    const T shaped = aa * shaper.second + a - aa * a * shaper.third;
+    return shaper.unityGain ? shaped : shaped * shaper.inverseInputGain;
 }
 
 /** The input stage: low-band saturation at the model's level scale. */
 template <typename T>
-inline T processInputColour (ColourLanes<T>& c, T x) noexcept
+BRIMEL_INLINE T processInputColour (ColourLanes<T>& c, T x) noexcept
 {
     return applyLowBandSaturation (c.inputStage, x * c.headroomGain) * c.inverseHeadroomGain;
 }
 
 template <typename T>
-inline T processOutputColour (ColourLanes<T>& c, T x) noexcept
+BRIMEL_INLINE T processOutputColour (ColourLanes<T>& c, T x) noexcept
 {
     auto v = x * c.headroomGain;
     v = shapeHarmonics (c.shaper1, v);

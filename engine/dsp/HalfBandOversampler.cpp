@@ -61,7 +61,7 @@ void HalfBandOversampler::Cascade::clear() noexcept
 
 // First-order allpass sections in z^-2 form, each lane as the framework computes it:
 // y = a x + s; s = x - a y.
-Float4 HalfBandOversampler::Cascade::process (Float4 input) noexcept
+BRIMEL_INLINE Float4 HalfBandOversampler::Cascade::process (Float4 input) noexcept
 {
     const auto count = alphas.size();
     for (size_t k = 0; k < count; ++k)
@@ -158,7 +158,7 @@ void HalfBandOversampler::reset() noexcept
         thiranInput[c] = thiranOutput[c] = 0.0f;
 }
 
-void HalfBandOversampler::upStage (Stage& stage, const float* in, int numSamples) noexcept
+BRIMEL_AUDIO_LOOP void HalfBandOversampler::upStage (Stage& stage, const float* in, int numSamples) noexcept
 {
     auto* out = stage.interleaved.data();
     for (int i = 0; i < numSamples; ++i)
@@ -167,7 +167,7 @@ void HalfBandOversampler::upStage (Stage& stage, const float* in, int numSamples
     stage.up.snapStatesToZero();
 }
 
-void HalfBandOversampler::downStage (Stage& stage, float* out, int numSamples) noexcept
+BRIMEL_AUDIO_LOOP void HalfBandOversampler::downStage (Stage& stage, float* out, int numSamples) noexcept
 {
     const auto* in = stage.interleaved.data();
     const auto half = Float4::of (0.5f, 0.5f, 0.5f, 0.5f);

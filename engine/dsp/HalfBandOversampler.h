@@ -49,7 +49,7 @@ private:
 
         void design (const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure);
         void clear() noexcept;
-        simd::Float4 process (simd::Float4 input) noexcept;
+        inline simd::Float4 process (simd::Float4 input) noexcept;
         void snapStatesToZero() noexcept;
     };
 

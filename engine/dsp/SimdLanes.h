@@ -10,6 +10,25 @@
 
 #include <cmath>
 
+/** For the small per-sample functions of the model, which must melt into the loops that call
+    them so that their states stay in registers. */
+#if defined(_MSC_VER) && ! defined(__clang__)
+    #define BRIMEL_INLINE __forceinline
+#else
+    #define BRIMEL_INLINE inline __attribute__ ((always_inline))
+#endif
+
+/** For the few loops that carry the audio path: compiled twice, for the x86-64 baseline and for
+    processors with AVX, whose three-operand instructions save the register copies that the
+    two-operand SSE2 forms need. Both run the same operations in the same order (no fused
+    multiply-adds), so they compute the same bits; the loader picks one when the module loads. */
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_ADDRESS__) \
+    && ! defined(__SANITIZE_THREAD__)
+    #define BRIMEL_AUDIO_LOOP __attribute__ ((target_clones ("avx", "default")))
+#else
+    #define BRIMEL_AUDIO_LOOP
+#endif
+
 namespace brimel::simd
 {
 

@@ -41,7 +41,7 @@ void ToneStrip::setColour (double headroom, double drive) noexcept
 // The whole chain runs sample by sample with both channels side by side: the compressor's
 // feedback makes each sample wait for the one before, and the colour stages of neighbouring
 // samples fill that wait. Every stage boundary rounds to float, as the block buffers did.
-void ToneStrip::process (float* const* channels, int numChannels, int numSamples) noexcept
+BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels < 1)
         return;
@@ -54,8 +54,12 @@ void ToneStrip::process (float* const* channels, int numChannels, int numSamples
     auto* left = channels[0];
     auto* right = channels[n - 1];
 
-    auto colourPair = colourLanes (colour[0], colour[n - 1]);
-    auto lanes = compressor.beginBlock (n, numSamples);
+    // Working copies that nothing outside this loop can see, so the compiler can keep their
+    // states in registers rather than in memory between samples.
+    const auto colourAtStart = colourLanes (colour[0], colour[n - 1]);
+    const auto lanesAtStart = compressor.beginBlock (n, numSamples);
+    auto colourPair = colourAtStart;
+    auto lanes = lanesAtStart;
     const bool colourOut = ! listen;
 
     for (int i = 0; i < numSamples; ++i)
@@ -87,8 +91,8 @@ void ToneStrip::process (float* const* channels, int numChannels, int numSamples
             right[i] = r;
     }
 
-    compressor.endBlock (lanes);
-    storeColourState (colourPair, colour[0], n == 2 ? &colour[1] : nullptr);
+    compressor.endBlock (CompressorLanes (lanes));
+    storeColourState (ColourLanes<Double2> (colourPair), colour[0], n == 2 ? &colour[1] : nullptr);
 }
 
 } // namespace brimel
