@@ -59,8 +59,7 @@ BrimelProcessor::BrimelProcessor()
     bypassParameter = parameters.getParameter ("bypass");
 
     for (int index = 1; index <= 3; ++index)
-        oversamplers[index] = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, (size_t) index, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        oversamplers[index] = std::make_unique<brimel::HalfBandOversampler> (index);
 
     for (int index = 1; index <= 3; ++index)
         dryOversamplers[index] = std::make_unique<juce::dsp::Oversampling<float>> (

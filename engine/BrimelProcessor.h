@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/CompressorSettings.h"
+#include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/ToneStrip.h"
 #include "online/BackgroundJobs.h"
 #include "platform/Platform.h"
@@ -151,7 +152,7 @@ private:
 
     //==============================================================================
     brimel::ToneStrip toneStrip;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[4];
+    std::unique_ptr<brimel::HalfBandOversampler> oversamplers[4];
 
     double sampleRate = 48000.0;
     int chunkSize = 512;
