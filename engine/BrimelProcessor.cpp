@@ -62,8 +62,7 @@ BrimelProcessor::BrimelProcessor()
         oversamplers[index] = std::make_unique<brimel::HalfBandOversampler> (index);
 
     for (int index = 1; index <= 3; ++index)
-        dryOversamplers[index] = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, (size_t) index, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        dryOversamplers[index] = std::make_unique<brimel::HalfBandOversampler> (index);
 
     startTimer (50);
 }

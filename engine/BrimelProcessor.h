@@ -177,7 +177,7 @@ private:
     // The parallel blend's dry signal: the input through the same up and down filters as the
     // processed signal, so the two line up in phase across the band. Mix 0 and bypass use the
     // plain delayed input; `alignedDryShare` glides between the two as Mix leaves or reaches 0.
-    std::unique_ptr<juce::dsp::Oversampling<float>> dryOversamplers[4];
+    std::unique_ptr<brimel::HalfBandOversampler> dryOversamplers[4];
     juce::AudioBuffer<float> alignedDry;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> alignedDryShare { 0.0f };
     brimel::ColourChannel::LowPass alignedDryLowPass[2]; // the output colour's low-pass, at the high rate
