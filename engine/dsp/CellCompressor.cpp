@@ -245,6 +245,7 @@ CompressorLanes CellCompressor::beginBlock (int numChannels, int numSamples) noe
     l.driveGoal = driveTarget();
     l.gainFloor = gainFloor;
     l.largestReduction = 1.0 / gainFloor - 1.0;
+    l.reductionLimit = l.largestReduction;
     l.autoGainCoef = autoGainCoef;
     l.peakAttackCoef = peakAttackCoef;
     l.peakReleaseCoef = peakReleaseCoef;
@@ -319,9 +320,9 @@ void CellCompressor::endBlock (const CompressorLanes& l) noexcept
         catchGain[j] = lane (l.catchGain, j);
     }
 
-    makeupGain = l.makeupGain;
-    driveGain = l.driveGain;
-    autoGainGain = l.autoGainGain;
+    makeupGain = l.makeupGain.lane0();
+    driveGain = l.driveGain.lane0();
+    autoGainGain = l.autoGainGain.lane0();
     autoGainDb = l.autoGainDb;
     autoGainCount = l.autoGainCount;
 

@@ -24,14 +24,17 @@ struct CompressorLanes
     bool stereo = false, fullLink = false, hpfOn = false, catchOn = false, mergeCatch = false;
     bool autoGain = false, listen = false, delta = false;
     int numSamples = 0;
-    double link = 0.0, catchAmount = 0.0, f = 1.0, smoothCoef = 0.0, makeupGoal = 1.0, driveGoal = 0.0;
+    double link = 0.0, catchAmount = 0.0;
     double gainFloor = 0.01, largestReduction = 99.0, autoGainCoef = 0.0;
+    // Shared by both channels, held in both lanes so that no sample needs to spread them.
+    Double2 f = 1.0, smoothCoef = 0.0, makeupGoal = 1.0, driveGoal = 0.0, reductionLimit = 99.0;
     Double2 catchMargin, peakAttackCoef, peakReleaseCoef, refAttackCoef, refReleaseCoef, catchReleaseCoef;
     Double2 shelfB0, shelfB1, shelfA1;
     Double2 hpfB0, hpfB1, hpfB2, hpfA1, hpfA2;
 
     // Smoothers, automatic makeup and the meter, shared by both channels.
-    double makeupGain = 1.0, driveGain = 0.0, autoGainGain = 1.0, autoGainGoal = 1.0, autoGainDb = 0.0;
+    Double2 makeupGain = 1.0, driveGain = 0.0, autoGainGain = 1.0, autoGainGoal = 1.0;
+    double autoGainDb = 0.0;
     int autoGainCount = 0;
     CellLanes<double> meter;
     double meterPeak = 0.0, meterLevel = 0.0, meterMin = 1.0;
@@ -136,8 +139,8 @@ private:
 //==============================================================================
 BRIMEL_INLINE simd::Double2 CompressorLanes::processSample (Double2 x) noexcept
 {
-    makeupGain += (makeupGoal - makeupGain) * smoothCoef;
-    driveGain += (driveGoal - driveGain) * smoothCoef;
+    makeupGain = makeupGain + (makeupGoal - makeupGain) * smoothCoef;
+    driveGain = driveGain + (driveGoal - driveGain) * smoothCoef;
 
     // The cell's resistance lets louder peaks through a little less: a soft knee in the element
     // itself. With q = 1 + r (the reciprocal of the gain) and v = x f / q, the element's
@@ -179,14 +182,14 @@ BRIMEL_INLINE simd::Double2 CompressorLanes::processSample (Double2 x) noexcept
 
     // These reductions apply from the next sample on.
     const Double2 cellInput = fullLink ? loudest : detector + link * (loudest - detector);
-    reduction = simd::min (updateCell (cells, cellInput), Double2 (largestReduction));
+    reduction = simd::min (updateCell (cells, cellInput), reductionLimit);
 
     if (catchOn)
         wet = wet * catchPeaks (wet);
 
     if (autoGain && ++autoGainCount == 32)
         updateAutoGain();
-    autoGainGain += (autoGainGoal - autoGainGain) * smoothCoef;
+    autoGainGain = autoGainGain + (autoGainGoal - autoGainGain) * smoothCoef;
 
     if (listen)
         return sidechain;
