@@ -68,6 +68,26 @@ void brimelProcessBlock (benchmark::State& state)
     plugin->releaseResources();
 }
 
+// The same with a parallel blend, where the dry signal runs through its own up and down filters.
+void brimelParallelMix (benchmark::State& state)
+{
+    auto plugin = brimel::test::loadBrimel (rate, blockSize);
+    if (plugin == nullptr)
+    {
+        state.SkipWithError ("BRIMEL.vst3 did not load");
+        return;
+    }
+
+    plugin->releaseResources();
+    setNormalised (*plugin, "os", (float) state.range (0) / 3.0f);
+    setNormalised (*plugin, "peakReduction", 0.7f);
+    setNormalised (*plugin, "mix", 0.5f);
+    plugin->prepareToPlay (rate, blockSize);
+    state.SetLabel (std::to_string (1 << state.range (0)) + "x, mix 50 %");
+    run (state, *plugin);
+    plugin->releaseResources();
+}
+
 void peerProcessBlock (benchmark::State& state)
 {
     auto plugin = brimel::test::loadVst3 (ZAM_VST3_PATH, rate, blockSize);
@@ -85,6 +105,7 @@ void peerProcessBlock (benchmark::State& state)
 } // namespace
 
 BENCHMARK (brimelProcessBlock)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (brimelParallelMix)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (peerProcessBlock)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)

@@ -25,6 +25,27 @@ double factorOf (int index) noexcept { return (double) (1 << index); }
 // Silence kept after a preset change before the fade-in, on top of the latency, so that the
 // DSP's smoothers have settled on the new values before anything is heard.
 constexpr double transitionHoldMs = 30.0;
+
+// While headroom or drive glides, the core runs in pieces this long (host samples), each with
+// its own colour: short enough that no single step of the glide is heard.
+constexpr int colourGlidePiece = 16;
+
+// Input the dry filters hear again when they start, so that they start from the state they
+// would have had if they had never stopped (their ringing has long decayed by then).
+constexpr int dryPrimeLength = 1024;
+
+// The output colour's low-pass (transposed direct form II), on a float block.
+void runLowPass (brimel::ColourChannel::LowPass& lp, float* data, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto v = (double) data[i];
+        const auto y = lp.b0 * v + lp.z1;
+        lp.z1 = lp.b1 * v - lp.a1 * y + lp.z2;
+        lp.z2 = lp.b2 * v - lp.a2 * y;
+        data[i] = (float) y;
+    }
+}
 } // namespace
 
 BrimelProcessor::BrimelProcessor()
@@ -39,8 +60,10 @@ BrimelProcessor::BrimelProcessor()
     bypassParameter = parameters.getParameter ("bypass");
 
     for (int index = 1; index <= 3; ++index)
-        oversamplers[index] = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, (size_t) index, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        oversamplers[index] = std::make_unique<brimel::HalfBandOversampler> (index);
+
+    for (int index = 1; index <= 3; ++index)
+        dryOversamplers[index] = std::make_unique<brimel::HalfBandOversampler> (index);
 
     halvik::log::write (halvik::log::startLine (*this));
     startTimer (50);
@@ -88,6 +111,41 @@ float BrimelProcessor::trimTarget() const noexcept
     return db > -100.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
 }
 
+// Delta and listening are meant to be heard on their own, never blended with dry.
+float BrimelProcessor::mixTarget() const noexcept
+{
+    return (rawSwitch (rawDelta) || rawSwitch (rawScListen)) ? 1.0f : rawValue (rawMix) * 0.01f;
+}
+
+BrimelProcessor::CoreMode BrimelProcessor::wantedCoreMode() const noexcept
+{
+    CoreMode mode;
+    mode.stereoMode = brimel::nearest (rawValue (rawStereoMode));
+    mode.delta = rawSwitch (rawDelta);
+    mode.sidechainListen = rawSwitch (rawScListen);
+    return mode;
+}
+
+void BrimelProcessor::useCoreMode (const CoreMode& mode) noexcept
+{
+    toneStrip.midSide = mode.stereoMode == 2;
+    toneStrip.compressor.pending.linked = mode.stereoMode != 1;
+    toneStrip.listen = mode.delta || mode.sidechainListen;
+    toneStrip.compressor.pending.delta = mode.delta;
+    toneStrip.compressor.pending.sidechainListen = mode.sidechainListen;
+}
+
+// The glides take the block's values as targets; the colour starts the block where they stand.
+void BrimelProcessor::setColourTargets() noexcept
+{
+    headroomGlide.setTargetValue (rawValue (rawHeadroom));
+    driveGlide.setTargetValue (rawValue (rawDrive));
+
+    const auto headroom = headroomGlide.getCurrentValue();
+    toneStrip.setColour (headroom, driveGlide.getCurrentValue());
+    toneStrip.compressor.pending.headroom = headroom;
+}
+
 //==============================================================================
 void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -106,11 +164,15 @@ void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     {
         oversamplers[index]->initProcessing ((size_t) chunkSize);
         latencies[(size_t) index] = brimel::measureOversamplingLatency (*oversamplers[index], sampleRate, chunkSize);
+        dryOversamplers[index]->initProcessing ((size_t) chunkSize);
+        dryOversamplers[index]->reset();
     }
     latencies[0] = 0;
 
     osIndex = wantedOversamplingIndex();
     toneStrip.prepare (sampleRate * factorOf (osIndex), makeSettings(), rawValue (rawHeadroom), rawValue (rawDrive));
+    coreMode = wantedCoreMode();
+    useCoreMode (coreMode);
 
     currentLatency = latencies[(size_t) juce::jlimit (0, 3, osIndex)];
     if (currentLatency != getLatencySamples())
@@ -129,6 +191,12 @@ void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     mixAmount.setCurrentAndTargetValue (rawValue (rawMix) * 0.01f);
     bypassAmount.reset (sampleRate, 0.02);
     bypassAmount.setCurrentAndTargetValue (rawSwitch (rawBypass) ? 1.0f : 0.0f);
+    alignedDryShare.reset (sampleRate, 0.02);
+    alignedDryShare.setCurrentAndTargetValue (mixTarget() > 0.0f ? 1.0f : 0.0f);
+    headroomGlide.reset (sampleRate, 0.02);
+    headroomGlide.setCurrentAndTargetValue (rawValue (rawHeadroom));
+    driveGlide.reset (sampleRate, 0.02);
+    driveGlide.setCurrentAndTargetValue (rawValue (rawDrive));
 
     gainReductionDb.exchange (0.0f);
 
@@ -136,6 +204,9 @@ void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
         dryRing.setSize (2, dryRingSize);
     dryRing.clear();
     dryWritePos = 0;
+    alignedDry.setSize (2, chunkSize);
+    alignedDryRunning = false;
+    alignedDryReady = false;
 
     prepared = true;
     platform.hostPrepared();
@@ -192,11 +263,10 @@ void BrimelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = processedChannels (buffer);
 
-    const auto settings = makeSettings();
-    toneStrip.midSide = brimel::nearest (rawValue (rawStereoMode)) == 2;
-    toneStrip.listen = settings.delta || settings.sidechainListen;
-    toneStrip.compressor.pending = settings;
-    toneStrip.setColour (rawValue (rawHeadroom), rawValue (rawDrive));
+    // Mode switches and the colour reach the core through the switch fade and the glides.
+    toneStrip.compressor.pending = makeSettings();
+    useCoreMode (coreMode);
+    setColourTargets();
 
     float gainReduction = 0.0f;
     if (numChannels > 0)
@@ -238,6 +308,7 @@ void BrimelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = processedChannels (buffer);
+    alignedDryRunning = false; // the dry filters miss these samples
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -276,14 +347,87 @@ void BrimelProcessor::processChunk (float* const* channels, int numChannels, int
 {
     writeDry (channels, numChannels, numSamples);
 
-    if (! osSwitchPending && wantedOversamplingIndex() != osIndex)
+    if (! osSwitchPending && (wantedOversamplingIndex() != osIndex || wantedCoreMode() != coreMode))
         osSwitchPending = true;
 
+    const auto mix = mixTarget();
+    filterDry (channels, numChannels, numSamples, mix);
     runCore (channels, numChannels, numSamples);
     applySwitchFade (channels, numChannels, numSamples);
     applyTrim (channels, numChannels, numSamples);
-    applyMix (channels, numChannels, numSamples);
+    applyMix (channels, numChannels, numSamples, mix);
     applyBypass (channels, numChannels, numSamples);
+}
+
+/** The dry signal for a parallel blend at this chunk, when one is needed: the input through the
+    up and down filters of the active factor, so that it has the processed path's phase. */
+void BrimelProcessor::filterDry (const float* const* channels, int numChannels, int numSamples, float mix) noexcept
+{
+    alignedDryReady = false;
+
+    const bool blendsDry = mixAmount.isSmoothing() || mixAmount.getCurrentValue() < 1.0f || mix < 1.0f;
+    const bool usesAligned = alignedDryShare.isSmoothing() || alignedDryShare.getCurrentValue() > 0.0f || mix > 0.0f;
+    if (osIndex <= 0 || ! blendsDry || ! usesAligned)
+    {
+        alignedDryRunning = false;
+        return;
+    }
+
+    if (! alignedDryRunning)
+        primeDryFilters (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        alignedDry.copyFrom (c, 0, channels[c], numSamples);
+
+    juce::dsp::AudioBlock<float> block (alignedDry.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
+    brimel::guardSignal (alignedDry.getArrayOfWritePointers(), numChannels, numSamples);
+    runDryFilters (block);
+
+    alignedDryRunning = true;
+    alignedDryReady = true;
+}
+
+// Up, the linear part of the processed path that reaches the top of the band, and down.
+void BrimelProcessor::runDryFilters (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    auto& oversampler = *dryOversamplers[osIndex];
+    auto up = oversampler.processSamplesUp (block);
+
+    for (size_t c = 0; c < up.getNumChannels(); ++c)
+        if (alignedDryLowPass[c].b1 != 0.0)
+            runLowPass (alignedDryLowPass[c], up.getChannelPointer (c), up.getNumSamples());
+
+    oversampler.processSamplesDown (block);
+}
+
+// Restarts the dry filters on the input that came before this chunk, still in the ring.
+void BrimelProcessor::primeDryFilters (int numChannels, int chunkLength) noexcept
+{
+    dryOversamplers[osIndex]->reset();
+    for (int c = 0; c < 2; ++c)
+    {
+        alignedDryLowPass[c] = toneStrip.colour[c].lowPass;
+        alignedDryLowPass[c].z1 = alignedDryLowPass[c].z2 = 0.0;
+    }
+
+    const auto length = juce::jmin (dryPrimeLength, dryRingSize - chunkLength);
+    const auto first = dryWritePos - chunkLength - length;
+
+    for (int done = 0; done < length; done += chunkSize)
+    {
+        const auto piece = juce::jmin (chunkSize, length - done);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto* ring = dryRing.getReadPointer (c);
+            auto* out = alignedDry.getWritePointer (c);
+            for (int i = 0; i < piece; ++i)
+                out[i] = ring[(first + done + i) & dryRingMask];
+        }
+
+        juce::dsp::AudioBlock<float> block (alignedDry.getArrayOfWritePointers(), (size_t) numChannels, (size_t) piece);
+        brimel::guardSignal (alignedDry.getArrayOfWritePointers(), numChannels, piece);
+        runDryFilters (block);
+    }
 }
 
 void BrimelProcessor::runCore (float* const* channels, int numChannels, int numSamples) noexcept
@@ -291,6 +435,33 @@ void BrimelProcessor::runCore (float* const* channels, int numChannels, int numS
     // The oversamplers keep float filter states: corrupt input must never reach them.
     brimel::guardSignal (channels, numChannels, numSamples);
 
+    if (! headroomGlide.isSmoothing() && ! driveGlide.isSmoothing())
+    {
+        runCorePiece (channels, numChannels, numSamples);
+        return;
+    }
+
+    // The meter keeps the largest reduction of the whole chunk, as it would from one call.
+    double largestReduction = 0.0;
+    for (int start = 0; start < numSamples; start += colourGlidePiece)
+    {
+        const auto length = juce::jmin (colourGlidePiece, numSamples - start);
+        const auto headroom = headroomGlide.skip (length);
+        toneStrip.setColour (headroom, driveGlide.skip (length));
+        toneStrip.compressor.pending.headroom = headroom;
+
+        float* piece[2] = {};
+        for (int c = 0; c < numChannels; ++c)
+            piece[c] = channels[c] + start;
+
+        runCorePiece (piece, numChannels, length);
+        largestReduction = juce::jmax (largestReduction, toneStrip.compressor.meterGrDb);
+    }
+    toneStrip.compressor.meterGrDb = largestReduction;
+}
+
+void BrimelProcessor::runCorePiece (float* const* channels, int numChannels, int numSamples) noexcept
+{
     if (osIndex <= 0)
     {
         toneStrip.process (channels, numChannels, numSamples);
@@ -326,16 +497,26 @@ void BrimelProcessor::applySwitchFade (float* const* channels, int numChannels, 
         completeSwitch();
 }
 
-// Silent now: change the factor, move the DSP to its rate and let the timer tell the host.
+// Silent now: change the factor, move the DSP to its rate and let the timer tell the host;
+// switch the core's mode.
 void BrimelProcessor::completeSwitch() noexcept
 {
-    osIndex = wantedOversamplingIndex();
-    if (osIndex > 0)
-        oversamplers[osIndex]->reset();
+    const auto wantedIndex = wantedOversamplingIndex();
+    if (wantedIndex != osIndex)
+    {
+        osIndex = wantedIndex;
+        if (osIndex > 0)
+            oversamplers[osIndex]->reset();
 
-    toneStrip.setSampleRate (sampleRate * factorOf (osIndex), rawValue (rawHeadroom), rawValue (rawDrive));
-    currentLatency = latencies[(size_t) juce::jlimit (0, 3, osIndex)];
-    pendingLatency.store (currentLatency);
+        toneStrip.setSampleRate (sampleRate * factorOf (osIndex), headroomGlide.getCurrentValue(),
+                                 driveGlide.getCurrentValue());
+        currentLatency = latencies[(size_t) juce::jlimit (0, 3, osIndex)];
+        pendingLatency.store (currentLatency);
+        alignedDryRunning = false;
+    }
+
+    coreMode = wantedCoreMode();
+    useCoreMode (coreMode);
     osSwitchPending = false;
 }
 
@@ -360,21 +541,32 @@ void BrimelProcessor::applyTrim (float* const* channels, int numChannels, int nu
             juce::FloatVectorOperations::multiply (channels[c], gain, numSamples);
 }
 
-void BrimelProcessor::applyMix (float* const* channels, int numChannels, int numSamples) noexcept
+void BrimelProcessor::applyMix (float* const* channels, int numChannels, int numSamples, float target) noexcept
 {
-    // Delta and listening are meant to be heard on their own, never blended with dry.
-    const auto target = (rawSwitch (rawDelta) || rawSwitch (rawScListen)) ? 1.0f : rawValue (rawMix) * 0.01f;
     mixAmount.setTargetValue (target);
+    // Any blend uses the filtered dry; Mix 0 is the plain delayed input. Both glides start
+    // together and last as long, so the dry share has arrived when Mix reaches 0.
+    alignedDryShare.setTargetValue (target > 0.0f ? 1.0f : 0.0f);
 
     if (! mixAmount.isSmoothing() && mixAmount.getCurrentValue() >= 1.0f)
+    {
+        // Nothing of the dry is heard: its share can take its place at once.
+        alignedDryShare.setCurrentAndTargetValue (alignedDryShare.getTargetValue());
         return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto wetShare = mixAmount.getNextValue();
+        const auto alignedShare = alignedDryShare.getNextValue();
         for (int c = 0; c < numChannels; ++c)
         {
-            const auto dry = dryAt (c, i, numSamples);
+            auto dry = dryAt (c, i, numSamples);
+            if (alignedDryReady && alignedShare > 0.0f)
+            {
+                const auto aligned = alignedDry.getSample (c, i);
+                dry = alignedShare >= 1.0f ? aligned : dry + (aligned - dry) * alignedShare;
+            }
             channels[c][i] = wetShare <= 0.0f ? dry : (channels[c][i] - dry) * wetShare + dry;
         }
     }

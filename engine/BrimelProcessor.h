@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/CompressorSettings.h"
+#include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/ToneStrip.h"
 #include "online/BackgroundJobs.h"
 #include "platform/Platform.h"
@@ -125,16 +126,37 @@ private:
     float dryAt (int channel, int sampleInChunk, int chunkLength) const noexcept;
     void processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
     void runCore (float* const* channels, int numChannels, int numSamples) noexcept;
+    void runCorePiece (float* const* channels, int numChannels, int numSamples) noexcept;
     void applySwitchFade (float* const* channels, int numChannels, int numSamples) noexcept;
     void completeSwitch() noexcept;
     void applyTrim (float* const* channels, int numChannels, int numSamples) noexcept;
-    void applyMix (float* const* channels, int numChannels, int numSamples) noexcept;
+    void applyMix (float* const* channels, int numChannels, int numSamples, float target) noexcept;
     void applyBypass (float* const* channels, int numChannels, int numSamples) noexcept;
     float trimTarget() const noexcept;
+    float mixTarget() const noexcept;
+
+    /** Switches that change what the core outputs or how it sees the channels. They take
+        effect only while the switch fade holds the processed signal silent. */
+    struct CoreMode
+    {
+        long long stereoMode = 0; // "Link", "Dual" or "M/S": the linking and the matrix
+        bool delta = false, sidechainListen = false;
+        bool operator!= (const CoreMode& other) const noexcept
+        {
+            return stereoMode != other.stereoMode || delta != other.delta || sidechainListen != other.sidechainListen;
+        }
+    };
+    CoreMode wantedCoreMode() const noexcept;
+    void useCoreMode (const CoreMode& mode) noexcept;
+
+    void setColourTargets() noexcept;
+    void filterDry (const float* const* channels, int numChannels, int numSamples, float mix) noexcept;
+    void primeDryFilters (int numChannels, int chunkLength) noexcept;
+    void runDryFilters (juce::dsp::AudioBlock<float>& block) noexcept;
 
     //==============================================================================
     brimel::ToneStrip toneStrip;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[4];
+    std::unique_ptr<brimel::HalfBandOversampler> oversamplers[4];
 
     double sampleRate = 48000.0;
     int chunkSize = 512;
@@ -160,6 +182,23 @@ private:
 
     juce::AudioBuffer<float> dryRing;
     int dryWritePos = 0;
+
+    // The parallel blend's dry signal: the input through the same up and down filters as the
+    // processed signal, so the two line up in phase across the band. Mix 0 and bypass use the
+    // plain delayed input; `alignedDryShare` glides between the two as Mix leaves or reaches 0.
+    std::unique_ptr<brimel::HalfBandOversampler> dryOversamplers[4];
+    juce::AudioBuffer<float> alignedDry;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> alignedDryShare { 0.0f };
+    brimel::ColourChannel::LowPass alignedDryLowPass[2]; // the output colour's low-pass, at the high rate
+    bool alignedDryRunning = false; // the dry filters have heard every sample up to this chunk
+    bool alignedDryReady = false;   // `alignedDry` holds this chunk
+
+    CoreMode coreMode;
+
+    // Headroom and drive glide to a jump; while they move, the core runs in short pieces with
+    // the colour set anew for each.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> headroomGlide { 18.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveGlide { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimelProcessor)
 };

@@ -31,7 +31,10 @@ int bestAlignmentLag (const float* in, const float* out, int n) noexcept
     return best;
 }
 
-int measureOversamplingLatency (juce::dsp::Oversampling<float>& oversampler, double sampleRate, int blockSize)
+namespace
+{
+template <typename Oversampler>
+int measureLatency (Oversampler& oversampler, double sampleRate, int blockSize)
 {
     blockSize = std::max (blockSize, 1);
     oversampler.reset();
@@ -60,6 +63,17 @@ int measureOversamplingLatency (juce::dsp::Oversampling<float>& oversampler, dou
     const auto lag = bestAlignmentLag (in.data(), out.data(), n);
     oversampler.reset();
     return lag;
+}
+} // namespace
+
+int measureOversamplingLatency (juce::dsp::Oversampling<float>& oversampler, double sampleRate, int blockSize)
+{
+    return measureLatency (oversampler, sampleRate, blockSize);
+}
+
+int measureOversamplingLatency (HalfBandOversampler& oversampler, double sampleRate, int blockSize)
+{
+    return measureLatency (oversampler, sampleRate, blockSize);
 }
 
 } // namespace brimel

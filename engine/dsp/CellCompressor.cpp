@@ -27,10 +27,11 @@ namespace
         return 1.0 - std::exp (-1.0 / (rate * seconds));
     }
 
-    double fourthPower (double a) noexcept
+    // 10^(0.9 dB / 20): the automatic makeup restores nine tenths of the average reduction.
+    double autoMakeupGain (double averageReductionDb) noexcept
     {
-        const auto a2 = a * a;
-        return a2 * a2;
+        constexpr double ln10 = 2.30258509299404568402;
+        return std::exp (averageReductionDb * (0.9 * ln10 / 20.0));
     }
 } // namespace
 
@@ -216,7 +217,154 @@ void CellCompressor::updateHighPass() noexcept
 
 double CellCompressor::autoGainTarget() const noexcept
 {
-    return active.autoGain ? dbToGain (0.9 * autoGainDb) : 1.0;
+    return active.autoGain ? autoMakeupGain (autoGainDb) : 1.0;
+}
+
+CompressorLanes CellCompressor::beginBlock (int numChannels, int numSamples) noexcept
+{
+    using simd::Double2;
+    const int n = std::min (std::max (numChannels, 1), 2);
+    applySettings (false);
+
+    CompressorLanes l;
+    l.numSamples = numSamples;
+    l.stereo = n == 2;
+    l.link = (n == 2 && active.linked) ? clampTo (active.linkAmount, 0.0, 1.0) : 0.0;
+    l.fullLink = l.link >= 0.999;
+    l.hpfOn = lastHpfHz > 0.0;
+    l.catchAmount = clampTo (active.catchAmount, 0.0, 1.0);
+    l.catchOn = l.catchAmount > 0.0;
+    l.catchMargin = std::pow (10.0, (9.0 - 6.0 * l.catchAmount) / 20.0);
+    l.mergeCatch = n == 2 && l.link > 0.5;
+    l.autoGain = active.autoGain;
+    l.listen = active.sidechainListen;
+    l.delta = active.delta;
+    l.f = headroomVolts / zeroDbuVolts;
+    l.smoothCoef = smoothCoef;
+    l.makeupGoal = makeupTarget();
+    l.driveGoal = driveTarget();
+    l.gainFloor = gainFloor;
+    l.largestReduction = 1.0 / gainFloor - 1.0;
+    l.reductionLimit = l.largestReduction;
+    l.autoGainCoef = autoGainCoef;
+    l.peakAttackCoef = peakAttackCoef;
+    l.peakReleaseCoef = peakReleaseCoef;
+    l.refAttackCoef = refAttackCoef;
+    l.refReleaseCoef = refReleaseCoef;
+    l.catchReleaseCoef = catchReleaseCoef;
+
+    // A single channel runs in both lanes; a fully linked pair runs cell 0 in both.
+    const int channel1 = n == 2 ? 1 : 0;
+    const int cell1 = (n == 2 && ! l.fullLink) ? 1 : 0;
+    auto both = [channel1] (const double* perChannel) { return Double2 (perChannel[0], perChannel[channel1]); };
+
+    l.shelfB0 = Double2 (hfShelf[0].b0, hfShelf[channel1].b0);
+    l.shelfB1 = Double2 (hfShelf[0].b1, hfShelf[channel1].b1);
+    l.shelfA1 = Double2 (hfShelf[0].a1, hfShelf[channel1].a1);
+    l.shelfZ = Double2 (hfShelf[0].z, hfShelf[channel1].z);
+    const auto& h0 = sidechainHpf[0];
+    const auto& h1 = sidechainHpf[channel1];
+    l.hpfB0 = Double2 (h0.b0, h1.b0);
+    l.hpfB1 = Double2 (h0.b1, h1.b1);
+    l.hpfB2 = Double2 (h0.b2, h1.b2);
+    l.hpfA1 = Double2 (h0.a1, h1.a1);
+    l.hpfA2 = Double2 (h0.a2, h1.a2);
+    l.hpfZ1 = Double2 (h0.z1, h1.z1);
+    l.hpfZ2 = Double2 (h0.z2, h1.z2);
+    l.catchPeak = both (catchPeak);
+    l.catchRef = both (catchRef);
+    l.catchGain = both (catchGain);
+
+    l.cells = cellLanes (cells[0], cells[cell1]);
+    l.reduction = Double2 (cellReduction[0], cellReduction[cell1]);
+
+    l.makeupGain = makeupGain;
+    l.driveGain = driveGain;
+    l.autoGainGain = autoGainGain;
+    l.autoGainGoal = autoGainTarget();
+    l.autoGainDb = autoGainDb;
+    l.autoGainCount = autoGainCount;
+
+    l.meter = cellLanes (meterCell);
+    l.meterPeak = meterPeak;
+    l.meterLevel = meterLevel;
+    l.meterCount = meterCount;
+    l.meterMin = numSamples > 0 ? std::min (1.0, 1.0 / (1.0 + meterLevel)) : 1.0;
+    return l;
+}
+
+void CellCompressor::endBlock (const CompressorLanes& l) noexcept
+{
+    const int n = l.stereo ? 2 : 1;
+    auto lane = [] (simd::Double2 v, int j) { return j == 0 ? v.lane0() : v.lane1(); };
+
+    // A fully linked pair keeps cell 1 a copy of cell 0 once a sample has run.
+    const bool storeSecondCell = l.stereo && (! l.fullLink || l.numSamples > 0);
+    storeCellState (l.cells, cells[0], storeSecondCell ? &cells[1] : nullptr);
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (j == 1 && ! storeSecondCell)
+            break;
+        cellReduction[j] = lane (l.reduction, j);
+        cellGain[j] = l.gainOf (cellReduction[j]);
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        hfShelf[j].z = lane (l.shelfZ, j);
+        sidechainHpf[j].z1 = lane (l.hpfZ1, j);
+        sidechainHpf[j].z2 = lane (l.hpfZ2, j);
+        catchPeak[j] = lane (l.catchPeak, j);
+        catchRef[j] = lane (l.catchRef, j);
+        catchGain[j] = lane (l.catchGain, j);
+    }
+
+    makeupGain = l.makeupGain.lane0();
+    driveGain = l.driveGain.lane0();
+    autoGainGain = l.autoGainGain.lane0();
+    autoGainDb = l.autoGainDb;
+    autoGainCount = l.autoGainCount;
+
+    storeCellState (l.meter, meterCell);
+    meterPeak = l.meterPeak;
+    meterLevel = l.meterLevel;
+    meterCount = l.meterCount;
+    meterGrDb = std::max (0.0, -20.0 * std::log10 (l.meterMin));
+}
+
+void CompressorLanes::updateAutoGain() noexcept
+{
+    autoGainCount = 0;
+    const auto smallestGain = gainOf (simd::maxOfLanes (reduction).lane0());
+    autoGainDb += (-20.0 * std::log10 (smallestGain) - autoGainDb) * autoGainCoef;
+    autoGainGoal = autoMakeupGain (autoGainDb);
+}
+
+simd::Double2 CompressorLanes::catchPeaks (Double2 wet) noexcept
+{
+    const Double2 a = simd::abs (wet);
+    catchPeak = catchPeak + (a - catchPeak) * simd::select (a > catchPeak, peakAttackCoef, peakReleaseCoef);
+
+    const Double2 b = 1.5708 * a;
+    catchRef = catchRef + (b - catchRef) * simd::select (b > catchRef, refAttackCoef, refReleaseCoef);
+
+    // The power only runs while a peak stands above its threshold.
+    const Double2 threshold = catchRef * catchMargin;
+    const Double2 over = (catchPeak > threshold) & (catchPeak > 1e-9);
+    Double2 target (1.0);
+    if (simd::anyLane (over))
+    {
+        const Double2 ratio = threshold / catchPeak;
+        const Double2 powered (std::pow (ratio.lane0(), catchAmount), std::pow (ratio.lane1(), catchAmount));
+        target = simd::select (over, powered, target);
+    }
+
+    catchGain = simd::select (catchGain > target, target, catchGain + (target - catchGain) * catchReleaseCoef);
+    if (mergeCatch)
+        catchGain = simd::minOfLanes (catchGain);
+
+    return catchGain;
 }
 
 void CellCompressor::process (float* const* channels, int numChannels, int numSamples) noexcept
@@ -225,154 +373,19 @@ void CellCompressor::process (float* const* channels, int numChannels, int numSa
         return;
 
     const int n = std::min (numChannels, 2);
-    applySettings (false);
-
-    const auto makeupGoal = makeupTarget();
-    const auto driveGoal = driveTarget();
-
-    const auto link = (n == 2 && active.linked) ? clampTo (active.linkAmount, 0.0, 1.0) : 0.0;
-    const bool fullLink = link >= 0.999;
-    const bool hpfOn = lastHpfHz > 0.0;
-    const auto catchAmount = clampTo (active.catchAmount, 0.0, 1.0);
-    const auto catchMargin = std::pow (10.0, (9.0 - 6.0 * catchAmount) / 20.0);
-    const auto f = headroomVolts / zeroDbuVolts;
-    auto autoGoal = autoGainTarget();
-    auto meterMin = 1.0;
+    auto lanes = beginBlock (n, numSamples);
+    auto* left = channels[0];
+    auto* right = channels[n - 1];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        makeupGain += (makeupGoal - makeupGain) * smoothCoef;
-        driveGain += (driveGoal - driveGain) * smoothCoef;
-
-        double x[2] = {}, wet[2] = {}, sc[2] = {}, d[2] = {};
-
-        for (int j = 0; j < n; ++j)
-        {
-            x[j] = channels[j][i];
-
-            const auto g = fullLink ? cellGain[0] : cellGain[j];
-            const auto r = fullLink ? cellReduction[0] : cellReduction[j];
-
-            // The cell's resistance lets louder peaks through a little less: a soft knee in the
-            // element itself rather than in the detector.
-            if (r > 0.0)
-            {
-                const auto v = x[j] * g * f;
-                wet[j] = x[j] / (1.0 + r * (1.0 + 0.12 * v * v));
-            }
-            else
-            {
-                wet[j] = x[j] * g;
-            }
-
-            auto s = wet[j];
-            if (hpfOn)
-            {
-                auto& h = sidechainHpf[j];
-                const auto y = h.b0 * s + h.z1;
-                h.z1 = h.b1 * s - h.a1 * y + h.z2;
-                h.z2 = h.b2 * s - h.a2 * y;
-                s = y;
-            }
-            {
-                auto& shelf = hfShelf[j];
-                const auto y = shelf.b0 * s + shelf.z;
-                shelf.z = shelf.b1 * s - shelf.a1 * y;
-                s = y;
-            }
-            sc[j] = s;
-            d[j] = fourthPower (std::abs (s) * f * driveGain);
-        }
-
-        const auto t = n == 2 ? std::max (d[0], d[1]) : d[0];
-
-        meterPeak = std::max (meterPeak, t);
-        if (++meterCount == 4)
-        {
-            meterLevel = updateStage (meterCell, meterPeak);
-            meterPeak = 0.0;
-            meterCount = 0;
-        }
-        meterMin = std::min (meterMin, 1.0 / (1.0 + meterLevel));
-
-        if (fullLink)
-        {
-            const auto g = std::max (1.0 / (1.0 + updateStage (cells[0], t)), gainFloor);
-            cellGain[0] = cellGain[1] = g;
-            cellReduction[0] = cellReduction[1] = 1.0 / g - 1.0;
-
-            // The second cell follows the first, so lowering the link later continues
-            // from the shared state instead of a stale one.
-            cells[1].level = cells[0].level;
-            cells[1].fast = cells[0].fast;
-            cells[1].slow = cells[0].slow;
-            cells[1].memoryCharge = cells[0].memoryCharge;
-        }
-        else
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const auto g = std::max (1.0 / (1.0 + updateStage (cells[j], d[j] + link * (t - d[j]))), gainFloor);
-                cellGain[j] = g;
-                cellReduction[j] = 1.0 / g - 1.0;
-            }
-        }
-
-        if (catchAmount > 0.0)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const auto a = std::abs (wet[j]);
-                catchPeak[j] += (a - catchPeak[j]) * (a > catchPeak[j] ? peakAttackCoef : peakReleaseCoef);
-
-                const auto b = 1.5708 * a;
-                catchRef[j] += (b - catchRef[j]) * (b > catchRef[j] ? refAttackCoef : refReleaseCoef);
-
-                const auto threshold = catchRef[j] * catchMargin;
-                const auto target = (catchPeak[j] > threshold && catchPeak[j] > 1e-9)
-                                        ? std::pow (threshold / catchPeak[j], catchAmount)
-                                        : 1.0;
-
-                if (catchGain[j] > target)
-                    catchGain[j] = target;
-                else
-                    catchGain[j] += (target - catchGain[j]) * catchReleaseCoef;
-            }
-
-            if (n == 2 && link > 0.5)
-                catchGain[0] = catchGain[1] = std::min (catchGain[0], catchGain[1]);
-
-            for (int j = 0; j < n; ++j)
-                wet[j] *= catchGain[j];
-        }
-
-        if (active.autoGain)
-        {
-            if (++autoGainCount == 32)
-            {
-                autoGainCount = 0;
-                const auto gs = n == 2 ? std::min (cellGain[0], cellGain[1]) : cellGain[0];
-                autoGainDb += (-20.0 * std::log10 (gs) - autoGainDb) * autoGainCoef;
-                autoGoal = autoGainTarget();
-            }
-        }
-        autoGainGain += (autoGoal - autoGainGain) * smoothCoef;
-
-        for (int j = 0; j < n; ++j)
-        {
-            double out;
-            if (active.sidechainListen)
-                out = sc[j];
-            else if (active.delta)
-                out = x[j] - wet[j];
-            else
-                out = wet[j] * makeupGain * autoGainGain;
-
-            channels[j][i] = (float) out;
-        }
+        const auto y = lanes.processSample (simd::Double2 ((double) left[i], (double) right[i]));
+        left[i] = (float) y.lane0();
+        if (n == 2)
+            right[i] = (float) y.lane1();
     }
 
-    meterGrDb = std::max (0.0, -20.0 * std::log10 (meterMin));
+    endBlock (lanes);
 }
 
 } // namespace brimel

@@ -55,64 +55,143 @@ void setColour (ColourChannel& channel, double headroom, double drive) noexcept
     channel.shaper2 = {0.004, 0.004 + 0.0015 * d, 1.0};
 }
 
-double applyLowBandSaturation (SaturationStage& s, double x) noexcept
+namespace
 {
-    s.lowBand += (x - s.lowBand) * s.splitCoef;
-
-    double saturated = s.lowBand;
-    if (s.drive > 0.0)
+    SaturationLanes<double> saturationLanes (const SaturationStage& s) noexcept
     {
-        // A Pade approximation of tanh, exact at +-3 where it meets its limit, and scaled
-        // back so that small signals pass at unity.
-        const auto d = s.lowBand * s.drive;
-        if (d > 3.0)
-            saturated = 1.0 / s.drive;
-        else if (d < -3.0)
-            saturated = -1.0 / s.drive;
-        else
-            saturated = d * (27.0 + d * d) / ((27.0 + 9.0 * d * d) * s.drive);
+        return {s.splitCoef, s.lowBand, s.dcPole, s.lastU, s.lastY, s.drive, 1.0 / s.drive, s.drive > 0.0};
     }
 
-    const auto u = x - s.lowBand + saturated;
-    const auto y = u - s.lastU + s.dcPole * s.lastY;
-    s.lastU = u;
-    s.lastY = y;
+    ShaperLanes<double> shaperLanes (const HarmonicShaper& s) noexcept
+    {
+        return {s.second, s.third, s.inputGain, 1.0 / s.inputGain, s.inputGain == 1.0};
+    }
+
+    void storeSaturationState (const SaturationLanes<double>& lanes, SaturationStage& s) noexcept
+    {
+        s.lowBand = lanes.lowBand;
+        s.lastU = lanes.lastU;
+        s.lastY = lanes.lastY;
+    }
+
+    simd::Double2 pair (double a, double b) noexcept { return {a, b}; }
+
+    SaturationLanes<simd::Double2> pair (const SaturationLanes<double>& a, const SaturationLanes<double>& b) noexcept
+    {
+        return {pair (a.splitCoef, b.splitCoef), pair (a.lowBand, b.lowBand), pair (a.dcPole, b.dcPole),
+                pair (a.lastU, b.lastU),         pair (a.lastY, b.lastY),     pair (a.drive, b.drive),
+                pair (a.inverseDrive, b.inverseDrive), a.saturating && b.saturating};
+    }
+
+    ShaperLanes<simd::Double2> pair (const ShaperLanes<double>& a, const ShaperLanes<double>& b) noexcept
+    {
+        return {pair (a.second, b.second), pair (a.third, b.third), pair (a.inputGain, b.inputGain),
+                pair (a.inverseInputGain, b.inverseInputGain), a.unityGain && b.unityGain};
+    }
+
+    bool isPassThrough (const ColourChannel::LowPass& lp) noexcept
+    {
+        return lp.b0 == 1.0 && lp.b1 == 0.0 && lp.b2 == 0.0 && lp.a1 == 0.0 && lp.a2 == 0.0 && lp.z1 == 0.0
+               && lp.z2 == 0.0;
+    }
+} // namespace
+
+double applyLowBandSaturation (SaturationStage& s, double x) noexcept
+{
+    auto lanes = saturationLanes (s);
+    const auto y = applyLowBandSaturation (lanes, x);
+    storeSaturationState (lanes, s);
     return y;
 }
 
 double shapeHarmonics (const HarmonicShaper& shaper, double x) noexcept
 {
-    auto a = shaper.inputGain * x;
-    const auto b = a * a;
+    return shapeHarmonics (shaperLanes (shaper), x);
+}
 
-    if (b < 4.0)
-        a = (1.0 - (0.01 - 0.00015 * b) * b) * a;
-    else
-        a = a / std::sqrt (1.0 + 0.02 * b);
+ColourLanes<double> colourLanes (const ColourChannel& c) noexcept
+{
+    ColourLanes<double> lanes;
+    lanes.headroomGain = c.headroomGain;
+    lanes.inverseHeadroomGain = 1.0 / c.headroomGain;
+    lanes.inputStage = saturationLanes (c.inputStage);
+    lanes.outputStage = saturationLanes (c.outputStage);
+    lanes.shaper1 = shaperLanes (c.shaper1);
+    lanes.shaper2 = shaperLanes (c.shaper2);
+    lanes.lpB0 = c.lowPass.b0;
+    lanes.lpB1 = c.lowPass.b1;
+    lanes.lpB2 = c.lowPass.b2;
+    lanes.lpA1 = c.lowPass.a1;
+    lanes.lpA2 = c.lowPass.a2;
+    lanes.lpZ1 = c.lowPass.z1;
+    lanes.lpZ2 = c.lowPass.z2;
+    lanes.lowPassActive = ! isPassThrough (c.lowPass);
+    lanes.dcR = c.dcBlock.r;
+    lanes.dcX1 = c.dcBlock.x1;
+    lanes.dcY1 = c.dcBlock.y1;
+    return lanes;
+}
 
-    const auto shaped = shaper.second * a * a + a - shaper.third * a * a * a;
-    return shaper.inputGain == 1.0 ? shaped : shaped / shaper.inputGain;
+ColourLanes<simd::Double2> colourLanes (const ColourChannel& a, const ColourChannel& b) noexcept
+{
+    const auto l = colourLanes (a), r = colourLanes (b);
+    ColourLanes<simd::Double2> lanes;
+    lanes.headroomGain = pair (l.headroomGain, r.headroomGain);
+    lanes.inverseHeadroomGain = pair (l.inverseHeadroomGain, r.inverseHeadroomGain);
+    lanes.inputStage = pair (l.inputStage, r.inputStage);
+    lanes.outputStage = pair (l.outputStage, r.outputStage);
+    lanes.shaper1 = pair (l.shaper1, r.shaper1);
+    lanes.shaper2 = pair (l.shaper2, r.shaper2);
+    lanes.lpB0 = pair (l.lpB0, r.lpB0);
+    lanes.lpB1 = pair (l.lpB1, r.lpB1);
+    lanes.lpB2 = pair (l.lpB2, r.lpB2);
+    lanes.lpA1 = pair (l.lpA1, r.lpA1);
+    lanes.lpA2 = pair (l.lpA2, r.lpA2);
+    lanes.lpZ1 = pair (l.lpZ1, r.lpZ1);
+    lanes.lpZ2 = pair (l.lpZ2, r.lpZ2);
+    lanes.lowPassActive = l.lowPassActive || r.lowPassActive;
+    lanes.dcR = pair (l.dcR, r.dcR);
+    lanes.dcX1 = pair (l.dcX1, r.dcX1);
+    lanes.dcY1 = pair (l.dcY1, r.dcY1);
+    return lanes;
+}
+
+void storeColourState (const ColourLanes<double>& lanes, ColourChannel& c) noexcept
+{
+    storeSaturationState (lanes.inputStage, c.inputStage);
+    storeSaturationState (lanes.outputStage, c.outputStage);
+    c.lowPass.z1 = lanes.lpZ1;
+    c.lowPass.z2 = lanes.lpZ2;
+    c.dcBlock.x1 = lanes.dcX1;
+    c.dcBlock.y1 = lanes.dcY1;
+}
+
+void storeColourState (const ColourLanes<simd::Double2>& lanes, ColourChannel& a, ColourChannel* b) noexcept
+{
+    auto laneOf = [] (simd::Double2 v, int lane) { return lane == 0 ? v.lane0() : v.lane1(); };
+
+    for (int lane = 0; lane < (b != nullptr ? 2 : 1); ++lane)
+    {
+        auto& c = lane == 0 ? a : *b;
+        c.inputStage.lowBand = laneOf (lanes.inputStage.lowBand, lane);
+        c.inputStage.lastU = laneOf (lanes.inputStage.lastU, lane);
+        c.inputStage.lastY = laneOf (lanes.inputStage.lastY, lane);
+        c.outputStage.lowBand = laneOf (lanes.outputStage.lowBand, lane);
+        c.outputStage.lastU = laneOf (lanes.outputStage.lastU, lane);
+        c.outputStage.lastY = laneOf (lanes.outputStage.lastY, lane);
+        c.lowPass.z1 = laneOf (lanes.lpZ1, lane);
+        c.lowPass.z2 = laneOf (lanes.lpZ2, lane);
+        c.dcBlock.x1 = laneOf (lanes.dcX1, lane);
+        c.dcBlock.y1 = laneOf (lanes.dcY1, lane);
+    }
 }
 
 double processOutputColour (ColourChannel& c, double x) noexcept
 {
-    const auto t = c.headroomGain;
-    auto v = x * t;
-    v = shapeHarmonics (c.shaper1, v);
-    v = shapeHarmonics (c.shaper2, v);
-    v = applyLowBandSaturation (c.outputStage, v);
-
-    auto& lp = c.lowPass;
-    const auto y = lp.b0 * v + lp.z1;
-    lp.z1 = lp.b1 * v - lp.a1 * y + lp.z2;
-    lp.z2 = lp.b2 * v - lp.a2 * y;
-
-    auto& dc = c.dcBlock;
-    const auto out = y - dc.x1 + dc.r * dc.y1;
-    dc.x1 = y;
-    dc.y1 = out;
-
-    return t == 1.0 ? out : out / t;
+    auto lanes = colourLanes (c);
+    const auto y = processOutputColour (lanes, x);
+    storeColourState (lanes, c);
+    return y;
 }
 
 } // namespace brimel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/SimdLanes.h"
+
 namespace brimel
 {
 
@@ -62,5 +64,111 @@ double shapeHarmonics (const HarmonicShaper& shaper, double x) noexcept;
 /** One sample through the output chain after the compressor: both shapers, the output
     saturation, the low-pass and the final DC blocker, at the model's level scale. */
 double processOutputColour (ColourChannel& channel, double x) noexcept;
+
+//==============================================================================
+/** A saturation stage for one channel (T = double) or two side by side (T = simd::Double2). */
+template <typename T>
+struct SaturationLanes
+{
+    T splitCoef, lowBand, dcPole, lastU, lastY, drive;
+    T inverseDrive; // the saturated level: 1 / drive
+    bool saturating; // drive above 0 (in every lane)
+};
+
+/** A harmonic shaper's curve, with the reciprocal of its input gain. */
+template <typename T>
+struct ShaperLanes
+{
+    T second, third, inputGain, inverseInputGain;
+    bool unityGain; // an input gain of 1 (in every lane) needs no scaling back
+};
+
+/** A colour channel for one channel or two side by side, in the form the per-sample
+    functions below run on. */
+template <typename T>
+struct ColourLanes
+{
+    T headroomGain, inverseHeadroomGain;
+    SaturationLanes<T> inputStage, outputStage;
+    ShaperLanes<T> shaper1, shaper2;
+    T lpB0, lpB1, lpB2, lpA1, lpA2, lpZ1, lpZ2;
+    bool lowPassActive; // a pass-through low-pass is skipped
+    T dcR, dcX1, dcY1;
+};
+
+ColourLanes<double> colourLanes (const ColourChannel& channel) noexcept;
+
+/** Channel a in lane 0, channel b in lane 1. */
+ColourLanes<simd::Double2> colourLanes (const ColourChannel& a, const ColourChannel& b) noexcept;
+
+/** Writes the states (not the coefficients) back; b is left alone when null. */
+void storeColourState (const ColourLanes<double>& lanes, ColourChannel& channel) noexcept;
+void storeColourState (const ColourLanes<simd::Double2>& lanes, ColourChannel& a, ColourChannel* b) noexcept;
+
+template <typename T>
+BRIMEL_INLINE T applyLowBandSaturation (SaturationLanes<T>& s, T x) noexcept
+{
+    s.lowBand = s.lowBand + (x - s.lowBand) * s.splitCoef;
+
+    // A Pade approximation of tanh, exact at +-3 where it meets its limit, and scaled back so
+    // that small signals pass at unity; a drive of 0 passes the band unchanged.
+    // At +-3 the curve is exactly +-1, so clamping there gives exactly +-1 / drive beyond.
+    const T d = simd::min (simd::max (s.lowBand * s.drive, T (-3.0)), T (3.0));
+    const T saturated = s.saturating ? d * (27.0 + d * d) / (27.0 + 9.0 * d * d) * s.inverseDrive : s.lowBand;
+
+    const T u = x - s.lowBand + saturated;
+    const T y = u - s.lastU + s.dcPole * s.lastY;
+    s.lastU = u;
+    s.lastY = y;
+    return y;
+}
+
+template <typename T>
+BRIMEL_INLINE T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
+{
+    T a = shaper.inputGain * x;
+    const T b = a * a;
+
+    // Polynomial below |a| = 2; the square-root soft limit above is rare, so it is only
+    // computed when a lane needs it.
+    const auto gentle = b < 4.0;
+    T shapedA = (1.0 - (0.01 - 0.00015 * b) * b) * a;
+    if (! simd::allLanes (gentle))
+        shapedA = simd::select (gentle, shapedA, a / simd::sqrt (1.0 + 0.02 * b));
+    a = shapedA;
+
+    const T aa = a * a;
+    const T shaped = aa * shaper.second + a - aa * a * shaper.third;
+    return shaper.unityGain ? shaped : shaped * shaper.inverseInputGain;
+}
+
+/** The input stage: low-band saturation at the model's level scale. */
+template <typename T>
+BRIMEL_INLINE T processInputColour (ColourLanes<T>& c, T x) noexcept
+{
+    return applyLowBandSaturation (c.inputStage, x * c.headroomGain) * c.inverseHeadroomGain;
+}
+
+template <typename T>
+BRIMEL_INLINE T processOutputColour (ColourLanes<T>& c, T x) noexcept
+{
+    auto v = x * c.headroomGain;
+    v = shapeHarmonics (c.shaper1, v);
+    v = shapeHarmonics (c.shaper2, v);
+    v = applyLowBandSaturation (c.outputStage, v);
+
+    if (c.lowPassActive)
+    {
+        const T y = c.lpB0 * v + c.lpZ1;
+        c.lpZ1 = c.lpB1 * v - c.lpA1 * y + c.lpZ2;
+        c.lpZ2 = c.lpB2 * v - c.lpA2 * y;
+        v = y;
+    }
+
+    const T out = v - c.dcX1 + c.dcR * c.dcY1;
+    c.dcX1 = v;
+    c.dcY1 = out;
+    return out * c.inverseHeadroomGain;
+}
 
 } // namespace brimel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cmath>
+#include <algorithm>
 
 namespace brimel
 {
@@ -16,15 +16,13 @@ inline void guardSignal (float* const* channels, int numChannels, int numSamples
     for (int c = 0; c < numChannels; ++c)
     {
         auto* data = channels[c];
+        // Written without branches so that the loop runs several samples at a time:
+        // x - x is 0 exactly for finite x and NaN for infinities and NaN.
         for (int i = 0; i < numSamples; ++i)
         {
             const auto x = data[i];
-            if (!std::isfinite (x))
-                data[i] = 0.0f;
-            else if (x > largestModelInput)
-                data[i] = largestModelInput;
-            else if (x < -largestModelInput)
-                data[i] = -largestModelInput;
+            const auto bounded = std::min (std::max (x, -largestModelInput), largestModelInput);
+            data[i] = x - x == 0.0f ? bounded : 0.0f;
         }
     }
 }

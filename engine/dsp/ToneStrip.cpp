@@ -38,11 +38,15 @@ void ToneStrip::setColour (double headroom, double drive) noexcept
         brimel::setColour (channel, headroom, drive);
 }
 
-void ToneStrip::process (float* const* channels, int numChannels, int numSamples) noexcept
+// The whole chain runs sample by sample with both channels side by side: the compressor's
+// feedback makes each sample wait for the one before, and the colour stages of neighbouring
+// samples fill that wait. Every stage boundary rounds to float, as the block buffers did.
+BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels < 1)
         return;
 
+    using simd::Double2;
     const int n = std::min (numChannels, 2);
     guardSignal (channels, n, numSamples);
 
@@ -50,48 +54,45 @@ void ToneStrip::process (float* const* channels, int numChannels, int numSamples
     auto* left = channels[0];
     auto* right = channels[n - 1];
 
-    if (matrix)
+    // Working copies that nothing outside this loop can see, so the compiler can keep their
+    // states in registers rather than in memory between samples.
+    const auto colourAtStart = colourLanes (colour[0], colour[n - 1]);
+    const auto lanesAtStart = compressor.beginBlock (n, numSamples);
+    auto colourPair = colourAtStart;
+    auto lanes = lanesAtStart;
+    const bool colourOut = ! listen;
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        for (int i = 0; i < numSamples; ++i)
+        auto l = left[i], r = right[i];
+        if (matrix)
         {
-            const auto l = left[i], r = right[i];
-            left[i] = (l + r) * 0.5f;
-            right[i] = (l - r) * 0.5f;
+            const auto m = (l + r) * 0.5f, s = (l - r) * 0.5f;
+            l = m;
+            r = s;
         }
-    }
 
-    for (int c = 0; c < n; ++c)
-    {
-        auto& ch = colour[c];
-        const auto t = ch.headroomGain;
-        auto* data = channels[c];
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = (float) (t == 1.0 ? applyLowBandSaturation (ch.inputStage, data[i])
-                                        : applyLowBandSaturation (ch.inputStage, data[i] * t) / t);
-    }
+        auto x = simd::throughFloat (processInputColour (colourPair, Double2 ((double) l, (double) r)));
+        x = simd::throughFloat (lanes.processSample (x));
+        if (colourOut)
+            x = processOutputColour (colourPair, x);
 
-    compressor.process (channels, n, numSamples);
-
-    if (!listen)
-    {
-        for (int c = 0; c < n; ++c)
+        l = (float) x.lane0();
+        r = (float) x.lane1();
+        if (matrix)
         {
-            auto& ch = colour[c];
-            auto* data = channels[c];
-            for (int i = 0; i < numSamples; ++i)
-                data[i] = (float) processOutputColour (ch, data[i]);
+            const auto m = l, s = r;
+            l = m + s;
+            r = m - s;
         }
+
+        left[i] = l;
+        if (n == 2)
+            right[i] = r;
     }
 
-    if (matrix)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto m = left[i], s = right[i];
-            left[i] = m + s;
-            right[i] = m - s;
-        }
-    }
+    compressor.endBlock (CompressorLanes (lanes));
+    storeColourState (ColourLanes<Double2> (colourPair), colour[0], n == 2 ? &colour[1] : nullptr);
 }
 
 } // namespace brimel

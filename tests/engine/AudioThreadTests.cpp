@@ -181,13 +181,16 @@ TEST (AudioThread, ProcessBlockNeitherAllocatesNorLocks)
     };
 
     // Each step changes one setting between blocks, the way automation does; blocks of 2048
-    // are four times what was announced.
+    // are four times what was announced. Mix moves at 4x start and stop the dry filters;
+    // headroom and drive glide.
     const std::vector<std::pair<const char*, float>> steps = {
         { "os", 3.0f },        { "bypass", 1.0f },   { "os", 0.0f },      { "bypass", 0.0f },
         { "mix", 30.0f },      { "delta", 1.0f },    { "delta", 0.0f },   { "scListen", 1.0f },
         { "scListen", 0.0f },  { "tracking", 1.0f }, { "os", 2.0f },      { "tracking", 0.0f },
-        { "stereoMode", 2.0f }, { "catch", 80.0f },  { "autoGain", 1.0f }, { "scHpf", 150.0f },
-        { "outTrim", -6.0f },  { "drive", 8.0f },    { "hf", 70.0f },     { "peakReduction", 95.0f },
+        { "mix", 0.0f },       { "mix", 100.0f },    { "mix", 60.0f },    { "delta", 1.0f },
+        { "delta", 0.0f },     { "headroom", 24.0f }, { "stereoMode", 2.0f }, { "catch", 80.0f },
+        { "autoGain", 1.0f },  { "scHpf", 150.0f },  { "outTrim", -6.0f }, { "drive", 8.0f },
+        { "hf", 70.0f },       { "peakReduction", 95.0f },
     };
 
     for (int warmUp = 0; warmUp < 4; ++warmUp)

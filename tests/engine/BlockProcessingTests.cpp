@@ -231,6 +231,58 @@ TEST (BlockProcessing, OversamplingSwitchFadesOutHoldsAndFadesIn)
     }
 }
 
+TEST (BlockProcessing, ParallelBlendAfterAMixMoveIsTheBlendThatRanAllAlong)
+{
+    // The dry filters start only when a blend needs them, on the input the ring still holds; once
+    // the mix has glided, the output must be what an instance blending all along gives. A move
+    // to 0 ends on the plain delayed input.
+    const struct
+    {
+        float from, to;
+    } moves[] = { { 100.0f, 50.0f }, { 0.0f, 30.0f }, { 50.0f, 0.0f } };
+
+    for (float os : { 1.0f, 2.0f, 3.0f })
+        for (const auto& move : moves)
+        {
+            SCOPED_TRACE (juce::String (os) + ": " + juce::String (move.from) + " -> " + juce::String (move.to));
+            BrimelProcessor moving, steady;
+            for (auto* p : { &moving, &steady })
+            {
+                pinSerial (*p);
+                set (*p, "peakReduction", 0.0f);
+                set (*p, "os", os);
+                set (*p, "mix", p == &moving ? move.from : move.to);
+                p->prepareToPlay (fs, 256);
+            }
+
+            const auto input = noise (2, 256 * 40);
+            auto a = input, b = input;
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 40; ++block)
+            {
+                if (block == 20)
+                    set (moving, "mix", move.to);
+                juce::AudioBuffer<float> x (a.getArrayOfWritePointers(), 2, block * 256, 256);
+                juce::AudioBuffer<float> y (b.getArrayOfWritePointers(), 2, block * 256, 256);
+                moving.processBlock (x, midi);
+                steady.processBlock (y, midi);
+            }
+
+            const int settled = 25 * 256; // 20 ms after the move
+            for (int c = 0; c < 2; ++c)
+                for (int i = settled; i < a.getNumSamples(); ++i)
+                    ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), 1e-6f) << c << ":" << i;
+
+            if (move.to == 0.0f)
+            {
+                const int latency = moving.getLatencySamples();
+                for (int c = 0; c < 2; ++c)
+                    for (int i = settled; i < a.getNumSamples(); ++i)
+                        ASSERT_EQ (a.getSample (c, i), input.getSample (c, i - latency)) << c << ":" << i;
+            }
+        }
+}
+
 TEST (BlockProcessing, LatencyChangeReachesTheHostOnlyFromTheTimer)
 {
     BrimelProcessor processor;

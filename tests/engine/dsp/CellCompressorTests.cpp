@@ -420,3 +420,48 @@ TEST (CellCompressor, SettingsTakeEffectAtTheNextBlockWithMakeupGliding)
     EXPECT_NEAR (out.back(), 0.1 * 10.0 * (1.0 - std::exp (-0.1 / 0.02)), 0.01);
 }
 } // namespace
+
+TEST (CellCompressor, ExpandedCellUpdateFollowsTheDirectOne)
+{
+    // The audio cells expand their rates around the charge before each update; the meter's cell
+    // and the textbook form compute them from the new charge. At every rate the model runs at,
+    // with the fastest times, the strongest memory and both ends of the recovery, the two stay
+    // together to within rounding while the memory charges and discharges.
+    struct Case
+    {
+        double rate, timeScale, memoryAmount, recovery;
+        int cell;
+    };
+    const Case cases[] = { { 8000.0, 0.5, 2.0, 0.25, 2 },  { 8000.0, 0.5, 2.0, 4.0, 2 },  { 44100.0, 1.0, 1.0, 1.0, 1 },
+                           { 96000.0, 2.0, 2.0, 4.0, 0 }, { 384000.0, 0.5, 0.0, 1.0, 2 } };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (std::to_string (k.rate) + " Hz, recovery " + std::to_string (k.recovery));
+        CellStage stage;
+        const auto& row = cellTypes[k.cell];
+        stage.attackMs = row.attackMs * k.timeScale;
+        stage.slowAttackMs = row.slowAttackMs * k.timeScale;
+        stage.fastReleaseMs = row.fastReleaseMs * k.timeScale;
+        stage.releaseBase = row.releaseBase * k.timeScale;
+        stage.releaseMemory = row.releaseMemory;
+        stage.fastMix = row.fastMix;
+        stage.memoryAmount = k.memoryAmount;
+        stage.recoveryInv = 1.0 / k.recovery;
+        setStageRate (stage, k.rate);
+
+        auto expanded = cellLanes (stage), direct = cellLanes (stage);
+        const int samples = (int) (k.rate * 3.0);
+        double worst = 0.0;
+        for (int i = 0; i < samples; ++i)
+        {
+            // Loud bursts that charge the memory, then a long quiet stretch that drains it.
+            const auto t = i / k.rate;
+            const auto u = t < 2.0 ? (std::fmod (t, 0.25) < 0.15 ? 6.0 : 0.3) : 0.0;
+            const auto a = updateCell (expanded, u), b = updateCellDirect (direct, u);
+            worst = std::max (worst, std::abs (a - b) / (1.0e-3 + std::abs (b)));
+        }
+        EXPECT_GT (direct.memoryCharge, 0.01);
+        EXPECT_LT (worst, 1.0e-11);
+    }
+}
