@@ -119,7 +119,10 @@ namespace
             restoreUnsaved (*s.file, s);
         }
 
-        if (s.releaser == nullptr && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        // Registered from the message thread only: the framework's shutdown list may be cleared
+        // there at any moment, unguarded, so a registration from the update job could be lost.
+        // An object first built by the job is registered at the message thread's next use.
+        if (s.releaser == nullptr && juce::MessageManager::existsAndIsCurrentThread())
             s.releaser = new Releaser(); // owned by the framework's shutdown list
 
         return *s.file;
