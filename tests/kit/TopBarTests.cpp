@@ -182,6 +182,92 @@ TEST (TopBar, SettersStoreOnlyRealChanges)
     EXPECT_TRUE (bar.badgeBounds().isEmpty());
 }
 
+/** Records every area the bar is asked to repaint, its keys' repaints included. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    juce::RectangleList<int> requested;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        requested.add ({-1, -1, 100000, 100000});
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        requested.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+TEST (TopBar, SettersRepaintOnlyOnARealChange)
+{
+    TopBar bar ("BRIMEL");
+    bar.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    bar.setCachedComponentImage (recorder);
+
+    const juce::Rectangle<int> nameArea (141, 6, 277, 27);
+    const auto keyArea = [&bar] (TopBar::Key k) { return bar.key (k).getBounds(); };
+    juce::RectangleList<int> slotKeys (keyArea (TopBar::slotAKey));
+    slotKeys.add (keyArea (TopBar::slotBKey));
+    juce::RectangleList<int> slotAndCopyKeys (slotKeys);
+    slotAndCopyKeys.add (keyArea (TopBar::copyKey));
+    const auto copyLabelAB = utf8 ("A \xe2\x86\x92 B");
+    const auto copyLabelBA = utf8 ("B \xe2\x86\x92 A");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        juce::RectangleList<int> repainted; // empty: nothing at all
+    };
+    const Case cases[] = {
+        {"same preset", [&] { bar.setPreset ("Default", "FACTORY"); }, {}},
+        {"new name", [&] { bar.setPreset ("Vocal Glue", "FACTORY"); }, nameArea},
+        {"new bank", [&] { bar.setPreset ("Vocal Glue", "USER"); }, nameArea},
+        {"same preset again", [&] { bar.setPreset ("Vocal Glue", "USER"); }, {}},
+        {"same badge", [&] { bar.setBadge ({}); }, {}},
+        {"new badge", [&] { bar.setBadge ("UPDATE 1.3.0"); }, nameArea},
+        {"same badge again", [&] { bar.setBadge ("UPDATE 1.3.0"); }, {}},
+        {"same undo and redo", [&] { bar.setUndoRedo (true, true); }, {}},
+        {"undo off", [&] { bar.setUndoRedo (false, true); }, keyArea (TopBar::undoKey)},
+        {"redo off", [&] { bar.setUndoRedo (false, false); }, keyArea (TopBar::redoKey)},
+        {"same slot and label", [&] { bar.setSlot (0, copyLabelAB); }, {}},
+        {"other slot", [&] { bar.setSlot (1, copyLabelAB); }, slotKeys},
+        {"other label", [&] { bar.setSlot (1, copyLabelBA); }, keyArea (TopBar::copyKey)},
+        {"both", [&] { bar.setSlot (0, copyLabelAB); }, slotAndCopyKeys},
+        {"hover into the name area",
+         [&] {
+             bar.mouseMove (eventAt (bar, {200, 20}));
+         },
+         nameArea},
+        {"hover within it",
+         [&] {
+             bar.mouseMove (eventAt (bar, {300, 20}));
+         },
+         {}},
+        {"leave the bar",
+         [&] {
+             bar.mouseExit (eventAt (bar, {300, 20}));
+         },
+         nameArea},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        recorder->requested.clear();
+        c.call();
+        auto extra = recorder->requested;
+        extra.subtract (c.repainted);
+        EXPECT_TRUE (extra.isEmpty()) << "repainted beyond its area: " << extra.getBounds().toString();
+        auto missing = c.repainted;
+        missing.subtract (recorder->requested);
+        EXPECT_TRUE (missing.isEmpty()) << "not repainted: " << missing.getBounds().toString();
+    }
+    bar.setCachedComponentImage (nullptr);
+}
+
 TEST (TopBar, BadgeEndsAtItsRightEdge)
 {
     TopBar bar ("BRIMEL");
