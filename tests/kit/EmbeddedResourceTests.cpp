@@ -140,8 +140,8 @@ TEST (EmbeddedSvg, LogosDrawWithInk)
     auto maker = halvik::loadEmbeddedSvg ("halvik-horizontal.svg");
     ASSERT_NE (monogram, nullptr);
     ASSERT_NE (maker, nullptr);
-    monogram->drawWithin (g, {20.0f, 22.0f, 256.0f, 256.0f}, juce::RectanglePlacement::centred, 1.0f);
-    maker->drawWithin (g, {310.0f, 22.0f, 1062.0f, 256.0f}, juce::RectanglePlacement::centred, 1.0f);
+    monogram->drawWithin (g, { 20.0f, 22.0f, 256.0f, 256.0f }, juce::RectanglePlacement::centred, 1.0f);
+    maker->drawWithin (g, { 310.0f, 22.0f, 1062.0f, 256.0f }, juce::RectanglePlacement::centred, 1.0f);
 
     // The monogram's amber wedge and the maker logo's dark ink both show.
     EXPECT_EQ (card.getPixelAt (148, 60).getARGB() & 0xffffff, 0xe4a43cu);
