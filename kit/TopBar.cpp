@@ -11,7 +11,7 @@ namespace halvik
 {
 namespace
 {
-    struct KeySpec
+    struct KeyEntry
     {
         const char* name;
         const char* glyph; // UTF-8, or null
@@ -25,7 +25,7 @@ namespace
     };
 
     // x of the right-hand group is measured from a bar 900 wide; it follows the right edge.
-    const KeySpec keySpecs[TopBar::numKeys] = {
+    const KeyEntry keyTable[TopBar::numKeys] = {
         {"prev", "\xe2\x80\xb9", 17.0f, false, "PRESETS", "Click the name for the list; the arrows step through.",
          false, 114.0f, 8, 22, 23},
         {"next", "\xe2\x80\xba", 17.0f, false, "PRESETS", "Click the name for the list; the arrows step through.",
@@ -101,19 +101,19 @@ void TopBar::buildKeys()
 {
     for (size_t i = 0; i < keys.size(); ++i)
     {
-        const auto& spec = keySpecs[i];
-        keys[i] = std::make_unique<parts::ToolKey> (spec.name, spec.accentToggle);
-        if (spec.glyph != nullptr)
+        const auto& entry = keyTable[i];
+        keys[i] = std::make_unique<parts::ToolKey> (entry.name, entry.accentToggle);
+        if (entry.glyph != nullptr)
         {
-            keys[i]->glyph = juce::CharPointer_UTF8 (spec.glyph);
-            keys[i]->glyphHeight = spec.glyphHeight;
+            keys[i]->glyph = juce::CharPointer_UTF8 (entry.glyph);
+            keys[i]->glyphHeight = entry.glyphHeight;
         }
     }
 
     for (size_t i = 0; i < keys.size(); ++i)
     {
         addAndMakeVisible (*keys[i]);
-        keys[i]->setTooltip (tip (keySpecs[i].tipTitle, keySpecs[i].tipText));
+        keys[i]->setTooltip (tip (keyTable[i].tipTitle, keyTable[i].tipText));
     }
 
     // Each key hands its click to the owner's callback of the moment; an empty one does nothing.
@@ -284,7 +284,7 @@ juce::String TopBar::getTooltip()
     if (inside (badgeBounds(), p) && badge.startsWith ("UPDATE"))
         return tip ("UPDATE", "A newer version is available: what is new, and the download link.");
     if (isInNameArea (p))
-        return tip (keySpecs[prevKey].tipTitle, keySpecs[prevKey].tipText);
+        return tip (keyTable[prevKey].tipTitle, keyTable[prevKey].tipText);
     return {};
 }
 
@@ -293,9 +293,9 @@ void TopBar::resized()
     const float w = (float) getWidth();
     for (size_t i = 0; i < keys.size(); ++i)
     {
-        const auto& spec = keySpecs[i];
-        const int x = spec.followsRightEdge ? juce::roundToInt (w - 900.0f + spec.x) : juce::roundToInt (spec.x);
-        keys[i]->setBounds (x, spec.y, spec.w, spec.h);
+        const auto& entry = keyTable[i];
+        const int x = entry.followsRightEdge ? juce::roundToInt (w - 900.0f + entry.x) : juce::roundToInt (entry.x);
+        keys[i]->setBounds (x, entry.y, entry.w, entry.h);
     }
 }
 

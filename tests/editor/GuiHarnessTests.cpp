@@ -91,7 +91,7 @@ TEST_F (GuiHarness, ClicksARealPopupMenuWithXdotool)
     ASSERT_EQ (shown.rows().size(), 2);
 
     ASSERT_TRUE (shown.click (1));
-    ASSERT_TRUE (brimel::test::pumpUntil ([&chosen] { return chosen >= 0; }, 5000));
+    ASSERT_TRUE (brimel::test::pumpUntil ([&chosen] { return chosen >= 0; }, 20000));
     EXPECT_EQ (chosen, 2);
     EXPECT_TRUE (brimel::test::pumpUntil (brimel::test::RealPopupMenu::allClosed));
 }
@@ -114,7 +114,7 @@ TEST_F (GuiHarness, ClicksARealPopupMenuParentedToAComponent)
     ASSERT_TRUE (shown.isOpen());
     EXPECT_EQ (shown.component().getParentComponent(), &pad);
     ASSERT_TRUE (shown.click (2));
-    ASSERT_TRUE (brimel::test::pumpUntil ([&chosen] { return chosen >= 0; }, 5000));
+    ASSERT_TRUE (brimel::test::pumpUntil ([&chosen] { return chosen >= 0; }, 20000));
     EXPECT_EQ (chosen, 3);
 }
 } // namespace

@@ -161,7 +161,38 @@ namespace
 
 bool xdotoolClick (juce::Point<int> screenPosition, int button)
 {
-    return xdotoolMove (screenPosition) && runXdotool ({"xdotool", "click", juce::String (button)});
+    const juce::String b (button);
+    if (!xdotoolMove (screenPosition) || !runXdotool ({"xdotool", "mousedown", b}))
+        return false;
+    // Release only once JUCE has handled the press, as after a human click: a press and a
+    // release handled in one go on a busy machine can slip past a popup menu.
+    pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 5000);
+    return runXdotool ({"xdotool", "mouseup", b});
+}
+
+bool pointerIsOver (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr || !component.isShowing())
+        return false;
+    const auto pointer = juce::Desktop::getMousePosition();
+    auto& top = peer->getComponent();
+    auto* hit = top.getComponentAt (top.getLocalPoint (nullptr, pointer));
+    const bool juceAgrees = hit == &component || component.isParentOf (hit);
+    // The X server maps a window a little after JUCE shows it; until then a click lands on
+    // whatever lies beneath.
+    return juceAgrees && xWindowUnderPointer() == (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();
+}
+
+bool waitUntilPointerIsOver (juce::Component& component, int timeoutMs)
+{
+    return pumpUntil ([&component] { return pointerIsOver (component); }, timeoutMs);
+}
+
+bool xdotoolClickOn (juce::Component& component, juce::Point<int> local, int button)
+{
+    return xdotoolMove (screenPositionOf (component, local)) && waitUntilPointerIsOver (component) &&
+           xdotoolClick (screenPositionOf (component, local), button);
 }
 
 bool xdotoolKey (const juce::String& keyName)
@@ -235,15 +266,25 @@ juce::Point<int> RealPopupMenu::screenCentreOf (int index) const
 
 bool RealPopupMenu::pointerOverMenuAt (juce::Point<int> screenPosition)
 {
-    if (window == nullptr || !xdotoolMove (screenPosition))
+    if (window == nullptr || !xdotoolMove (screenPosition) || !waitUntilPointerIsOver (*window))
         return false;
-    auto* peer = window->getPeer();
-    if (peer == nullptr)
-        return false;
-    const auto menuWindowId = (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();
-    // The X server maps the window a little after JUCE shows it; a click before that would
-    // land on whatever lies beneath.
-    return pumpUntil ([menuWindowId] { return xWindowUnderPointer() == menuWindowId; }, 5000);
+
+    // The menu follows the live pointer, but tooltips follow the pointer's events. On a loaded
+    // machine a single motion event can go unseen, as a hand never holds a mouse that still:
+    // nudge it by a pixel until JUCE's own mouse source has the menu under it.
+    const auto sourceIsOverMenu = [this]
+    {
+        auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        return window != nullptr && (under == window.getComponent() || window->isParentOf (under));
+    };
+    for (int nudge = 0; nudge < 10; ++nudge)
+    {
+        if (pumpUntil (sourceIsOverMenu, 1000))
+            return true;
+        xdotoolMove (screenPosition + juce::Point<int> (nudge % 2 == 0 ? 1 : 0, 0));
+        xdotoolMove (screenPosition);
+    }
+    return sourceIsOverMenu();
 }
 
 void RealPopupMenu::waitPastClickGuard()
@@ -257,10 +298,29 @@ bool RealPopupMenu::hover (int index)
     return window != nullptr && rows()[index] != nullptr && pointerOverMenuAt (screenCentreOf (index));
 }
 
-bool RealPopupMenu::click (int index)
+bool RealPopupMenu::isHighlighted (int index) const
+{
+    // A menu row takes the accessibility focus while it is highlighted.
+    auto* row = rows()[index];
+    auto* handler = row != nullptr ? row->getAccessibilityHandler() : nullptr;
+    return handler != nullptr && handler->hasFocus (false);
+}
+
+bool RealPopupMenu::click (int index, bool enabledRow)
 {
     if (!hover (index))
         return false;
+    // The menu follows the pointer on its own timer: press only once the row under the pointer
+    // is the menu's current row, or the press may reach it before the move does.
+    if (enabledRow && !pumpUntil ([this, index] { return isHighlighted (index); }, 5000))
+        return false;
+    // A menu drops a release it sees while no JUCE window has the keyboard focus, and without
+    // a window manager nothing hands the focus back: keep it on the menu's window.
+    if (auto* peer = window != nullptr ? window->getPeer() : nullptr; peer != nullptr && !peer->isFocused())
+    {
+        peer->grabFocus();
+        pumpUntil ([this] { return window == nullptr || window->getPeer()->isFocused(); }, 5000);
+    }
     waitPastClickGuard();
     return window != nullptr && xdotoolClick (screenCentreOf (index));
 }

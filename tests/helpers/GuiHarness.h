@@ -61,6 +61,14 @@ bool xdotoolClick (juce::Point<int> screenPosition, int button = 1);
     `keyName` is an X key name ("Return", "Escape", "shift+Escape"). */
 bool xdotoolKey (const juce::String& keyName);
 
+/** A real X click on a point of `component` once X and JUCE both have it under the pointer. */
+bool xdotoolClickOn (juce::Component& component, juce::Point<int> local, int button = 1);
+
+/** Whether the real pointer is over `component` (or a child of it), for JUCE and for X alike:
+    nothing covers it and its window is mapped. */
+bool pointerIsOver (juce::Component& component);
+bool waitUntilPointerIsOver (juce::Component& component, int timeoutMs = 5000);
+
 /** Moves the real X pointer to a screen position through xdotool and waits until it is there. */
 bool xdotoolMove (juce::Point<int> screenPosition);
 
@@ -94,8 +102,12 @@ public:
     /** Moves the real pointer over row `index` (opens its sub-menu, shows its tooltip). */
     bool hover (int index);
 
-    /** Chooses row `index` with a real click once the menu accepts clicks. */
-    bool click (int index);
+    /** Clicks row `index` for real once the menu accepts clicks: an enabled row is first
+        highlighted under the pointer, as a user would see it. */
+    bool click (int index, bool enabledRow = true);
+
+    /** Whether row `index` is the menu's highlighted row. */
+    bool isHighlighted (int index) const;
 
     /** All popup-menu windows showing now, outermost first. */
     static juce::Array<juce::Component*> showingMenuWindows();
@@ -110,6 +122,9 @@ private:
     juce::Component::SafePointer<juce::Component> window;
     juce::uint32 seenAtMs = 0;
 };
+
+/** The pixels the X server shows in `area` of the screen (null without a display). */
+juce::Image grabScreen (juce::Rectangle<int> area);
 
 /** The screen position of a point inside a component. */
 juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> local);
