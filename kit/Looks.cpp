@@ -17,6 +17,7 @@ namespace
         return juce::Colours::white.withAlpha (alpha);
     }
 
+    constexpr int menuBorder = 10;
     constexpr float menuRowFontHeight = 11.5f;
     constexpr float menuTracking = 0.12f;
     const juce::String subMenuArrow = juce::CharPointer_UTF8 ("\xe2\x96\xb8"); // ▸
@@ -134,7 +135,26 @@ void MenuLook::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, b
 
 int MenuLook::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&)
 {
-    return 10;
+    return menuBorder;
+}
+
+// Without a compositing window manager the framework makes every menu window opaque and fills
+// it white first, which shows in the corners outside the rounded glass. A menu parented to the
+// editor is a plain child component, which can always be see-through.
+void MenuLook::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    if (!menuWindow.isOnDesktop())
+        menuWindow.setOpaque (false);
+}
+
+// A menu parented to a component draws a resizable frame over its rows, inset by the menu's
+// border; on the glass panel that shows as a dark box. Frames of other widths keep the
+// framework's look.
+void MenuLook::drawResizableFrame (juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border)
+{
+    if (border == juce::BorderSize<int> (menuBorder))
+        return;
+    HalvikLookAndFeel::drawResizableFrame (g, w, h, border);
 }
 
 TooltipLook::TooltipLook()

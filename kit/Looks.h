@@ -33,6 +33,8 @@ public:
                                                int& idealWidth, int& idealHeight,
                                                const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&) override;
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
+    void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
 };
 
 /** The look of the editor's tooltip window: the V4 look with the kit's three tooltip colours. */

@@ -9,6 +9,12 @@ TipRow::TipRow (const juce::PopupMenu::Item& itemToShow)
     item.customComponent = nullptr;
 }
 
+TipRow::~TipRow()
+{
+    if (listeningMenu != nullptr)
+        removeMouseListener (listeningMenu);
+}
+
 void TipRow::paint (juce::Graphics& g)
 {
     getLookAndFeel().drawPopupMenuItemWithOptions (g, getLocalBounds(), isItemHighlighted() && item.isEnabled, item,
@@ -29,6 +35,28 @@ void TipRow::parentSizeChanged()
 void TipRow::parentHierarchyChanged()
 {
     fillParent();
+    passMouseEventsToMenu();
+}
+
+// A menu parented to a component sees only the mouse events of its own rows, not of the
+// components inside them, and would miss a quick click on this row. The menu's rows hand their
+// events to the menu window as listeners; this row does the same. A menu on the desktop
+// listens to every mouse event already, so it must not hear them twice.
+void TipRow::passMouseEventsToMenu()
+{
+    juce::Component* menu = nullptr;
+    if (auto* row = getParentComponent())
+        if (auto* window = row->getParentComponent(); window != nullptr && !window->isOnDesktop())
+            menu = window;
+
+    if (menu == listeningMenu)
+        return;
+    // The row leaves its menu while the menu window is still alive (the window deletes its rows first).
+    if (listeningMenu != nullptr)
+        removeMouseListener (listeningMenu);
+    listeningMenu = menu;
+    if (listeningMenu != nullptr)
+        addMouseListener (listeningMenu, false);
 }
 
 void TipRow::fillParent()

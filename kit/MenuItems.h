@@ -17,6 +17,7 @@ class TipRow : public juce::PopupMenu::CustomComponent, public juce::SettableToo
 public:
     /** Keeps a copy of `item` without its custom component, so the row never holds itself. */
     explicit TipRow (const juce::PopupMenu::Item& item);
+    ~TipRow() override;
 
     void paint (juce::Graphics&) override;
     void getIdealSize (int& idealWidth, int& idealHeight) override;
@@ -28,8 +29,11 @@ private:
     void parentSizeChanged() override;
     void parentHierarchyChanged() override;
     void fillParent();
+    void passMouseEventsToMenu();
 
     juce::PopupMenu::Item item;
+    // The menu window this row passes its mouse events to (never dereferenced here).
+    juce::Component* listeningMenu = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TipRow)
 };

@@ -111,6 +111,9 @@ private:
     juce::uint32 seenAtMs = 0;
 };
 
+/** The pixels the X server shows in `area` of the screen (null without a display). */
+juce::Image grabScreen (juce::Rectangle<int> area);
+
 /** The screen position of a point inside a component. */
 juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> local);
 } // namespace brimel::test

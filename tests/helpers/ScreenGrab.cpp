@@ -1,0 +1,63 @@
+// What the X server really shows: for tests that must see a window's pixels on screen, not
+// only what a component would paint into a snapshot. Kept apart because Xlib's macros clash
+// with JUCE names; libX11 is opened at run time, as JUCE itself does.
+
+#include "GuiHarness.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+namespace brimel::test
+{
+namespace
+{
+    /** The 8-bit value of the channel selected by `mask` in an X pixel. */
+    juce::uint8 channel (unsigned long pixel, unsigned long mask)
+    {
+        if (mask == 0)
+            return 0;
+        int shift = 0;
+        while (((mask >> shift) & 1u) == 0)
+            ++shift;
+        const auto maximum = mask >> shift;
+        return (juce::uint8) (((pixel & mask) >> shift) * 255u / maximum);
+    }
+} // namespace
+
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return {};
+    auto* openDisplay = reinterpret_cast<decltype (&XOpenDisplay)> (dlsym (x11, "XOpenDisplay"));
+    auto* closeDisplay = reinterpret_cast<decltype (&XCloseDisplay)> (dlsym (x11, "XCloseDisplay"));
+    auto* rootWindow = reinterpret_cast<decltype (&XDefaultRootWindow)> (dlsym (x11, "XDefaultRootWindow"));
+    auto* getImage = reinterpret_cast<decltype (&XGetImage)> (dlsym (x11, "XGetImage"));
+    if (openDisplay == nullptr || closeDisplay == nullptr || rootWindow == nullptr || getImage == nullptr)
+        return {};
+
+    auto* display = openDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    juce::Image image;
+    const auto root = rootWindow (display);
+    if (auto* x = getImage (display, root, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                            (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int px = 0; px < area.getWidth(); ++px)
+            {
+                const auto p = XGetPixel (x, px, y);
+                image.setPixelAt (
+                    px, y,
+                    juce::Colour (channel (p, x->red_mask), channel (p, x->green_mask), channel (p, x->blue_mask)));
+            }
+        XDestroyImage (x);
+    }
+    closeDisplay (display);
+    return image;
+}
+} // namespace brimel::test
