@@ -401,3 +401,57 @@ TEST (AboutCard, PicturesOverA1000By346Host)
             EXPECT_TRUE (cardPtr->getLocalBounds().contains (key->getBounds())) << key->getButtonText();
     }
 }
+
+TEST (AboutCard, TheCheckKeyIsFilledWithTheCardsAccentAndInkedForIt)
+{
+    struct Case
+    {
+        juce::Colour accent;
+        bool enabled;
+        juce::Colour expectedInk;
+    };
+    const Case cases[] = {{halvik::palette::accent, true, halvik::palette::ink},
+                          {halvik::palette::accent, false, halvik::palette::ink},
+                          {halvik::palette::window, true, juce::Colours::white}};
+
+    for (const auto& c : cases)
+    {
+        CardDriver driver;
+        auto info = driver.info (false);
+        info.accent = c.accent;
+        halvik::AboutCard card (std::move (info));
+        card.setSize (960, 420);
+        auto& key = card.getCheckKey();
+        key.setEnabled (c.enabled);
+
+        juce::Image page (juce::Image::RGB, key.getWidth(), key.getHeight(), false, juce::SoftwareImageType());
+        {
+            juce::Graphics g (page);
+            g.fillAll (juce::Colours::white);
+            key.paintEntireComponent (g, false);
+        }
+
+        // The fill, left of the text; blended over white at 1 or 0.4 of the accent's alpha.
+        const float a = c.enabled ? 1.0f : 0.4f;
+        const auto fill = page.getPixelAt (5, key.getHeight() / 2);
+        EXPECT_NEAR (fill.getRed(), 255.0f + (c.accent.getRed() - 255.0f) * a, 2.0f) << c.accent.toString();
+        EXPECT_NEAR (fill.getGreen(), 255.0f + (c.accent.getGreen() - 255.0f) * a, 2.0f) << c.accent.toString();
+        EXPECT_NEAR (fill.getBlue(), 255.0f + (c.accent.getBlue() - 255.0f) * a, 2.0f) << c.accent.toString();
+
+        // The text is the ink at the same alpha, over the fill: some pixel of the label comes close to it.
+        const auto ink = c.expectedInk;
+        const float blended[] = {fill.getRed() + (ink.getRed() - fill.getRed()) * a,
+                                 fill.getGreen() + (ink.getGreen() - fill.getGreen()) * a,
+                                 fill.getBlue() + (ink.getBlue() - fill.getBlue()) * a};
+        float closest = 1e9f;
+        for (int y = 0; y < page.getHeight(); ++y)
+            for (int x = 20; x < page.getWidth() - 20; ++x)
+            {
+                const auto p = page.getPixelAt (x, y);
+                closest =
+                    juce::jmin (closest, std::abs (p.getRed() - blended[0]) + std::abs (p.getGreen() - blended[1]) +
+                                             std::abs (p.getBlue() - blended[2]));
+            }
+        EXPECT_LT (closest, 12.0f) << c.accent.toString() << (c.enabled ? " enabled" : " disabled");
+    }
+}

@@ -88,7 +88,8 @@ struct AlertFixture : ::testing::Test
         pumpUntil ([] { return currentAlert() == nullptr; });
     }
 
-    /** Waits for the alert to be on screen with the keyboard focus, past a real click on its body. */
+    /** Waits for the alert to be on screen with the keyboard focus, past a real click on its body.
+        The deadlines only guard against a hang; each wait ends as soon as its condition holds. */
     juce::AlertWindow& waitForAlert()
     {
         juce::AlertWindow* alert = nullptr;
@@ -98,14 +99,20 @@ struct AlertFixture : ::testing::Test
                 alert = currentAlert();
                 return alert != nullptr && alert->isShowing() && alert->getPeer() != nullptr;
             },
-            5000);
+            20000);
         if (!shown)
             throw std::runtime_error ("no alert came up");
 
-        // Where a user would click before typing: the message area, away from the buttons.
-        if (!xdotoolClick (screenPositionOf (*alert, {alert->getWidth() / 2, 12})))
+        // Where a user would click before typing: the message area, away from the buttons. The X
+        // server maps the window a little after JUCE shows it, and a click before that would land
+        // on whatever lies beneath (and give that the focus).
+        const auto target = screenPositionOf (*alert, {alert->getWidth() / 2, 12});
+        const auto windowId = (juce::uint64) (juce::pointer_sized_uint) alert->getPeer()->getNativeHandle();
+        if (!xdotoolMove (target) || !pumpUntil ([windowId] { return xWindowUnderPointer() == windowId; }, 20000))
+            throw std::runtime_error ("the alert's window never came under the pointer");
+        if (!xdotoolClick (target))
             throw std::runtime_error ("the click on the alert failed");
-        if (!pumpUntil ([alert] { return alert->getPeer()->isFocused(); }, 5000))
+        if (!pumpUntil ([alert] { return alert->getPeer()->isFocused(); }, 20000))
             throw std::runtime_error ("the alert did not get the keyboard focus");
         return *alert;
     }
@@ -139,11 +146,11 @@ struct AlertFixture : ::testing::Test
         a second call of a callback would have happened by then. */
     bool waitUntilClosedAndSettled()
     {
-        if (!pumpUntil ([] { return currentAlert() == nullptr; }, 5000))
+        if (!pumpUntil ([] { return currentAlert() == nullptr; }, 20000))
             return false;
         auto delivered = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        return pumpUntil ([delivered] { return *delivered; }, 5000);
+        return pumpUntil ([delivered] { return *delivered; }, 20000);
     }
 
     juce::StringArray launched;
