@@ -17,7 +17,7 @@ run_suite() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DBRIMEL_BUILD_TESTS=ON \
           -DBRIMEL_SANITIZE="$sanitize" -DBRIMEL_TEST_HOME="$test_home"
     cmake --build "$dir" -j "$jobs"
-    xvfb-run -a -s "-screen 0 1920x1080x24" \
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 $filter
 }
 
