@@ -122,15 +122,10 @@ bool DesktopWindow::pressKey (const juce::KeyPress& key)
 
 bool xdotoolClick (juce::Point<int> screenPosition, int button)
 {
-    return runXdotool ({"mousemove", "--sync", juce::String (screenPosition.x), juce::String (screenPosition.y), "click",
-                        juce::String (button)});
-}
-
-bool runXdotool (const juce::StringArray& arguments)
-{
     juce::ChildProcess xdotool;
-    auto args = arguments;
-    args.insert (0, "xdotool");
+    const juce::StringArray args{
+        "xdotool", "mousemove",          "--sync", juce::String (screenPosition.x), juce::String (screenPosition.y),
+        "click",   juce::String (button)};
     if (!xdotool.start (args))
         return false;
     // Keep the message loop running: the click's events must reach JUCE while xdotool waits.

@@ -54,9 +54,6 @@ private:
     juce::Component& content;
 };
 
-/** Runs xdotool with these arguments while the message loop keeps running; true when it succeeded. */
-bool runXdotool (const juce::StringArray& arguments);
-
 /** A real X click at a screen position through xdotool (popup menus ignore injected events). */
 bool xdotoolClick (juce::Point<int> screenPosition, int button = 1);
 

@@ -7,6 +7,22 @@
 
 namespace brimel::test
 {
+namespace
+{
+    /** Runs xdotool with these arguments while the message loop keeps running, so the X events it
+        causes reach the plug-in meanwhile; true when it succeeded. */
+    bool runXdotool (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess xdotool;
+        auto args = arguments;
+        args.insert (0, "xdotool");
+        if (!xdotool.start (args))
+            return false;
+        pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 10000);
+        return !xdotool.isRunning() && xdotool.getExitCode() == 0;
+    }
+} // namespace
+
 juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, const char* id)
 {
     // Both wrappers number a parameter by the same hash of its identifier.
