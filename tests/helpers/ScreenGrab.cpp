@@ -33,4 +33,25 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     XCloseDisplay (display);
     return image;
 }
+
+NativeHostWindow::NativeHostWindow (juce::Rectangle<int> area)
+{
+    auto* x = XOpenDisplay (nullptr);
+    display = x;
+    if (x == nullptr)
+        return;
+    window = XCreateSimpleWindow (x, DefaultRootWindow (x), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                  (unsigned) area.getHeight(), 0, 0, 0);
+    XMapWindow (x, window);
+    XSync (x, False);
+}
+
+NativeHostWindow::~NativeHostWindow()
+{
+    if (auto* x = static_cast<Display*> (display))
+    {
+        XDestroyWindow (x, window);
+        XCloseDisplay (x);
+    }
+}
 } // namespace brimel::test

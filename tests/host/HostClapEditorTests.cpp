@@ -2,12 +2,11 @@
 // at its design size, resizable with its aspect ratio, and a host resize kept in the state.
 
 #include "ClapHost.h"
-#include "helpers/GuiHarness.h"
+#include "host/HostedEditor.h"
 #include "helpers/ScreenGrab.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -32,11 +31,8 @@ TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
     ASSERT_TRUE (hosted.init());
     ASSERT_NE (hosted.gui, nullptr);
 
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 30, 30, 1600, 800, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
+    const brimel::test::NativeHostWindow parent ({30, 30, 1600, 800});
+    ASSERT_NE (parent.id(), 0u);
 
     ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
     EXPECT_TRUE (hosted.gui->set_scale (hosted.plugin, 1.0));
@@ -48,7 +44,7 @@ TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
 
     clap_window_t window{};
     window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent;
+    window.x11 = parent.id();
     ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &window));
     EXPECT_TRUE (hosted.gui->show (hosted.plugin));
     hosted.pumpMainThread (300);
@@ -81,8 +77,5 @@ TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
     EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
     hosted.gui->destroy (hosted.plugin);
     hosted.pumpMainThread (50);
-
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 }
 } // namespace

@@ -2,7 +2,6 @@
 // X input, its size and scale seen by the host and kept in the host state.
 
 #include "HostedEditor.h"
-#include "helpers/GuiHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +130,9 @@ TEST_F (HostEditor, AStoredScaleIsFittedToTheScreenAndKept)
         if (area.getWidth() - 40 >= 1000.0f * step && area.getHeight() - 120 >= 346.0f * step)
             expected = step;
     if (area.getWidth() == 1366 && area.getHeight() == 768)
+    {
         EXPECT_EQ (expected, 1.25f);
+    }
     RecordProperty ("screen", area.toString().toStdString());
 
     auto state = ourState (*plugin);
@@ -213,14 +214,21 @@ TEST_F (HostEditor, EveryDrawerControlMovesItsOwnParameter)
         const auto start = moved.getValue();
         const juce::Point<float> centre (row.x, 346.0f + 72.0f);
         if (row.knob)
+        {
             ASSERT_TRUE (window.drag (centre, start > 0.5f ? -30 : 30));
+        }
         else
+        {
             ASSERT_TRUE (window.click (centre));
+        }
 
         EXPECT_TRUE (pumpUntil ([&] { return std::abs (moved.getValue() - start) > 1.0e-4f; }, 5000));
         for (auto* p : hostParameters (*plugin))
-            if (p != &moved)
-                EXPECT_EQ (p->getValue(), before[p->getName (64)]) << p->getName (64) << " moved too";
+        {
+            if (p == &moved)
+                continue;
+            EXPECT_EQ (p->getValue(), before[p->getName (64)]) << p->getName (64) << " moved too";
+        }
         pumpMessages (450);
     }
 }

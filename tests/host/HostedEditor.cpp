@@ -1,6 +1,5 @@
 #include "HostedEditor.h"
 
-#include "helpers/GuiHarness.h"
 #include "helpers/ScreenGrab.h"
 
 #include <chrono>
@@ -22,6 +21,32 @@ namespace
         return !xdotool.isRunning() && xdotool.getExitCode() == 0;
     }
 } // namespace
+
+bool hasDisplay()
+{
+    return std::getenv ("DISPLAY") != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (10);
+    return done();
+}
+
+juce::File savePng (const juce::Image& image, const juce::String& name)
+{
+    juce::File folder (BRIMEL_TEST_ARTEFACTS);
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (!out.openedOk() || !png.writeImageToStream (image, out))
+        return {};
+    return file;
+}
 
 juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, const char* id)
 {

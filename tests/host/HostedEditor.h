@@ -12,6 +12,15 @@
 
 namespace brimel::test
 {
+/** Whether an X display is available (the editor tests skip without one). */
+bool hasDisplay();
+
+/** Runs the message loop until `done` is true or `timeoutMs` passes; returns `done()`. */
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+
+/** Writes `image` as a PNG into the build's test-artefacts folder. */
+juce::File savePng (const juce::Image& image, const juce::String& name);
+
 /** The VST3 parameter of one of our identifiers. */
 juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, const char* id);
 
