@@ -13,7 +13,7 @@ namespace
 {
 double cpuSeconds (clockid_t clock)
 {
-    timespec t {};
+    timespec t{};
     clock_gettime (clock, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
@@ -73,7 +73,8 @@ int run (double seconds)
     std::cout << "Editor idle cost with audio running (48 kHz, blocks of 512, " << seconds << " s each)\n"
               << "  editor closed:     process " << closed.process << " %, message thread " << closed.messageThread
               << " %\n"
-              << "  editor open, 1x:   process " << open.process << " %, message thread " << open.messageThread << " %\n"
+              << "  editor open, 1x:   process " << open.process << " %, message thread " << open.messageThread
+              << " %\n"
               << "  editor open, 1.5x: process " << drawer.process << " %, message thread " << drawer.messageThread
               << " %\n"
               << "  idle cost of the editor at 1x:   " << open.process - closed.process << " % of one core\n"

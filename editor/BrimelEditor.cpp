@@ -58,8 +58,6 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     , topBar ("BRIMEL")
     , panel (p)
 {
-    halvik::accentColour = halvik::palette::accent;
-
     if (&getLookAndFeel() != &menuLook)
         setLookAndFeel (&menuLook);
     juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
@@ -174,8 +172,8 @@ void BrimelEditor::layoutChildren()
     const juce::ScopedValueSetter<bool> ownSize (inLayout, true);
     setResizeLimits (juce::roundToInt (minScale * designWidth), juce::roundToInt (minScale * (float) height),
                      juce::roundToInt (maxScale * designWidth), juce::roundToInt (maxScale * (float) height));
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) designWidth / (double) height);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio ((double) designWidth / (double) height);
 }
 
 void BrimelEditor::applyScale (float x, bool fitToDisplay)

@@ -37,6 +37,7 @@ void paintSmallKnob (juce::Graphics& g, const Control& control, juce::Point<floa
                                        (r.getY() - knobCentre.y) * k + centre.y, r.getWidth() * k, r.getHeight() * k);
     };
 
+    g.setOpacity (1.0f); // images take the opacity of the colour last set
     const auto shadow = ArtCache::getImage ("hf_shadow", "png", hiRes);
     if (shadow.isValid() && !g.isClipEmpty())
         g.drawImage (shadow, mapped (readRect (part["shadowBox"])), juce::RectanglePlacement::stretchToFit);

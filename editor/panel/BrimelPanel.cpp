@@ -4,6 +4,7 @@
 #include "editor/panel/ArtCache.h"
 #include "editor/panel/VuScale.h"
 #include "engine/BrimelProcessor.h"
+#include "kit/Drawing.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 
@@ -123,6 +124,7 @@ void BrimelPanel::drawStripFrame (juce::Graphics& g, const juce::String& name, c
 
     const int frameHeight = image.getHeight() / juce::jmax (frames, 1);
     const auto dest = readRect (box);
+    g.setOpacity (1.0f); // images take the opacity of the colour last set
     g.drawImage (image, juce::roundToInt (dest.getX()), juce::roundToInt (dest.getY()),
                  juce::roundToInt (dest.getWidth()), juce::roundToInt (dest.getHeight()), 0, index * frameHeight,
                  image.getWidth(), frameHeight);
@@ -134,6 +136,7 @@ void BrimelPanel::paint (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     const auto background = ArtCache::getImage ("bg", "jpg", hiRes);
+    g.setOpacity (1.0f);
     if (background.isValid())
         g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     else
@@ -181,6 +184,7 @@ void BrimelPanel::paintControls (juce::Graphics& g, bool hiRes) const
             case Control::Kind::Knob:
             {
                 const auto shadow = ArtCache::getImage (control->partName + "_shadow", "png", hiRes);
+                g.setOpacity (1.0f);
                 if (shadow.isValid())
                     g.drawImage (shadow, readRect (part["shadowBox"]), juce::RectanglePlacement::stretchToFit);
                 drawStripFrame (g, control->partName, part["box"], juce::roundToInt (value * (float) (frames - 1)),
@@ -262,7 +266,7 @@ void BrimelPanel::paintValueBubbles (juce::Graphics& g) const
             continue;
 
         const auto text = control->param->getCurrentValueAsText();
-        const auto textWidth = bubbleFont.getStringWidthFloat (text);
+        const auto textWidth = halvik::textWidth (bubbleFont, text);
         const auto bounds = control->getBounds().toFloat();
         const juce::Rectangle<float> bubble (bounds.getCentreX() - (textWidth + 16.0f) / 2.0f, bounds.getY() - 26.0f,
                                              textWidth + 16.0f, 20.0f);

@@ -79,10 +79,21 @@ TEST_F (Editor, OpensAtTheStoredScaleClampedAndFittedAndLeavesTheStoredValueAlon
     }
 }
 
+/** The window a host wraps an editor in. */
+struct HostFrame : juce::Component
+{
+    explicit HostFrame (juce::Component& editor)
+    {
+        addAndMakeVisible (editor);
+        setSize (2100, 1000);
+    }
+};
+
 TEST_F (Editor, UserAndHostResizesStoreTheScaleAndTheLimitsKeepTheAspect)
 {
     BrimelEditor editor (processor);
-    DesktopWindow window (editor);
+    HostFrame frame (editor);
+    DesktopWindow window (frame);
     ASSERT_EQ (editor.getWidth(), 1000);
     ASSERT_EQ (editor.getHeight(), 346);
 
@@ -274,6 +285,9 @@ TEST_F (Editor, DefaultKnobFramesAtScaleOneAreTheStripsOwnPixels)
 {
     BrimelEditor editor (processor);
     auto& panel = editor.getPanel();
+    // Drawn over a memory bar: the images keep their full opacity whatever colour was set last.
+    processor.cellMemory.store (0.8f);
+    ASSERT_TRUE (pumpUntil ([&] { return panel.getMemoryLevel() > 0.5f; }, 10000));
     const auto picture = brimel::test::snapshot (panel);
 
     const struct
@@ -368,7 +382,7 @@ TEST_F (Editor, TheNeedleReadsGainReductionAndRestsWithTheLampLitWhenBypassed)
     const auto lampShows = [&] (int frame) {
         return mismatchedOpaquePixels (brimel::test::snapshot (panel), {798, 182}, lamp, frame, 2) == 0;
     };
-    EXPECT_TRUE (lampShows (0));
+    EXPECT_TRUE (lampShows (0)) << "lit, and at full opacity under a memory bar";
 
     gesture ("bypass", 1.0f);
     EXPECT_TRUE (settledAt (0.0f)) << "bypassed on GR: rests at 0 VU";

@@ -2,8 +2,8 @@
 // at its design size, resizable with its aspect ratio, and a host resize kept in the state.
 
 #include "ClapHost.h"
-#include "host/HostedEditor.h"
 #include "helpers/ScreenGrab.h"
+#include "host/HostedEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -24,7 +24,8 @@ namespace
 
 bool hasDisplay()
 {
-    return std::getenv ("DISPLAY") != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return std::getenv ("DISPLAY") != nullptr &&
+           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
