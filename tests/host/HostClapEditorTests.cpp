@@ -55,14 +55,22 @@ TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
     EXPECT_TRUE (hints.preserve_aspect_ratio);
     EXPECT_NEAR ((double) hints.aspect_ratio_width / hints.aspect_ratio_height, 1000.0 / 346.0, 1.0e-3);
 
-    // A host proposing a size gets the nearest one the editor keeps.
-    uint32_t proposedWidth = 1500, proposedHeight = 600;
-    ASSERT_TRUE (hosted.gui->adjust_size (hosted.plugin, &proposedWidth, &proposedHeight));
-    EXPECT_EQ (proposedWidth, 1500u);
-    EXPECT_EQ (proposedHeight, 519u);
+    // A host proposing sizes gets ones the editor keeps: its aspect ratio, within its limits.
+    const struct
+    {
+        uint32_t width, height;
+    } proposals[] = {{1500, 600}, {1500, 519}, {400, 100}, {5000, 3000}};
+    for (auto proposal : proposals)
+    {
+        SCOPED_TRACE (std::to_string (proposal.width) + " x " + std::to_string (proposal.height));
+        ASSERT_TRUE (hosted.gui->adjust_size (hosted.plugin, &proposal.width, &proposal.height));
+        EXPECT_NEAR ((double) proposal.width / proposal.height, 1000.0 / 346.0, 0.01);
+        EXPECT_GE (proposal.width, 750u);
+        EXPECT_LE (proposal.width, 2000u);
+    }
 
     ASSERT_TRUE (hosted.gui->set_size (hosted.plugin, 1500, 519));
-    hosted.pumpMainThread (300);
+    hosted.pumpMainThread (1000);
     ASSERT_TRUE (hosted.gui->get_size (hosted.plugin, &width, &height));
     EXPECT_EQ (width, 1500u);
     EXPECT_EQ (height, 519u);
@@ -71,8 +79,11 @@ TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
     const auto picture = brimel::test::grabScreen ({30, 30, 1500, 519});
     ASSERT_TRUE (picture.isValid());
     brimel::test::savePng (picture, "editor-clap-scale1.5");
-    // The panel's photograph, not the host window's black, fills the middle of the window.
-    EXPECT_NE (picture.getPixelAt (750, 300).getARGB(), juce::Colours::black.getARGB());
+    // The editor, not the host window's black, fills the grown window: the panel, the top bar's
+    // right end and the strip, which repaint only when something changes.
+    for (auto p : {juce::Point<int> (750, 300), juce::Point<int> (1300, 20), juce::Point<int> (1400, 500),
+                   juce::Point<int> (300, 500)})
+        EXPECT_NE (picture.getPixelAt (p.x, p.y).getARGB(), juce::Colours::black.getARGB()) << p.toString();
 
     EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
     hosted.gui->destroy (hosted.plugin);

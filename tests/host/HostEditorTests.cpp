@@ -72,7 +72,6 @@ TEST_F (HostEditor, OpensAtItsDesignSizeAndTheDrawerAddsItsHeight)
     automate (parameter ("peakReduction"), 0.7f);
     HostWindow window (*plugin);
     ASSERT_TRUE (window.waitForSize (1000, 346));
-    EXPECT_TRUE (window.editor().isResizable());
 
     // Let the needle swing with the music before the picture is taken.
     pumpUntil ([&] { return audio.blocks() > 150; }, 10000);

@@ -179,11 +179,19 @@ juce::Point<int> HostWindow::screenPoint (juce::Point<float> design) const
     return pluginEditor->getScreenPosition() + (design * scale()).roundToInt();
 }
 
+bool HostWindow::moveTo (juce::Point<int> p)
+{
+    // "mousemove --sync" waits for the pointer to move, so it would wait for ever when the
+    // pointer is already there.
+    if (juce::Desktop::getInstance().getMousePosition() == p)
+        return true;
+    return runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
+}
+
 bool HostWindow::click (juce::Point<float> design, int repeat)
 {
-    const auto p = screenPoint (design);
-    return runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y), "click", "--repeat",
-                        juce::String (repeat), "--delay", "60", "1"});
+    return moveTo (screenPoint (design))
+           && runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", "1"});
 }
 
 bool HostWindow::drag (juce::Point<float> design, int upPixels)

@@ -76,6 +76,7 @@ public:
     juce::Image screenshot() const;
 
 private:
+    bool moveTo (juce::Point<int> screenPosition);
     void componentMovedOrResized (juce::Component&, bool, bool) override;
 
     std::unique_ptr<juce::AudioProcessorEditor> pluginEditor;
