@@ -97,6 +97,12 @@ TEST_F (HostEditor, AHostResizeStoresTheScaleAndTheNextEditorOpensAtIt)
         window.editor().setSize (1500, 519); // the host drags its window wider
         ASSERT_TRUE (window.waitForSize (1500, 519));
         EXPECT_DOUBLE_EQ (storedScale(), 1.5);
+
+        // The grown window is painted all over, also where nothing changes by itself.
+        pumpMessages (500);
+        const auto grown = window.screenshot();
+        for (auto p : {juce::Point<int> (1300, 20), juce::Point<int> (1400, 500), juce::Point<int> (300, 500)})
+            EXPECT_NE (grown.getPixelAt (p.x, p.y).getARGB(), juce::Colours::black.getARGB()) << p.toString();
         plugin->getStateInformation (session);
     }
 

@@ -75,6 +75,9 @@ public:
     /** What the screen shows of the editor. */
     juce::Image screenshot() const;
 
+    /** Black: whatever part of the window the editor leaves unpainted shows as black. */
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
 private:
     bool moveTo (juce::Point<int> screenPosition);
     void componentMovedOrResized (juce::Component&, bool, bool) override;
