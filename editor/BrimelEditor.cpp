@@ -218,8 +218,11 @@ void BrimelEditor::resized()
     view.setTransform (juce::AffineTransform::scale (s));
 
     // Only the user's and the host's resizes are stored: a size the editor sets itself (to fit
-    // the display, say) must not overwrite the scale the user chose.
-    if (!inLayout && std::abs (s - scale) > 0.0001f)
+    // the display, say) must not overwrite the scale the user chose. A host that passes the
+    // editor's own size through its aspect ratio hands back a width one pixel off (1250 x 432 at
+    // 1.25 becomes 1249 x 432): that is still the editor's own size, not a choice to store.
+    const bool ownSizeRounded = std::abs (w - juce::roundToInt ((float) designWidth * scale)) <= 1;
+    if (!inLayout && !ownSizeRounded && std::abs (s - scale) > 0.0001f)
     {
         scale = s;
         processor.platform.setUiScale (s);

@@ -124,6 +124,12 @@ TEST_F (Editor, UserAndHostResizesStoreTheScaleAndTheLimitsKeepTheAspect)
     EXPECT_EQ (editor.getWidth(), 1250);
     EXPECT_EQ (editor.getHeight(), 432); // 432.5 rounds to even
     EXPECT_FLOAT_EQ (processor.platform.getUiScale(), 1.25f);
+
+    // A host that runs that size through the aspect ratio hands back 1249 x 432: not a choice.
+    editor.setSize (1249, 432);
+    EXPECT_FLOAT_EQ (processor.platform.getUiScale(), 1.25f);
+    editor.setSize (1252, 433);
+    EXPECT_FLOAT_EQ (processor.platform.getUiScale(), 1.252f);
 }
 
 TEST_F (Editor, TheDrawerChangesOnlyTheHeightAndOutlivesTheEditor)

@@ -146,8 +146,11 @@ TEST_F (HostEditor, AStoredScaleIsFittedToTheScreenAndKept)
     restoreOurState (*plugin, *state);
     pumpMessages (50);
 
+    // At 1.25 the editor asks for 1250 x 432 (432.5 rounded to even); the framework's VST3 wrapper
+    // passes that through the 1000 : 346 aspect ratio and may settle one pixel narrower.
     HostWindow window (*plugin);
-    EXPECT_TRUE (window.waitForSize (juce::roundToInt (1000.0f * expected), juce::roundToInt (346.0f * expected)));
+    EXPECT_TRUE (window.waitForSize (juce::roundToInt (1000.0f * expected), juce::roundToInt (346.0f * expected), 5000, 1))
+        << window.editor().getWidth() << " x " << window.editor().getHeight();
     EXPECT_DOUBLE_EQ (storedScale(), 2.0) << "a larger screen opens at 2 again";
 }
 

@@ -159,11 +159,11 @@ void HostWindow::componentMovedOrResized (juce::Component&, bool, bool wasResize
         setSize (pluginEditor->getWidth(), pluginEditor->getHeight());
 }
 
-bool HostWindow::waitForSize (int width, int height, int timeoutMs)
+bool HostWindow::waitForSize (int width, int height, int timeoutMs, int widthSlack)
 {
     // The plug-in's window reaches the screen a few turns of the loop after its size is known.
     const auto done = [&]
-    { return pluginEditor->getWidth() == width && pluginEditor->getHeight() == height && pluginEditor->isShowing(); };
+    { return std::abs (pluginEditor->getWidth() - width) <= widthSlack && pluginEditor->getHeight() == height && pluginEditor->isShowing(); };
     const bool sized = pumpUntil (done, timeoutMs);
     pumpMessages (100);
     return sized;
