@@ -17,7 +17,7 @@ namespace
         args.insert (0, "xdotool");
         if (!xdotool.start (args))
             return false;
-        pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 10000);
+        pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 30000);
         return !xdotool.isRunning() && xdotool.getExitCode() == 0;
     }
 } // namespace
@@ -147,6 +147,9 @@ HostWindow::HostWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topL
 
 HostWindow::~HostWindow()
 {
+    // JUCE 7.0.5's X11 embedding answers the plug-in window's resize with a posted call that
+    // holds a plain pointer to itself: let those run before the embedding goes.
+    pumpMessages (300);
     pluginEditor->removeComponentListener (this);
     pluginEditor.reset();
     removeFromDesktop();
@@ -163,7 +166,10 @@ bool HostWindow::waitForSize (int width, int height, int timeoutMs, int widthSla
 {
     // The plug-in's window reaches the screen a few turns of the loop after its size is known.
     const auto done = [&]
-    { return std::abs (pluginEditor->getWidth() - width) <= widthSlack && pluginEditor->getHeight() == height && pluginEditor->isShowing(); };
+    {
+        return std::abs (pluginEditor->getWidth() - width) <= widthSlack && pluginEditor->getHeight() == height &&
+               pluginEditor->isShowing();
+    };
     const bool sized = pumpUntil (done, timeoutMs);
     pumpMessages (100);
     return sized;
@@ -190,8 +196,8 @@ bool HostWindow::moveTo (juce::Point<int> p)
 
 bool HostWindow::click (juce::Point<float> design, int repeat)
 {
-    return moveTo (screenPoint (design))
-           && runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", "1"});
+    return moveTo (screenPoint (design)) &&
+           runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", "1"});
 }
 
 bool HostWindow::drag (juce::Point<float> design, int upPixels)

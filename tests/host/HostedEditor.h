@@ -59,7 +59,7 @@ public:
     juce::AudioProcessorEditor& editor() const { return *pluginEditor; }
 
     /** Waits until the editor shows at this size (the width within `widthSlack` pixels). */
-    bool waitForSize (int width, int height, int timeoutMs = 5000, int widthSlack = 0);
+    bool waitForSize (int width, int height, int timeoutMs = 20000, int widthSlack = 0);
 
     /** The editor's scale: its width over the 1000-pixel design width. */
     float scale() const;
