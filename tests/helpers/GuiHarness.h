@@ -4,6 +4,7 @@
 // key events through its peer, click real popup menus with xdotool and save snapshots as PNG.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ScreenGrab.h"
 
 namespace brimel::test
 {
@@ -122,9 +123,6 @@ private:
     juce::Component::SafePointer<juce::Component> window;
     juce::uint32 seenAtMs = 0;
 };
-
-/** The pixels the X server shows in `area` of the screen (null without a display). */
-juce::Image grabScreen (juce::Rectangle<int> area);
 
 /** The screen position of a point inside a component. */
 juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> local);

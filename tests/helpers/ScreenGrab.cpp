@@ -2,7 +2,7 @@
 // only what a component would paint into a snapshot. Kept apart because Xlib's macros clash
 // with JUCE names; libX11 is opened at run time, as JUCE itself does.
 
-#include "GuiHarness.h"
+#include "ScreenGrab.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
