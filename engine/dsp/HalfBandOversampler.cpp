@@ -158,11 +158,77 @@ void HalfBandOversampler::reset() noexcept
         thiranInput[c] = thiranOutput[c] = 0.0f;
 }
 
+namespace
+{
+// A block through a cascade of a known number of sections: the sections' states stay in
+// registers for the whole block instead of going to memory and back at every sample.
+template <int Sections, bool ExtraDirect, typename Load, typename Store>
+BRIMEL_INLINE void runSections (HalfBandOversampler::Cascade& c, int numSamples, Load&& load, Store&& store) noexcept
+{
+    Float4 alphas[Sections], states[Sections];
+    for (int k = 0; k < Sections; ++k)
+    {
+        alphas[k] = c.alphas[(size_t) k];
+        states[k] = c.states[(size_t) k];
+    }
+    const auto extraAlpha = c.extraAlpha;
+    auto extraState = c.extraState;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto input = load (i);
+        for (int k = 0; k < Sections; ++k)
+        {
+            const auto output = alphas[k] * input + states[k];
+            states[k] = input - alphas[k] * output;
+            input = output;
+        }
+
+        if (ExtraDirect)
+        {
+            const auto output = extraAlpha * input + extraState;
+            extraState = input - extraAlpha * output;
+            input = output.lowWithHighOf (input);
+        }
+
+        store (i, input);
+    }
+
+    for (int k = 0; k < Sections; ++k)
+        c.states[(size_t) k] = states[k];
+    c.extraState = extraState;
+}
+
+template <typename Load, typename Store>
+BRIMEL_INLINE void runCascade (HalfBandOversampler::Cascade& c, int numSamples, Load&& load, Store&& store) noexcept
+{
+    switch (c.alphas.size() * 2 + (c.extraDirect ? 1 : 0))
+    {
+        case 2: return runSections<1, false> (c, numSamples, load, store);
+        case 3: return runSections<1, true> (c, numSamples, load, store);
+        case 4: return runSections<2, false> (c, numSamples, load, store);
+        case 5: return runSections<2, true> (c, numSamples, load, store);
+        case 6: return runSections<3, false> (c, numSamples, load, store);
+        case 7: return runSections<3, true> (c, numSamples, load, store);
+        case 8: return runSections<4, false> (c, numSamples, load, store);
+        case 9: return runSections<4, true> (c, numSamples, load, store);
+        case 10: return runSections<5, false> (c, numSamples, load, store);
+        case 11: return runSections<5, true> (c, numSamples, load, store);
+        case 12: return runSections<6, false> (c, numSamples, load, store);
+        case 13: return runSections<6, true> (c, numSamples, load, store);
+        default:
+            for (int i = 0; i < numSamples; ++i)
+                store (i, c.process (load (i)));
+    }
+}
+} // namespace
+
 BRIMEL_AUDIO_LOOP void HalfBandOversampler::upStage (Stage& stage, const float* in, int numSamples) noexcept
 {
     auto* out = stage.interleaved.data();
-    for (int i = 0; i < numSamples; ++i)
-        stage.up.process (Float4::pairTwice (in + 2 * i)).store (out + 4 * i);
+    runCascade (
+        stage.up, numSamples, [in] (int i) { return Float4::pairTwice (in + 2 * i); },
+        [out] (int i, Float4 paths) { paths.store (out + 4 * i); });
 
     stage.up.snapStatesToZero();
 }
@@ -173,12 +239,13 @@ BRIMEL_AUDIO_LOOP void HalfBandOversampler::downStage (Stage& stage, float* out,
     const auto half = Float4::of (0.5f, 0.5f, 0.5f, 0.5f);
     auto delay = stage.downDelay;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto paths = stage.down.process (Float4::load (in + 4 * i));
-        ((delay + paths) * half).storeLowPair (out + 2 * i);
-        delay = paths.highHalf();
-    }
+    runCascade (
+        stage.down, numSamples, [in] (int i) { return Float4::load (in + 4 * i); },
+        [out, half, &delay] (int i, Float4 paths)
+        {
+            ((delay + paths) * half).storeLowPair (out + 2 * i);
+            delay = paths.highHalf();
+        });
 
     stage.downDelay = delay;
     stage.down.snapStatesToZero();
