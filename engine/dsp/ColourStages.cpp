@@ -114,6 +114,7 @@ ColourLanes<double> colourLanes (const ColourChannel& c) noexcept
     ColourLanes<double> lanes;
     lanes.headroomGain = c.headroomGain;
     lanes.inverseHeadroomGain = 1.0 / c.headroomGain;
+    lanes.unityHeadroom = c.headroomGain == 1.0;
     lanes.inputStage = saturationLanes (c.inputStage);
     lanes.outputStage = saturationLanes (c.outputStage);
     lanes.shaper1 = shaperLanes (c.shaper1);
@@ -138,6 +139,7 @@ ColourLanes<simd::Double2> colourLanes (const ColourChannel& a, const ColourChan
     ColourLanes<simd::Double2> lanes;
     lanes.headroomGain = pair (l.headroomGain, r.headroomGain);
     lanes.inverseHeadroomGain = pair (l.inverseHeadroomGain, r.inverseHeadroomGain);
+    lanes.unityHeadroom = l.unityHeadroom && r.unityHeadroom;
     lanes.inputStage = pair (l.inputStage, r.inputStage);
     lanes.outputStage = pair (l.outputStage, r.outputStage);
     lanes.shaper1 = pair (l.shaper1, r.shaper1);
