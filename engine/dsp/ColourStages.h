@@ -71,7 +71,7 @@ template <typename T>
 struct SaturationLanes
 {
     T splitCoef, lowBand, dcPole, lastU, lastY, drive;
-    T inverseDrive; // the saturated level: 1 / drive
+    T inverseDrive;  // the saturated level: 1 / drive
     bool saturating; // drive above 0 (in every lane)
 };
 
@@ -134,7 +134,7 @@ BRIMEL_INLINE T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
     // computed when a lane needs it.
     const auto gentle = b < 4.0;
     T shapedA = (1.0 - (0.01 - 0.00015 * b) * b) * a;
-    if (! simd::allLanes (gentle))
+    if (!simd::allLanes (gentle))
         shapedA = simd::select (gentle, shapedA, a / simd::sqrt (1.0 + 0.02 * b));
     a = shapedA;
 
