@@ -36,15 +36,33 @@ constexpr int colourGlidePiece = 16;
 constexpr int dryPrimeLength = 1024;
 
 // The output colour's low-pass (transposed direct form II), on a float block.
-void runLowPass (brimel::ColourChannel::LowPass& lp, float* data, size_t numSamples) noexcept
+inline float lowPassSample (brimel::ColourChannel::LowPass& lp, float x) noexcept
 {
+    const auto v = (double) x;
+    const auto y = lp.b0 * v + lp.z1;
+    lp.z1 = lp.b1 * v - lp.a1 * y + lp.z2;
+    lp.z2 = lp.b2 * v - lp.a2 * y;
+    return (float) y;
+}
+
+// Both channels in one loop, so that their two feedback chains overlap.
+void runLowPass (brimel::ColourChannel::LowPass* lp, juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numSamples = block.getNumSamples();
+    auto* left = block.getChannelPointer (0);
+
+    if (block.getNumChannels() < 2)
+    {
+        for (size_t i = 0; i < numSamples; ++i)
+            left[i] = lowPassSample (lp[0], left[i]);
+        return;
+    }
+
+    auto* right = block.getChannelPointer (1);
     for (size_t i = 0; i < numSamples; ++i)
     {
-        const auto v = (double) data[i];
-        const auto y = lp.b0 * v + lp.z1;
-        lp.z1 = lp.b1 * v - lp.a1 * y + lp.z2;
-        lp.z2 = lp.b2 * v - lp.a2 * y;
-        data[i] = (float) y;
+        left[i] = lowPassSample (lp[0], left[i]);
+        right[i] = lowPassSample (lp[1], right[i]);
     }
 }
 } // namespace
@@ -394,9 +412,8 @@ void BrimelProcessor::runDryFilters (juce::dsp::AudioBlock<float>& block) noexce
     auto& oversampler = *dryOversamplers[osIndex];
     auto up = oversampler.processSamplesUp (block);
 
-    for (size_t c = 0; c < up.getNumChannels(); ++c)
-        if (alignedDryLowPass[c].b1 != 0.0)
-            runLowPass (alignedDryLowPass[c], up.getChannelPointer (c), up.getNumSamples());
+    if (alignedDryLowPass[0].b1 != 0.0) // a pass-through at rates up to 75,555 Hz
+        runLowPass (alignedDryLowPass, up);
 
     oversampler.processSamplesDown (block);
 }

@@ -255,7 +255,7 @@ CompressorLanes CellCompressor::beginBlock (int numChannels, int numSamples) noe
 
     // A single channel runs in both lanes; a fully linked pair runs cell 0 in both.
     const int channel1 = n == 2 ? 1 : 0;
-    const int cell1 = (n == 2 && ! l.fullLink) ? 1 : 0;
+    const int cell1 = (n == 2 && !l.fullLink) ? 1 : 0;
     auto both = [channel1] (const double* perChannel) { return Double2 (perChannel[0], perChannel[channel1]); };
 
     l.shelfB0 = Double2 (hfShelf[0].b0, hfShelf[channel1].b0);
@@ -299,12 +299,12 @@ void CellCompressor::endBlock (const CompressorLanes& l) noexcept
     auto lane = [] (simd::Double2 v, int j) { return j == 0 ? v.lane0() : v.lane1(); };
 
     // A fully linked pair keeps cell 1 a copy of cell 0 once a sample has run.
-    const bool storeSecondCell = l.stereo && (! l.fullLink || l.numSamples > 0);
+    const bool storeSecondCell = l.stereo && (!l.fullLink || l.numSamples > 0);
     storeCellState (l.cells, cells[0], storeSecondCell ? &cells[1] : nullptr);
 
     for (int j = 0; j < n; ++j)
     {
-        if (j == 1 && ! storeSecondCell)
+        if (j == 1 && !storeSecondCell)
             break;
         cellReduction[j] = lane (l.reduction, j);
         cellGain[j] = l.gainOf (cellReduction[j]);

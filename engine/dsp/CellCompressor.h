@@ -47,7 +47,10 @@ struct CompressorLanes
     Double2 catchPeak, catchRef, catchGain;
 
     /** The gain that belongs to a reduction: 1 / (1 + r), never below the floor. */
-    double gainOf (double r) const noexcept { return r >= largestReduction ? gainFloor : std::max (1.0 / (1.0 + r), gainFloor); }
+    double gainOf (double r) const noexcept
+    {
+        return r >= largestReduction ? gainFloor : std::max (1.0 / (1.0 + r), gainFloor);
+    }
 
 private:
     void updateAutoGain() noexcept;

@@ -96,7 +96,8 @@ inline T updateCellDirect (CellLanes<T>& c, T u) noexcept
 
     const T target = simd::min (c.level * 0.5, T (1.0));
     const auto charging = target > c.memoryCharge;
-    c.memoryCharge = c.memoryCharge + (target - c.memoryCharge) * simd::select (charging, c.memoryUpCoef, c.memoryDownCoef);
+    c.memoryCharge =
+        c.memoryCharge + (target - c.memoryCharge) * simd::select (charging, c.memoryUpCoef, c.memoryDownCoef);
 
     T attack = c.attackRate + c.attackPerCharge * c.memoryCharge;
     T slowAttack = c.slowAttackRate + c.slowAttackPerCharge * c.memoryCharge;

@@ -74,13 +74,21 @@ namespace
         s.lastY = lanes.lastY;
     }
 
-    simd::Double2 pair (double a, double b) noexcept { return {a, b}; }
+    simd::Double2 pair (double a, double b) noexcept
+    {
+        return {a, b};
+    }
 
     SaturationLanes<simd::Double2> pair (const SaturationLanes<double>& a, const SaturationLanes<double>& b) noexcept
     {
-        return {pair (a.splitCoef, b.splitCoef), pair (a.lowBand, b.lowBand), pair (a.dcPole, b.dcPole),
-                pair (a.lastU, b.lastU),         pair (a.lastY, b.lastY),     pair (a.drive, b.drive),
-                pair (a.inverseDrive, b.inverseDrive), a.saturating && b.saturating};
+        return {pair (a.splitCoef, b.splitCoef),
+                pair (a.lowBand, b.lowBand),
+                pair (a.dcPole, b.dcPole),
+                pair (a.lastU, b.lastU),
+                pair (a.lastY, b.lastY),
+                pair (a.drive, b.drive),
+                pair (a.inverseDrive, b.inverseDrive),
+                a.saturating && b.saturating};
     }
 
     ShaperLanes<simd::Double2> pair (const ShaperLanes<double>& a, const ShaperLanes<double>& b) noexcept
@@ -91,8 +99,8 @@ namespace
 
     bool isPassThrough (const ColourChannel::LowPass& lp) noexcept
     {
-        return lp.b0 == 1.0 && lp.b1 == 0.0 && lp.b2 == 0.0 && lp.a1 == 0.0 && lp.a2 == 0.0 && lp.z1 == 0.0
-               && lp.z2 == 0.0;
+        return lp.b0 == 1.0 && lp.b1 == 0.0 && lp.b2 == 0.0 && lp.a1 == 0.0 && lp.a2 == 0.0 && lp.z1 == 0.0 &&
+               lp.z2 == 0.0;
     }
 } // namespace
 
@@ -114,6 +122,7 @@ ColourLanes<double> colourLanes (const ColourChannel& c) noexcept
     ColourLanes<double> lanes;
     lanes.headroomGain = c.headroomGain;
     lanes.inverseHeadroomGain = 1.0 / c.headroomGain;
+    lanes.unityHeadroom = c.headroomGain == 1.0;
     lanes.inputStage = saturationLanes (c.inputStage);
     lanes.outputStage = saturationLanes (c.outputStage);
     lanes.shaper1 = shaperLanes (c.shaper1);
@@ -125,7 +134,7 @@ ColourLanes<double> colourLanes (const ColourChannel& c) noexcept
     lanes.lpA2 = c.lowPass.a2;
     lanes.lpZ1 = c.lowPass.z1;
     lanes.lpZ2 = c.lowPass.z2;
-    lanes.lowPassActive = ! isPassThrough (c.lowPass);
+    lanes.lowPassActive = !isPassThrough (c.lowPass);
     lanes.dcR = c.dcBlock.r;
     lanes.dcX1 = c.dcBlock.x1;
     lanes.dcY1 = c.dcBlock.y1;
@@ -138,6 +147,7 @@ ColourLanes<simd::Double2> colourLanes (const ColourChannel& a, const ColourChan
     ColourLanes<simd::Double2> lanes;
     lanes.headroomGain = pair (l.headroomGain, r.headroomGain);
     lanes.inverseHeadroomGain = pair (l.inverseHeadroomGain, r.inverseHeadroomGain);
+    lanes.unityHeadroom = l.unityHeadroom && r.unityHeadroom;
     lanes.inputStage = pair (l.inputStage, r.inputStage);
     lanes.outputStage = pair (l.outputStage, r.outputStage);
     lanes.shaper1 = pair (l.shaper1, r.shaper1);

@@ -71,7 +71,7 @@ template <typename T>
 struct SaturationLanes
 {
     T splitCoef, lowBand, dcPole, lastU, lastY, drive;
-    T inverseDrive; // the saturated level: 1 / drive
+    T inverseDrive;  // the saturated level: 1 / drive
     bool saturating; // drive above 0 (in every lane)
 };
 
@@ -89,6 +89,7 @@ template <typename T>
 struct ColourLanes
 {
     T headroomGain, inverseHeadroomGain;
+    bool unityHeadroom; // a headroom gain of 1 (in every lane): no scaling at all
     SaturationLanes<T> inputStage, outputStage;
     ShaperLanes<T> shaper1, shaper2;
     T lpB0, lpB1, lpB2, lpA1, lpA2, lpZ1, lpZ2;
@@ -133,7 +134,7 @@ BRIMEL_INLINE T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
     // computed when a lane needs it.
     const auto gentle = b < 4.0;
     T shapedA = (1.0 - (0.01 - 0.00015 * b) * b) * a;
-    if (! simd::allLanes (gentle))
+    if (!simd::allLanes (gentle))
         shapedA = simd::select (gentle, shapedA, a / simd::sqrt (1.0 + 0.02 * b));
     a = shapedA;
 
@@ -146,13 +147,15 @@ BRIMEL_INLINE T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
 template <typename T>
 BRIMEL_INLINE T processInputColour (ColourLanes<T>& c, T x) noexcept
 {
+    if (c.unityHeadroom)
+        return applyLowBandSaturation (c.inputStage, x);
     return applyLowBandSaturation (c.inputStage, x * c.headroomGain) * c.inverseHeadroomGain;
 }
 
 template <typename T>
 BRIMEL_INLINE T processOutputColour (ColourLanes<T>& c, T x) noexcept
 {
-    auto v = x * c.headroomGain;
+    auto v = c.unityHeadroom ? x : x * c.headroomGain;
     v = shapeHarmonics (c.shaper1, v);
     v = shapeHarmonics (c.shaper2, v);
     v = applyLowBandSaturation (c.outputStage, v);
@@ -168,7 +171,7 @@ BRIMEL_INLINE T processOutputColour (ColourLanes<T>& c, T x) noexcept
     const T out = v - c.dcX1 + c.dcR * c.dcY1;
     c.dcX1 = v;
     c.dcY1 = out;
-    return out * c.inverseHeadroomGain;
+    return c.unityHeadroom ? out : out * c.inverseHeadroomGain;
 }
 
 } // namespace brimel

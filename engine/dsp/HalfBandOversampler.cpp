@@ -9,18 +9,31 @@ using simd::Float4;
 
 namespace
 {
-// The framework's maximum-quality settings for stage n: transition width and stop-band level.
-float upTransition (int n) noexcept { return 0.10f * (n == 0 ? 0.5f : 1.0f); }
-float downTransition (int n) noexcept { return 0.12f * (n == 0 ? 0.5f : 1.0f); }
-float upStopband (int n) noexcept { return -90.0f + 10.0f * (float) n; }
-float downStopband (int n) noexcept { return -75.0f + 10.0f * (float) n; }
+    // The framework's maximum-quality settings for stage n: transition width and stop-band level.
+    float upTransition (int n) noexcept
+    {
+        return 0.10f * (n == 0 ? 0.5f : 1.0f);
+    }
+    float downTransition (int n) noexcept
+    {
+        return 0.12f * (n == 0 ? 0.5f : 1.0f);
+    }
+    float upStopband (int n) noexcept
+    {
+        return -90.0f + 10.0f * (float) n;
+    }
+    float downStopband (int n) noexcept
+    {
+        return -75.0f + 10.0f * (float) n;
+    }
 
-// Filter states below this size are cleared after each block, as the framework does.
-constexpr float snapLimit = 1.0e-8f;
+    // Filter states below this size are cleared after each block, as the framework does.
+    constexpr float snapLimit = 1.0e-8f;
 } // namespace
 
 //==============================================================================
-void HalfBandOversampler::Cascade::design (const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
+void HalfBandOversampler::Cascade::design (
+    const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
 {
     // One list, direct path first, then the delayed path without its pure delay; the first
     // half (rounded up) runs on the even phase, the rest on the odd phase.
@@ -71,7 +84,7 @@ BRIMEL_INLINE Float4 HalfBandOversampler::Cascade::process (Float4 input) noexce
         input = output;
     }
 
-    if (! extraDirect)
+    if (!extraDirect)
         return input;
 
     const auto output = extraAlpha * input + extraState;
@@ -95,15 +108,16 @@ HalfBandOversampler::HalfBandOversampler (int numStages)
     for (int n = 0; n < numStages; ++n)
     {
         using Design = juce::dsp::FilterDesign<float>;
-        stages[(size_t) n].up.design (Design::designIIRLowpassHalfBandPolyphaseAllpassMethod (upTransition (n), upStopband (n)));
+        stages[(size_t) n].up.design (
+            Design::designIIRLowpassHalfBandPolyphaseAllpassMethod (upTransition (n), upStopband (n)));
         stages[(size_t) n].down.design (
             Design::designIIRLowpassHalfBandPolyphaseAllpassMethod (downTransition (n), downStopband (n)));
     }
 
     // The filters' own delay, as the framework states it, and the allpass delay that rounds it
     // up to whole samples.
-    filterLatency = juce::dsp::Oversampling<float> (2, (size_t) numStages,
-                                                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+    filterLatency = juce::dsp::Oversampling<float> (
+                        2, (size_t) numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
                         .getLatencyInSamples();
 
     fractionalDelay = 1.0f - (filterLatency - std::floor (filterLatency));
@@ -158,11 +172,90 @@ void HalfBandOversampler::reset() noexcept
         thiranInput[c] = thiranOutput[c] = 0.0f;
 }
 
+namespace
+{
+    // A block through a cascade of a known number of sections: the sections' states stay in
+    // registers for the whole block instead of going to memory and back at every sample.
+    template <int Sections, bool ExtraDirect, typename Load, typename Store>
+    BRIMEL_INLINE void runSections (HalfBandOversampler::Cascade& c, int numSamples, Load&& load,
+                                    Store&& store) noexcept
+    {
+        Float4 alphas[Sections], states[Sections];
+        for (int k = 0; k < Sections; ++k)
+        {
+            alphas[k] = c.alphas[(size_t) k];
+            states[k] = c.states[(size_t) k];
+        }
+        const auto extraAlpha = c.extraAlpha;
+        auto extraState = c.extraState;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto input = load (i);
+            for (int k = 0; k < Sections; ++k)
+            {
+                const auto output = alphas[k] * input + states[k];
+                states[k] = input - alphas[k] * output;
+                input = output;
+            }
+
+            if (ExtraDirect)
+            {
+                const auto output = extraAlpha * input + extraState;
+                extraState = input - extraAlpha * output;
+                input = output.lowWithHighOf (input);
+            }
+
+            store (i, input);
+        }
+
+        for (int k = 0; k < Sections; ++k)
+            c.states[(size_t) k] = states[k];
+        c.extraState = extraState;
+    }
+
+    template <typename Load, typename Store>
+    BRIMEL_INLINE void runCascade (HalfBandOversampler::Cascade& c, int numSamples, Load&& load, Store&& store) noexcept
+    {
+        switch (c.alphas.size() * 2 + (c.extraDirect ? 1 : 0))
+        {
+            case 2:
+                return runSections<1, false> (c, numSamples, load, store);
+            case 3:
+                return runSections<1, true> (c, numSamples, load, store);
+            case 4:
+                return runSections<2, false> (c, numSamples, load, store);
+            case 5:
+                return runSections<2, true> (c, numSamples, load, store);
+            case 6:
+                return runSections<3, false> (c, numSamples, load, store);
+            case 7:
+                return runSections<3, true> (c, numSamples, load, store);
+            case 8:
+                return runSections<4, false> (c, numSamples, load, store);
+            case 9:
+                return runSections<4, true> (c, numSamples, load, store);
+            case 10:
+                return runSections<5, false> (c, numSamples, load, store);
+            case 11:
+                return runSections<5, true> (c, numSamples, load, store);
+            case 12:
+                return runSections<6, false> (c, numSamples, load, store);
+            case 13:
+                return runSections<6, true> (c, numSamples, load, store);
+            default:
+                for (int i = 0; i < numSamples; ++i)
+                    store (i, c.process (load (i)));
+        }
+    }
+} // namespace
+
 BRIMEL_AUDIO_LOOP void HalfBandOversampler::upStage (Stage& stage, const float* in, int numSamples) noexcept
 {
     auto* out = stage.interleaved.data();
-    for (int i = 0; i < numSamples; ++i)
-        stage.up.process (Float4::pairTwice (in + 2 * i)).store (out + 4 * i);
+    runCascade (
+        stage.up, numSamples, [in] (int i) { return Float4::pairTwice (in + 2 * i); },
+        [out] (int i, Float4 paths) { paths.store (out + 4 * i); });
 
     stage.up.snapStatesToZero();
 }
@@ -173,18 +266,20 @@ BRIMEL_AUDIO_LOOP void HalfBandOversampler::downStage (Stage& stage, float* out,
     const auto half = Float4::of (0.5f, 0.5f, 0.5f, 0.5f);
     auto delay = stage.downDelay;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto paths = stage.down.process (Float4::load (in + 4 * i));
-        ((delay + paths) * half).storeLowPair (out + 2 * i);
-        delay = paths.highHalf();
-    }
+    runCascade (
+        stage.down, numSamples, [in] (int i) { return Float4::load (in + 4 * i); },
+        [out, half, &delay] (int i, Float4 paths)
+        {
+            ((delay + paths) * half).storeLowPair (out + 2 * i);
+            delay = paths.highHalf();
+        });
 
     stage.downDelay = delay;
     stage.down.snapStatesToZero();
 }
 
-juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+juce::dsp::AudioBlock<float>
+HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
     upChannels = (int) std::min<size_t> (input.getNumChannels(), 2);
     const auto n = (int) input.getNumSamples();
@@ -233,7 +328,7 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
         downStage (stages[s], s > 0 ? stages[s - 1].interleaved.data() : hostInterleaved.data(), length);
     }
 
-    const auto channels = (int) std::min<size_t> ({ output.getNumChannels(), (size_t) 2, (size_t) upChannels });
+    const auto channels = (int) std::min<size_t> ({output.getNumChannels(), (size_t) 2, (size_t) upChannels});
     const auto n = std::min ((int) output.getNumSamples(), length);
     for (int c = 0; c < channels; ++c)
     {

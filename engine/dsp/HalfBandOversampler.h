@@ -37,7 +37,6 @@ public:
 
     size_t getOversamplingFactor() const noexcept { return (size_t) 1 << stages.size(); }
 
-private:
     /** One half-band stage in one direction: the direct path's allpass sections in lanes 0 and 1
         (left, right), the delayed path's in lanes 2 and 3. The direct path can hold one section
         more than the delayed one; that section runs alone after the shared ones. */
@@ -60,6 +59,7 @@ private:
         std::vector<float> interleaved;                // this stage's output: left, right per sample
     };
 
+private:
     void upStage (Stage& stage, const float* interleavedIn, int numSamples) noexcept;
     void downStage (Stage& stage, float* interleavedOut, int numSamples) noexcept;
 

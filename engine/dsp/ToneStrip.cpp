@@ -60,7 +60,7 @@ BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChanne
     const auto lanesAtStart = compressor.beginBlock (n, numSamples);
     auto colourPair = colourAtStart;
     auto lanes = lanesAtStart;
-    const bool colourOut = ! listen;
+    const bool colourOut = !listen;
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -32,23 +32,50 @@ struct Setting
 std::vector<Setting> settings()
 {
     return {
-        { "defaults", {} },
-        { "heavy",
-          { { "peakReduction", 80.0f }, { "mode", 1.0f }, { "hf", 50.0f }, { "cell", 2.0f }, { "memory", 150.0f },
-            { "recovery", 2.0f }, { "headroom", 24.0f }, { "linkAmt", 50.0f }, { "scHpf", 100.0f },
-            { "catch", 60.0f }, { "autoGain", 1.0f }, { "drive", 5.0f } } },
-        { "vintage M/S",
-          { { "peakReduction", 65.0f }, { "cell", 0.0f }, { "stereoMode", 2.0f }, { "unitSerial", 42.0f },
-            { "tolerance", 2.0f }, { "gain", 55.0f }, { "headroom", 12.0f }, { "drive", 10.0f } } },
-        { "dual, full catch",
-          { { "peakReduction", 85.0f }, { "stereoMode", 1.0f }, { "hf", 100.0f }, { "catch", 100.0f },
-            { "scHpf", 120.0f }, { "recovery", 0.25f }, { "drive", 2.5f }, { "outTrim", -3.0f } } },
-        { "half link, limit",
-          { { "peakReduction", 75.0f }, { "mode", 1.0f }, { "linkAmt", 50.0f }, { "catch", 30.0f },
-            { "memory", 200.0f }, { "autoGain", 1.0f }, { "cell", 0.0f }, { "recovery", 4.0f } } },
-        { "delta", { { "peakReduction", 80.0f }, { "delta", 1.0f }, { "drive", 6.0f } } },
-        { "side-chain listen", { { "peakReduction", 70.0f }, { "scListen", 1.0f }, { "hf", 40.0f }, { "scHpf", 300.0f } } },
-        { "mono", { { "peakReduction", 78.0f }, { "catch", 50.0f }, { "drive", 4.0f }, { "hf", 30.0f } }, true },
+        {"defaults", {}},
+        {"heavy",
+         {{"peakReduction", 80.0f},
+          {"mode", 1.0f},
+          {"hf", 50.0f},
+          {"cell", 2.0f},
+          {"memory", 150.0f},
+          {"recovery", 2.0f},
+          {"headroom", 24.0f},
+          {"linkAmt", 50.0f},
+          {"scHpf", 100.0f},
+          {"catch", 60.0f},
+          {"autoGain", 1.0f},
+          {"drive", 5.0f}}},
+        {"vintage M/S",
+         {{"peakReduction", 65.0f},
+          {"cell", 0.0f},
+          {"stereoMode", 2.0f},
+          {"unitSerial", 42.0f},
+          {"tolerance", 2.0f},
+          {"gain", 55.0f},
+          {"headroom", 12.0f},
+          {"drive", 10.0f}}},
+        {"dual, full catch",
+         {{"peakReduction", 85.0f},
+          {"stereoMode", 1.0f},
+          {"hf", 100.0f},
+          {"catch", 100.0f},
+          {"scHpf", 120.0f},
+          {"recovery", 0.25f},
+          {"drive", 2.5f},
+          {"outTrim", -3.0f}}},
+        {"half link, limit",
+         {{"peakReduction", 75.0f},
+          {"mode", 1.0f},
+          {"linkAmt", 50.0f},
+          {"catch", 30.0f},
+          {"memory", 200.0f},
+          {"autoGain", 1.0f},
+          {"cell", 0.0f},
+          {"recovery", 4.0f}}},
+        {"delta", {{"peakReduction", 80.0f}, {"delta", 1.0f}, {"drive", 6.0f}}},
+        {"side-chain listen", {{"peakReduction", 70.0f}, {"scListen", 1.0f}, {"hf", 40.0f}, {"scHpf", 300.0f}}},
+        {"mono", {{"peakReduction", 78.0f}, {"catch", 50.0f}, {"drive", 4.0f}, {"hf", 30.0f}}, true},
     };
 }
 
@@ -61,8 +88,8 @@ struct Mode
 };
 
 const Mode modes[] = {
-    { "1x", 0.0f, false, false },     { "2x", 1.0f, false, false }, { "4x", 2.0f, false, false },
-    { "8x", 3.0f, false, false },     { "zero latency", 3.0f, true, true },
+    {"1x", 0.0f, false, false}, {"2x", 1.0f, false, false},         {"4x", 2.0f, false, false},
+    {"8x", 3.0f, false, false}, {"zero latency", 3.0f, true, true},
 };
 
 constexpr size_t goldenSettings = 3;
@@ -85,9 +112,12 @@ juce::AudioBuffer<float> programme (int channels)
         const auto swell = 0.25 + 0.5 * 0.5 * (1.0 - std::cos (2.0 * pi * 4.0 * t));
         const auto burst = (i >= 5000 && i < 5600) ? 0.9 : 0.0;
         const auto rumble = 0.2 * std::sin (2.0 * pi * 45.0 * t);
-        audio.setSample (0, i, (float) (swell * std::sin (2.0 * pi * 220.0 * t) + burst * std::sin (2.0 * pi * 3100.0 * t) + rumble));
+        audio.setSample (
+            0, i,
+            (float) (swell * std::sin (2.0 * pi * 220.0 * t) + burst * std::sin (2.0 * pi * 3100.0 * t) + rumble));
         if (channels > 1)
-            audio.setSample (1, i, (float) (0.7 * swell * std::sin (2.0 * pi * 330.0 * t + 0.3) + 0.5 * burst - rumble));
+            audio.setSample (1, i,
+                             (float) (0.7 * swell * std::sin (2.0 * pi * 330.0 * t + 0.3) + 0.5 * burst - rumble));
     }
     return audio;
 }
@@ -98,7 +128,7 @@ std::vector<float> render (const Setting& setting, const Mode& mode)
     BrimelProcessor processor;
     if (setting.mono)
     {
-        EXPECT_TRUE (processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+        EXPECT_TRUE (processor.setBusesLayout ({{juce::AudioChannelSet::mono()}, {juce::AudioChannelSet::mono()}}));
     }
 
     set (processor, "unitSerial", 1.0f);
@@ -110,7 +140,7 @@ std::vector<float> render (const Setting& setting, const Mode& mode)
 
     auto audio = programme (setting.mono ? 1 : 2);
     juce::MidiBuffer midi;
-    const int sizes[] = { 512, 97, 300, 1, 511 };
+    const int sizes[] = {512, 97, 300, 1, 511};
     for (int start = 0, k = 0; start < runLength; k = (k + 1) % 5)
     {
         const auto length = juce::jmin (sizes[k], runLength - start);
@@ -126,7 +156,10 @@ std::vector<float> render (const Setting& setting, const Mode& mode)
     return recorded;
 }
 
-juce::File fixture() { return juce::File (BRIMEL_RECORDED_OUTPUTS); }
+juce::File fixture()
+{
+    return juce::File (BRIMEL_RECORDED_OUTPUTS);
+}
 
 // Every case's samples, one after the other, as little-endian 32-bit floats.
 std::vector<float> readFixture()
@@ -162,7 +195,7 @@ TEST (RecordedOutputs, EveryFactorAndZeroLatencyStayWithinAMillionthOfTheRecordi
             for (size_t k = 0; k < got.size(); ++k)
             {
                 const auto difference = std::abs (got[k] - expected[position + k]);
-                if (! (difference <= worst)) // NaN counts as the worst
+                if (!(difference <= worst)) // NaN counts as the worst
                 {
                     worst = difference;
                     worstIndex = k;

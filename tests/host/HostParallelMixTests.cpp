@@ -100,7 +100,7 @@ std::vector<double> responseAtMix (double rate, int osIndex, float mix, const st
     const int warmUp = (int) rate / 4, measured = 2 * (int) rate;
     const auto input = whiteNoise (warmUp + measured, 31);
     auto output = input;
-    processInBlocks (*plugin, output, { 512 });
+    processInBlocks (*plugin, output, {512});
     plugin->releaseResources();
 
     return transferMagnitudeDb (input.getReadPointer (0, warmUp), output.getReadPointer (0, warmUp), measured, rate,
@@ -112,8 +112,8 @@ TEST (HostParallelMix, HalfMixStaysWithinOneDecibelOfTheMeanOfFullAndNoMixAtEver
     const auto frequencies = bandFrequencies();
 
     std::cout << "rate   factor  mix50 at 15 kHz  largest deviation\n";
-    for (const double rate : { 44100.0, 48000.0 })
-        for (const int osIndex : { 1, 2, 3 })
+    for (const double rate : {44100.0, 48000.0})
+        for (const int osIndex : {1, 2, 3})
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (1 << osIndex) + "x");
             const auto wet = responseAtMix (rate, osIndex, 1.0f, frequencies);

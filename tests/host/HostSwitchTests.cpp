@@ -20,7 +20,10 @@ constexpr double rate = 48000.0;
 constexpr double toneHz = 220.0;
 constexpr int blockSize = 512;
 
-clap_id idOf (const char* id) { return (clap_id) (juce::String (id).hashCode() & 0x7fffffff); }
+clap_id idOf (const char* id)
+{
+    return (clap_id) (juce::String (id).hashCode() & 0x7fffffff);
+}
 
 // CLAP carries stepped parameters in their own units and continuous ones normalised; the
 // continuous ones used here have linear ranges.
@@ -30,7 +33,7 @@ double clapValue (const char* id, double plain)
     {
         const char* id;
         double low, high;
-    } continuous[] = { { "peakReduction", 0, 100 }, { "headroom", 12, 24 }, { "drive", 0, 10 }, { "mix", 0, 100 } };
+    } continuous[] = {{"peakReduction", 0, 100}, {"headroom", 12, 24}, {"drive", 0, 10}, {"mix", 0, 100}};
 
     for (const auto& range : continuous)
         if (std::string (id) == range.id)
@@ -52,20 +55,38 @@ struct Change
 
 // What clicked: each change both ways, at the factors where it was heard.
 const Change changes[] = {
-    { "delta", 0, 1, 0 },      { "delta", 1, 0, 0 },      { "delta", 0, 1, 1 },    { "delta", 1, 0, 1 },
-    { "delta", 0, 1, 3 },      { "delta", 1, 0, 3 },      { "headroom", 12, 24, 1 }, { "headroom", 24, 12, 1 },
-    { "headroom", 12, 24, 0 }, { "scListen", 0, 1, 1 },   { "scListen", 1, 0, 1 }, { "scListen", 0, 1, 3 },
-    { "scListen", 1, 0, 3 },   { "stereoMode", 0, 2, 1 }, { "stereoMode", 2, 0, 1 }, { "stereoMode", 1, 2, 0 },
-    { "drive", 0, 10, 1 },     { "drive", 10, 0, 1 },     { "drive", 0, 10, 3 },
+    {"delta", 0, 1, 0},
+    {"delta", 1, 0, 0},
+    {"delta", 0, 1, 1},
+    {"delta", 1, 0, 1},
+    {"delta", 0, 1, 3},
+    {"delta", 1, 0, 3},
+    {"headroom", 12, 24, 1},
+    {"headroom", 24, 12, 1},
+    {"headroom", 12, 24, 0},
+    {"scListen", 0, 1, 1},
+    {"scListen", 1, 0, 1},
+    {"scListen", 0, 1, 3},
+    {"scListen", 1, 0, 3},
+    {"stereoMode", 0, 2, 1},
+    {"stereoMode", 2, 0, 1},
+    {"stereoMode", 1, 2, 0},
+    {"drive", 0, 10, 1},
+    {"drive", 10, 0, 1},
+    {"drive", 0, 10, 3},
     // Moves that were already smooth and must stay so: Mix to and from 0, and bypass.
-    { "mix", 100, 0, 1 },      { "mix", 0, 100, 1 },      { "mix", 0, 50, 3 },     { "mix", 50, 0, 3 },
-    { "bypass", 0, 1, 1 },     { "bypass", 1, 0, 2 },
+    {"mix", 100, 0, 1},
+    {"mix", 0, 100, 1},
+    {"mix", 0, 50, 3},
+    {"mix", 50, 0, 3},
+    {"bypass", 0, 1, 1},
+    {"bypass", 1, 0, 2},
 };
 
 std::string describe (const Change& change)
 {
-    return std::string (change.id) + " " + juce::String (change.from).toStdString() + " -> "
-           + juce::String (change.to).toStdString() + " at " + std::to_string (1 << change.osIndex) + "x";
+    return std::string (change.id) + " " + juce::String (change.from).toStdString() + " -> " +
+           juce::String (change.to).toStdString() + " at " + std::to_string (1 << change.osIndex) + "x";
 }
 
 // The first sample at or after `from` where the left input sine peaks.
@@ -127,7 +148,7 @@ Run play (const Change& change, bool insideBlock, float peakReduction, double am
         if (switchAtAll && run.changeAt >= start && run.changeAt < start + length)
             addChange (events, (uint32_t) (run.changeAt - start), change.id, change.to);
 
-        std::vector<float*> channels { run.output[0].data() + start, run.output[1].data() + start };
+        std::vector<float*> channels{run.output[0].data() + start, run.output[1].data() + start};
         plugin.process (channels, channels, (uint32_t) length, &events);
         start += length;
     }
@@ -152,34 +173,36 @@ TEST (HostSwitches, NoChangeStepsMoreThanTwoAndAHalfTimesTheSineItself)
     {
         float peakReduction;
         double amplitude;
-    } levels[] = { { 0.0f, 0.9 }, { 44.0f, 0.5 } };
+    } levels[] = {{0.0f, 0.9}, {44.0f, 0.5}};
 
     std::cout << "change                          timing        PR  step ratio (left, right)\n";
     for (const auto& level : levels)
-    for (const auto& change : changes)
-        for (const bool insideBlock : { false, true })
-        {
-            SCOPED_TRACE (describe (change) + (insideBlock ? ", inside a block" : ", at a block start") + ", peak reduction "
-                          + std::to_string ((int) level.peakReduction));
-            const auto run = play (change, insideBlock, level.peakReduction, level.amplitude);
-            ASSERT_FALSE (run.output.empty());
-
-            float ratios[2] = {};
-            for (size_t c = 0; c < 2; ++c)
+        for (const auto& change : changes)
+            for (const bool insideBlock : {false, true})
             {
-                // The signal's own steps, settled before the change and long after it.
-                const auto& out = run.output[c];
-                const auto own = std::max (largestStep (out, run.changeAt - 9600, run.changeAt - 50),
-                                           largestStep (out, (int) out.size() - 9600, (int) out.size()));
-                ASSERT_GT (own, 1.0e-4f);
-                ratios[c] = largestStep (out, run.changeAt - 50, (int) out.size()) / own;
-            }
+                SCOPED_TRACE (describe (change) + (insideBlock ? ", inside a block" : ", at a block start") +
+                              ", peak reduction " + std::to_string ((int) level.peakReduction));
+                const auto run = play (change, insideBlock, level.peakReduction, level.amplitude);
+                ASSERT_FALSE (run.output.empty());
 
-            std::cout << std::left << std::setw (32) << describe (change) << (insideBlock ? "inside block  " : "block start   ")
-                      << std::setw (4) << (int) level.peakReduction << std::fixed << std::setprecision (2) << ratios[0] << "  " << ratios[1] << std::endl;
-            EXPECT_LT (ratios[0], 2.5f);
-            EXPECT_LT (ratios[1], 2.5f);
-        }
+                float ratios[2] = {};
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    // The signal's own steps, settled before the change and long after it.
+                    const auto& out = run.output[c];
+                    const auto own = std::max (largestStep (out, run.changeAt - 9600, run.changeAt - 50),
+                                               largestStep (out, (int) out.size() - 9600, (int) out.size()));
+                    ASSERT_GT (own, 1.0e-4f);
+                    ratios[c] = largestStep (out, run.changeAt - 50, (int) out.size()) / own;
+                }
+
+                std::cout << std::left << std::setw (32) << describe (change)
+                          << (insideBlock ? "inside block  " : "block start   ") << std::setw (4)
+                          << (int) level.peakReduction << std::fixed << std::setprecision (2) << ratios[0] << "  "
+                          << ratios[1] << std::endl;
+                EXPECT_LT (ratios[0], 2.5f);
+                EXPECT_LT (ratios[1], 2.5f);
+            }
 }
 
 TEST (HostSwitches, SettledOutputIsWhatTheNewSettingAlwaysGives)

@@ -432,8 +432,11 @@ TEST (CellCompressor, ExpandedCellUpdateFollowsTheDirectOne)
         double rate, timeScale, memoryAmount, recovery;
         int cell;
     };
-    const Case cases[] = { { 8000.0, 0.5, 2.0, 0.25, 2 },  { 8000.0, 0.5, 2.0, 4.0, 2 },  { 44100.0, 1.0, 1.0, 1.0, 1 },
-                           { 96000.0, 2.0, 2.0, 4.0, 0 }, { 384000.0, 0.5, 0.0, 1.0, 2 } };
+    const Case cases[] = {{8000.0, 0.5, 2.0, 0.25, 2},
+                          {8000.0, 0.5, 2.0, 4.0, 2},
+                          {44100.0, 1.0, 1.0, 1.0, 1},
+                          {96000.0, 2.0, 2.0, 4.0, 0},
+                          {384000.0, 0.5, 0.0, 1.0, 2}};
 
     for (const auto& k : cases)
     {

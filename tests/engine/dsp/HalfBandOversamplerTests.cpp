@@ -23,7 +23,7 @@ void shapeInPlace (juce::dsp::AudioBlock<float> block)
 
 TEST (HalfBandOversampler, ComputesTheSameSamplesAsTheFrameworksOversampler)
 {
-    const int blockSizes[] = { 512, 1, 37, 512, 200, 2, 511 };
+    const int blockSizes[] = {512, 1, 37, 512, 200, 2, 511};
 
     for (int stages = 1; stages <= 3; ++stages)
         for (int channels = 1; channels <= 2; ++channels)
