@@ -63,7 +63,7 @@ TEST_F (GuiHarness, InjectsMouseAndKeyEventsThroughThePeer)
     EXPECT_EQ (pad.wheels, 1);
 
     pad.grabKeyboardFocus();
-    brimel::test::pumpMessages (20);
+    ASSERT_TRUE (brimel::test::pumpUntil ([&pad] { return pad.hasKeyboardFocus (false); }));
     window.pressKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
     EXPECT_EQ (pad.keys, 1);
 
@@ -83,23 +83,38 @@ TEST_F (GuiHarness, ClicksARealPopupMenuWithXdotool)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pad),
                         [&chosen] (int result) { chosen = result; });
 
-    juce::Component* menuWindow = nullptr;
     // The menu is a top-level window of its own on the desktop.
-    ASSERT_TRUE (brimel::test::pumpUntil (
-        [&menuWindow, &pad]
-        {
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* c = desktop.getComponent (i); c != &pad && c->isShowing())
-                    menuWindow = c;
-            return menuWindow != nullptr;
-        }));
-    brimel::test::pumpMessages (200);
+    brimel::test::RealPopupMenu shown;
+    ASSERT_TRUE (shown.isOpen());
+    EXPECT_NE (&shown.component(), &pad);
+    EXPECT_TRUE (shown.component().isOnDesktop());
+    ASSERT_EQ (shown.rows().size(), 2);
 
-    // The second row: standard items are about 24 pixels high below a few pixels of border.
-    const auto target = brimel::test::screenPositionOf (*menuWindow, {menuWindow->getWidth() / 2, 6 + 24 + 12});
-    ASSERT_TRUE (brimel::test::xdotoolClick (target));
-    ASSERT_TRUE (brimel::test::pumpUntil ([&chosen] { return chosen >= 0; }, 3000));
+    ASSERT_TRUE (shown.click (1));
+    ASSERT_TRUE (brimel::test::pumpUntil ([&chosen] { return chosen >= 0; }, 5000));
     EXPECT_EQ (chosen, 2);
+    EXPECT_TRUE (brimel::test::pumpUntil (brimel::test::RealPopupMenu::allClosed));
+}
+
+// A menu parented to a component is a child of it, not a window of its own: clicks still work.
+TEST_F (GuiHarness, ClicksARealPopupMenuParentedToAComponent)
+{
+    ClickPad pad;
+    pad.setSize (300, 200);
+    brimel::test::DesktopWindow window (pad);
+
+    int chosen = -1;
+    juce::PopupMenu menu;
+    for (int id = 1; id <= 3; ++id)
+        menu.addItem (id, "Row " + juce::String (id));
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&pad).withParentComponent (&pad),
+                        [&chosen] (int result) { chosen = result; });
+
+    brimel::test::RealPopupMenu shown;
+    ASSERT_TRUE (shown.isOpen());
+    EXPECT_EQ (shown.component().getParentComponent(), &pad);
+    ASSERT_TRUE (shown.click (2));
+    ASSERT_TRUE (brimel::test::pumpUntil ([&chosen] { return chosen >= 0; }, 5000));
+    EXPECT_EQ (chosen, 3);
 }
 } // namespace

@@ -120,17 +120,144 @@ bool DesktopWindow::pressKey (const juce::KeyPress& key)
     return used;
 }
 
+namespace
+{
+    /** Runs xdotool with `args` and, when `output` is given, returns what it printed. */
+    bool runXdotool (const juce::StringArray& args, juce::String* output = nullptr)
+    {
+        juce::ChildProcess xdotool;
+        if (!xdotool.start (args, output != nullptr ? juce::ChildProcess::wantStdOut : 0))
+            return false;
+        if (output != nullptr)
+        {
+            // A query only: nothing for JUCE to handle meanwhile.
+            *output = xdotool.readAllProcessOutput();
+            xdotool.waitForProcessToFinish (10000);
+        }
+        else
+            // Keep the message loop running: the events it causes must reach JUCE meanwhile.
+            pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 10000);
+        return !xdotool.isRunning() && xdotool.getExitCode() == 0;
+    }
+
+    /** JUCE's popup-menu windows are components named "menu" that stay always on top. */
+    bool isMenuWindow (const juce::Component& c)
+    {
+        return c.getName() == "menu" && c.isAlwaysOnTop() && c.isShowing() &&
+               dynamic_cast<const juce::Button*> (&c) == nullptr;
+    }
+
+    void collectMenuWindows (juce::Component& c, juce::Array<juce::Component*>& found)
+    {
+        if (isMenuWindow (c))
+            found.add (&c);
+        for (auto* child : c.getChildren())
+            collectMenuWindows (*child, found);
+    }
+
+    /** Guard of JUCE's popup menu against a mouse-up right after it opened, with a margin. */
+    constexpr juce::uint32 menuClickGuardMs = 250 + 150;
+} // namespace
+
 bool xdotoolClick (juce::Point<int> screenPosition, int button)
 {
-    juce::ChildProcess xdotool;
-    const juce::StringArray args{
-        "xdotool", "mousemove",          "--sync", juce::String (screenPosition.x), juce::String (screenPosition.y),
-        "click",   juce::String (button)};
-    if (!xdotool.start (args))
+    return xdotoolMove (screenPosition) && runXdotool ({"xdotool", "click", juce::String (button)});
+}
+
+bool xdotoolMove (juce::Point<int> screenPosition)
+{
+    const auto isThere = [screenPosition] { return juce::Desktop::getInstance().getMousePosition() == screenPosition; };
+    // "mousemove --sync" waits for the pointer to move, so it would wait for ever when the
+    // pointer is already there.
+    if (isThere())
+        return true;
+    return runXdotool (
+               {"xdotool", "mousemove", "--sync", juce::String (screenPosition.x), juce::String (screenPosition.y)}) &&
+           pumpUntil (isThere);
+}
+
+juce::uint64 xWindowUnderPointer()
+{
+    juce::String output;
+    if (!runXdotool ({"xdotool", "getmouselocation", "--shell"}, &output))
+        return 0;
+    for (auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("WINDOW="))
+            return (juce::uint64) line.fromFirstOccurrenceOf ("=", false, false).getLargeIntValue();
+    return 0;
+}
+
+RealPopupMenu::RealPopupMenu (int level, int timeoutMs)
+{
+    pumpUntil (
+        [this, level]
+        {
+            const auto windows = showingMenuWindows();
+            if (level < windows.size())
+                window = windows[level];
+            return window != nullptr;
+        },
+        timeoutMs);
+    // The window may have been created a moment before it was seen, never after.
+    seenAtMs = juce::Time::getMillisecondCounter();
+}
+
+juce::Array<juce::Component*> RealPopupMenu::showingMenuWindows()
+{
+    juce::Array<juce::Component*> found;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        collectMenuWindows (*desktop.getComponent (i), found);
+    return found;
+}
+
+juce::Array<juce::Component*> RealPopupMenu::rows() const
+{
+    juce::Array<juce::Component*> result;
+    if (window != nullptr)
+        for (auto* child : window->getChildren())
+            if (!isMenuWindow (*child)) // a sub-menu of a parented menu is a sibling, but be safe
+                result.add (child);
+    return result;
+}
+
+juce::Point<int> RealPopupMenu::screenCentreOf (int index) const
+{
+    auto* row = rows()[index];
+    jassert (row != nullptr);
+    return row->localPointToGlobal (row->getLocalBounds().getCentre());
+}
+
+bool RealPopupMenu::pointerOverMenuAt (juce::Point<int> screenPosition)
+{
+    if (window == nullptr || !xdotoolMove (screenPosition))
         return false;
-    // Keep the message loop running: the click's events must reach JUCE while xdotool waits.
-    pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000);
-    return xdotool.getExitCode() == 0;
+    auto* peer = window->getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto menuWindowId = (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();
+    // The X server maps the window a little after JUCE shows it; a click before that would
+    // land on whatever lies beneath.
+    return pumpUntil ([menuWindowId] { return xWindowUnderPointer() == menuWindowId; }, 5000);
+}
+
+void RealPopupMenu::waitPastClickGuard()
+{
+    const auto readyAt = seenAtMs + menuClickGuardMs;
+    pumpUntil ([readyAt] { return juce::Time::getMillisecondCounter() >= readyAt; }, (int) menuClickGuardMs + 100);
+}
+
+bool RealPopupMenu::hover (int index)
+{
+    return window != nullptr && rows()[index] != nullptr && pointerOverMenuAt (screenCentreOf (index));
+}
+
+bool RealPopupMenu::click (int index)
+{
+    if (!hover (index))
+        return false;
+    waitPastClickGuard();
+    return window != nullptr && xdotoolClick (screenCentreOf (index));
 }
 
 juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> local)

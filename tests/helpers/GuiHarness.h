@@ -57,6 +57,56 @@ private:
 /** A real X click at a screen position through xdotool (popup menus ignore injected events). */
 bool xdotoolClick (juce::Point<int> screenPosition, int button = 1);
 
+/** Moves the real X pointer to a screen position through xdotool and waits until it is there. */
+bool xdotoolMove (juce::Point<int> screenPosition);
+
+/** The X window under the real pointer, as the X server sees it (0 when unknown). */
+juce::uint64 xWindowUnderPointer();
+
+/** A JUCE popup menu open on screen, for tests that drive it with real X input.
+
+    JUCE ignores a mouse-up that comes less than 250 ms after a menu window was created, and a
+    real click only reaches the menu once the X server has the menu's window under the pointer.
+    This waits on both instead of guessing a delay: the window must have been seen for well
+    over the guard, and every click first moves the pointer and waits until X reports the
+    menu's window under it. Works for desktop menus and for menus parented to a component. */
+class RealPopupMenu
+{
+public:
+    /** Waits for the menu window at nesting `level` (0 = the menu, 1 = its open sub-menu...).
+        Check isOpen() before using it. */
+    explicit RealPopupMenu (int level = 0, int timeoutMs = 5000);
+
+    bool isOpen() const { return window != nullptr; }
+    juce::Component& component() const { return *window; }
+
+    /** The menu's row components in item order (separators included; rows of a parent menu
+        only, not of its sub-menus). */
+    juce::Array<juce::Component*> rows() const;
+
+    /** The screen position of the centre of row `index`. */
+    juce::Point<int> screenCentreOf (int index) const;
+
+    /** Moves the real pointer over row `index` (opens its sub-menu, shows its tooltip). */
+    bool hover (int index);
+
+    /** Chooses row `index` with a real click once the menu accepts clicks. */
+    bool click (int index);
+
+    /** All popup-menu windows showing now, outermost first. */
+    static juce::Array<juce::Component*> showingMenuWindows();
+
+    /** Whether no popup menu is showing any more. */
+    static bool allClosed() { return showingMenuWindows().isEmpty(); }
+
+private:
+    bool pointerOverMenuAt (juce::Point<int> screenPosition);
+    void waitPastClickGuard();
+
+    juce::Component::SafePointer<juce::Component> window;
+    juce::uint32 seenAtMs = 0;
+};
+
 /** The screen position of a point inside a component. */
 juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> local);
 } // namespace brimel::test
