@@ -260,6 +260,15 @@ bool RealPopupMenu::click (int index)
     return window != nullptr && xdotoolClick (screenCentreOf (index));
 }
 
+bool xdotoolKey (const juce::String& keyName)
+{
+    juce::ChildProcess xdotool;
+    if (!xdotool.start (juce::StringArray{"xdotool", "key", keyName}))
+        return false;
+    pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000);
+    return xdotool.getExitCode() == 0;
+}
+
 juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> local)
 {
     return component.localPointToGlobal (local);

@@ -107,6 +107,10 @@ private:
     juce::uint32 seenAtMs = 0;
 };
 
+/** A real X key press and release through xdotool, to the window that has the X input focus;
+    `keyName` is an X key name ("Return", "Escape", "shift+Escape"). */
+bool xdotoolKey (const juce::String& keyName);
+
 /** The screen position of a point inside a component. */
 juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> local);
 } // namespace brimel::test
