@@ -2,15 +2,14 @@
 
 #include "browser/BrowserItems.h"
 #include "engine/BrimelProcessor.h"
+#include "kit/Launcher.h"
 #include "kit/Palette.h"
 #include "platform/FactoryBank.h"
 #include "platform/PresetLibrary.h"
 #include "platform/PresetLists.h"
 #include "platform/Settings.h"
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace keldor::ui
 {
@@ -52,28 +51,7 @@ namespace
         juce::StringArray lastRead;
     };
 
-    void revealInFileManager (const juce::File& file)
-    {
-        if (file.existsAsFile())
-            openFolderLauncher() (file.getParentDirectory());
-    }
 } // namespace
-
-FolderLauncher& openFolderLauncher()
-{
-    // xdg-open with an argument list: a path is never read by a shell.
-    static FolderLauncher launcher = [] (const juce::File& folder)
-    {
-        static std::vector<std::unique_ptr<juce::ChildProcess>> running;
-        running.erase (std::remove_if (running.begin(), running.end(), [] (auto& p) { return !p->isRunning(); }),
-                       running.end());
-
-        auto process = std::make_unique<juce::ChildProcess>();
-        if (process->start (juce::StringArray{"xdg-open", folder.getFullPathName()}, 0))
-            running.push_back (std::move (process));
-    };
-    return launcher;
-}
 
 halvik::PresetBrowserModel::ChipLook chipLookFor (const Item& item)
 {
@@ -118,7 +96,7 @@ halvik::PresetBrowserModel::Callbacks presetCallbacks (BrimelProcessor& processo
     };
 
     c.removeItem = [&processor] (const Item& item) { return processor.platform.deleteUserPreset (item.name); };
-    c.revealItem = [] (const Item& item) { revealInFileManager (presets::userFile (item.name)); };
+    c.revealItem = [] (const Item& item) { halvik::Launcher::showInFolder (presets::userFile (item.name)); };
     c.currentKey = [&processor] { return currentPresetKey (processor); };
     c.setItemHidden = [] (const Item& item, bool hide) { presets::setHidden (item.name, hide); };
     c.recent = [] { return presets::recent(); };

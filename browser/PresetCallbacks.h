@@ -5,20 +5,14 @@
 
 #include "browser/PresetBrowserModel.h"
 
-#include <functional>
-
 class BrimelProcessor;
 
 namespace keldor::ui
 {
-/** Opens a folder in the system's file manager ("Show in folder"); tests replace it so that
-    nothing is ever opened. */
-using FolderLauncher = std::function<void (const juce::File& folder)>;
-FolderLauncher& openFolderLauncher();
-
 /** A new callbacks record for the processor's browser. Loading, the details plate, saving,
     closing and KEEP OPEN are left empty for the editor to fill. Calling it changes nothing;
-    the record stays valid as long as the processor lives. */
+    the record stays valid as long as the processor lives. "Show in folder" goes through the
+    kit's Launcher, so tests can record it instead of opening anything. */
 halvik::PresetBrowserModel::Callbacks presetCallbacks (BrimelProcessor& processor);
 
 /** The chip colours of a row, by its chip text (exactly "AGED" or "SWIFT"; else CLASSIC's). */

@@ -4,6 +4,7 @@
 #include "BrowserFixture.h"
 
 #include "helpers/GuiHarness.h"
+#include "kit/Launcher.h"
 #include "kit/Palette.h"
 #include "platform/Settings.h"
 #include "platform/UserTrash.h"
@@ -148,20 +149,21 @@ TEST_F (BrowserFixture, RemoveMovesTheFileToTheTrashAndReleasesTheCurrentPreset)
 
 TEST_F (BrowserFixture, ShowInFolderOpensThePresetsFolderThroughTheLauncher)
 {
-    juce::Array<juce::File> opened;
-    auto& launcher = keldor::ui::openFolderLauncher();
-    const auto original = launcher;
-    launcher = [&opened] (const juce::File& folder) { opened.add (folder); };
+    juce::StringArray opened;
+    const halvik::Launcher::ScopedOverride recorder (
+        [&opened] (const juce::String& target)
+        {
+            opened.add (target);
+            return true;
+        });
 
     const auto c = keldor::ui::presetCallbacks (processor);
     writeUserPreset ("Shown");
     c.revealItem (userItem ("Shown"));
     c.revealItem (userItem ("../Shown")); // never outside the library
     c.revealItem (userItem ("Absent"));
-    launcher = original;
 
-    ASSERT_EQ (opened.size(), 1);
-    EXPECT_EQ (opened[0], keldor::presets::userFolder());
+    EXPECT_EQ (opened, juce::StringArray (keldor::presets::userFolder().getFullPathName()));
 }
 
 TEST_F (BrowserFixture, HideAndRecentGoThroughThePresetLists)
