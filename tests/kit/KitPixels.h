@@ -1,0 +1,68 @@
+#pragma once
+
+// Pixel helpers for the kit's drawing tests.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace brimel::test
+{
+/** `paint` drawn into a fresh ARGB image of w x h, over `background` (transparent by default). */
+inline juce::Image render (int w, int h, const std::function<void (juce::Graphics&)>& paint,
+                           juce::Colour background = juce::Colours::transparentBlack, float scale = 1.0f)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) w * scale), juce::roundToInt ((float) h * scale),
+                       true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (background);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paint (g);
+    return image;
+}
+
+/** The largest difference of any channel (alpha included) between two colours. */
+inline int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
+}
+
+/** Whether any pixel of `area` differs from `background` by more than `threshold`. */
+inline bool hasInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background, int threshold = 24)
+{
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (channelDistance (image.getPixelAt (x, y), background) > threshold)
+                return true;
+    return false;
+}
+
+/** The right-most column of `area` with ink over `background`, or -1. */
+inline int rightmostInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background,
+                         int threshold = 24)
+{
+    for (int x = area.getRight() - 1; x >= area.getX(); --x)
+        if (hasInk (image, {x, area.getY(), 1, area.getHeight()}, background, threshold))
+            return x;
+    return -1;
+}
+
+/** The pixel of `area` that differs most from `background`. */
+inline juce::Colour strongestInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    juce::Colour best = background;
+    int bestDistance = -1;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto c = image.getPixelAt (x, y); channelDistance (c, background) > bestDistance)
+            {
+                best = c;
+                bestDistance = channelDistance (c, background);
+            }
+    return best;
+}
+} // namespace brimel::test
