@@ -1,5 +1,6 @@
 #include "browser/PresetBrowser.h"
 
+#include "kit/Drawing.h"
 #include "kit/Fonts.h"
 #include "kit/GlassField.h"
 #include "kit/Palette.h"
@@ -641,7 +642,7 @@ void PresetBrowser::paintRow (juce::Graphics& g, const Item& item, float y) cons
     {
         const auto look = chipLookOf (item);
         const auto chipFont = font (2, 12.5f, 0.12f);
-        const auto width = std::min (chip.getLength() - 4.0f, chipFont.getStringWidthFloat (item.chipText) + 14.0f);
+        const auto width = std::min (chip.getLength() - 4.0f, textWidth (chipFont, item.chipText) + 14.0f);
         const juce::Rectangle<float> box (chip.getStart(), y + 9.0f, std::max (0.0f, width), 20.0f);
 
         g.setColour (look.fill);

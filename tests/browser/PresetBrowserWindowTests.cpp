@@ -7,6 +7,8 @@
 #include "browser/PresetBrowser.h"
 #include "helpers/GuiHarness.h"
 #include "kit/Launcher.h"
+#include "kit/Looks.h"
+#include "kit/Palette.h"
 #include "platform/UserTrash.h"
 
 namespace
@@ -58,6 +60,8 @@ protected:
         juce::PopupMenu::dismissAllActiveMenus();
         closeDialogs();
         window.reset();
+        if (browser != nullptr)
+            browser->setLookAndFeel (nullptr);
         browser.reset();
         launcher.reset();
     }
@@ -79,6 +83,7 @@ protected:
         c.editItemMeta = [this] (const Item& item) { edited.add (item.key()); };
 
         browser = std::make_unique<halvik::PresetBrowser> (std::move (c));
+        browser->setLookAndFeel (&look); // the editor's look, which the browser's menu and dialogs take
         browser->setSize (1610, 560);
         window = std::make_unique<DesktopWindow> (*browser);
         browser->grabKeyboardFocus();
@@ -219,17 +224,21 @@ protected:
 
     void savePicture (const juce::String& name, juce::Component* overlay = nullptr)
     {
-        auto image = snapshot (*browser, 1.0f);
+        // The browser on the tint of the glass card it sits on in the editor.
+        juce::Image image (juce::Image::ARGB, browser->getWidth(), browser->getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (halvik::palette::silver);
+        g.drawImageAt (snapshot (*browser, 1.0f), 0, 0);
         if (overlay != nullptr)
         {
             // A dialog is a window of its own: draw it where it sits over the browser.
-            juce::Graphics g (image);
             const auto at = browser->getLocalPoint (overlay, juce::Point<int>());
             g.drawImageAt (snapshot (*overlay, 1.0f), at.x, at.y);
         }
         EXPECT_TRUE (savePng (image, name).existsAsFile());
     }
 
+    halvik::MenuLook look;
     std::unique_ptr<halvik::PresetBrowser> browser;
     std::unique_ptr<DesktopWindow> window;
     std::unique_ptr<halvik::Launcher::ScopedOverride> launcher;
