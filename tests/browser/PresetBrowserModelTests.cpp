@@ -212,9 +212,9 @@ TEST (PresetBrowserModel, SelectionAndFavouritesAreKeysThatSurviveRefreshes)
     EXPECT_EQ (model.selection(), "U:Vocal A");
     EXPECT_TRUE (model.canDelete());
 
-    // A favourite added is appended; removing drops every copy.
+    // A favourite added is appended; removing drops every copy. Each change starts from the
+    // owner's list as it is now, not as the last refresh saw it.
     rows.favourites = {"F:Drum A", "U:Mine", "F:Drum A"};
-    model.refresh();
     model.toggleFavourite (rows.all[1]);
     EXPECT_EQ (rows.favourites, juce::StringArray ({"F:Drum A", "U:Mine", "F:Drum A", "F:Vocal A"}));
     model.toggleFavourite (rows.all[2]);
