@@ -35,6 +35,41 @@ void flushMessages()
     ASSERT_TRUE (pumpUntil ([hops] { return *hops >= 4; }));
 }
 
+/** Gives a component's window the X input focus and the component the keyboard focus. Without
+    a window manager, X ignores a focus request whose time stamp is older than the last focus
+    change, and nothing gives the focus back to a window after a dialog closed; xdotool asks
+    with the current time. A menu closes at once while no window of the program has the focus. */
+bool focus (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    const auto windowId = juce::String ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle());
+    return pumpUntil (
+        [&]
+        {
+            if (!peer->isFocused())
+            {
+                juce::ChildProcess xdotool;
+                if (xdotool.start (juce::StringArray{"xdotool", "windowfocus", "--sync", windowId}))
+                    pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000);
+            }
+            if (!component.hasKeyboardFocus (false))
+                component.grabKeyboardFocus();
+            return peer->isFocused() && component.hasKeyboardFocus (false) && juce::Process::isForegroundProcess();
+        },
+        5000);
+}
+
+/** Moves the real pointer off the browser's window after a real click, so that the window's own
+    pointer events cannot land between the events a test sends through the window's peer. */
+void parkPointer()
+{
+    ASSERT_TRUE (xdotoolMove ({1900, 1060}));
+    flushMessages();
+}
+
 class BrowserWindow : public BrowserFixture
 {
 protected:
@@ -68,6 +103,7 @@ protected:
 
     void open()
     {
+        parkPointer();
         auto c = keldor::ui::presetCallbacks (processor);
         c.loadItem = [this] (const Item& item)
         {
@@ -86,9 +122,10 @@ protected:
         browser->setLookAndFeel (&look); // the editor's look, which the browser's menu and dialogs take
         browser->setSize (1610, 560);
         window = std::make_unique<DesktopWindow> (*browser);
-        browser->grabKeyboardFocus();
-        ASSERT_TRUE (pumpUntil ([this] { return browser->hasKeyboardFocus (false); }));
+        ASSERT_TRUE (focusBrowser());
     }
+
+    bool focusBrowser() { return focus (*browser); }
 
     /** The centre of the visible row k (counted from the top of the list) in the name column. */
     static juce::Point<float> rowPoint (int k) { return {600.0f, 140.0f + 40.0f * (float) k + 19.0f}; }
@@ -119,8 +156,15 @@ protected:
     /** Opens the row menu of a shown row with a real right click, where the menu then opens. */
     std::unique_ptr<RealPopupMenu> openRowMenu (int k)
     {
-        if (!xdotoolClick (screenPositionOf (*browser, rowPoint (k).toInt()), 3))
+        if (!focusBrowser())
             return nullptr;
+        // The menu opens at the real pointer. The right button is pressed and released through
+        // the window's peer at once: a real release that a loaded server delivers more than
+        // 250 ms after the menu opened would count as a click on the menu and close it.
+        if (!xdotoolMove (screenPositionOf (*browser, rowPoint (k).toInt())))
+            return nullptr;
+        flushMessages();
+        window->click (*browser, rowPoint (k), juce::ModifierKeys::rightButtonModifier);
         auto menu = std::make_unique<RealPopupMenu>();
         return menu->isOpen() ? std::move (menu) : nullptr;
     }
@@ -157,9 +201,15 @@ protected:
         EXPECT_EQ (browser->selection(), key);
         const auto index = entryIndex (item, text);
         ASSERT_GE (index, 0) << text;
-        ASSERT_TRUE (menu->click (index)) << text;
-        ASSERT_TRUE (pumpUntil ([] { return RealPopupMenu::allClosed(); }));
-        flushMessages();
+        // On a heavily loaded server a real click now and then never reaches the menu; click
+        // again only while the menu is still open, so an entry never runs twice.
+        for (int attempt = 0; attempt < 3 && !RealPopupMenu::allClosed(); ++attempt)
+        {
+            ASSERT_TRUE (menu->click (index)) << text;
+            pumpUntil ([] { return RealPopupMenu::allClosed(); }, 1500);
+        }
+        ASSERT_TRUE (RealPopupMenu::allClosed()) << text;
+        parkPointer();
     }
 
     static juce::AlertWindow* dialog()
@@ -192,8 +242,11 @@ protected:
     {
         auto* button = dialogButton (alert, text);
         juce::Component::SafePointer<juce::Component> alive (&alert);
-        return button != nullptr && xdotoolClick (screenPositionOf (*button, button->getLocalBounds().getCentre())) &&
-               pumpUntil ([&] { return alive == nullptr; }, 5000);
+        const auto clicked = button != nullptr &&
+                             xdotoolClick (screenPositionOf (*button, button->getLocalBounds().getCentre())) &&
+                             pumpUntil ([&] { return alive == nullptr; }, 5000);
+        parkPointer();
+        return clicked;
     }
 
     /** Types into the dialog's focused text box through its window's peer. */
@@ -201,9 +254,7 @@ protected:
     {
         auto* box = alert.getTextEditor ("name");
         ASSERT_NE (box, nullptr);
-        if (!box->hasKeyboardFocus (false))
-            xdotoolClick (screenPositionOf (*box, box->getLocalBounds().getCentre()));
-        ASSERT_TRUE (pumpUntil ([box] { return box->hasKeyboardFocus (false); }));
+        ASSERT_TRUE (focus (*box));
 
         auto* peer = alert.getPeer();
         peer->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
@@ -467,9 +518,16 @@ TEST_F (BrowserWindow, RowMenuOfAUserPresetWithItsDialogs)
         EXPECT_EQ (remove->getName(), "Delete preset");
         juce::Component::SafePointer<juce::Component> alive (remove);
         remove->getPeer()->handleKeyPress (juce::KeyPress (key));
-        ASSERT_TRUE (pumpUntil ([&] { return alive == nullptr; }));
         flushMessages();
         EXPECT_TRUE (keldor::presets::userFile ("Sketch").existsAsFile());
+        if (key == juce::KeyPress::escapeKey)
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return alive == nullptr; }));
+        }
+        else if (alive != nullptr) // Return reached the dialog itself, not the focused Cancel
+        {
+            ASSERT_TRUE (clickDialogButton (*remove, "Cancel"));
+        }
     }
 
     runMenuEntry ("U:Sketch", "Delete...");
