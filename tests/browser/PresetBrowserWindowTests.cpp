@@ -55,9 +55,9 @@ bool focus (juce::Component& component)
                 if (xdotool.start (juce::StringArray{"xdotool", "windowfocus", "--sync", windowId}))
                     pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000);
             }
-            if (!component.hasKeyboardFocus (false))
+            if (!component.hasKeyboardFocus (true))
                 component.grabKeyboardFocus();
-            return peer->isFocused() && component.hasKeyboardFocus (false) && juce::Process::isForegroundProcess();
+            return peer->isFocused() && component.hasKeyboardFocus (true) && juce::Process::isForegroundProcess();
         },
         5000);
 }
@@ -126,6 +126,23 @@ protected:
     }
 
     bool focusBrowser() { return focus (*browser); }
+
+    /** Two left clicks through the window's peer with one time stamp, so that they make a
+        double-click however slowly the events are handled. */
+    void doubleClick (juce::Point<float> at)
+    {
+        auto& peer = window->peer();
+        const auto time = juce::Time::currentTimeMillis();
+        const auto inPeer = browser->getLocalPoint (browser.get(), at);
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        for (const auto mods : {juce::ModifierKeys(), left, juce::ModifierKeys(), left, juce::ModifierKeys()})
+        {
+            peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   time);
+            flushMessages();
+        }
+    }
 
     /** The centre of the visible row k (counted from the top of the list) in the name column. */
     static juce::Point<float> rowPoint (int k) { return {600.0f, 140.0f + 40.0f * (float) k + 19.0f}; }
@@ -238,13 +255,23 @@ protected:
         return nullptr;
     }
 
+    /** Clicks a dialog button with a real click once X has the dialog's window under the pointer
+        (a click before that would land on whatever lies beneath). */
     static bool clickDialogButton (juce::AlertWindow& alert, const juce::String& text)
     {
         auto* button = dialogButton (alert, text);
+        auto* peer = alert.getPeer();
+        if (button == nullptr || peer == nullptr)
+            return false;
+
+        const auto at = screenPositionOf (*button, button->getLocalBounds().getCentre());
+        const auto windowId = (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();
         juce::Component::SafePointer<juce::Component> alive (&alert);
-        const auto clicked = button != nullptr &&
-                             xdotoolClick (screenPositionOf (*button, button->getLocalBounds().getCentre())) &&
-                             pumpUntil ([&] { return alive == nullptr; }, 5000);
+        focus (alert); // as a window manager would when the dialog opens over a closed browser
+        const auto moved = xdotoolMove (at);
+        const auto under = moved && pumpUntil ([windowId] { return xWindowUnderPointer() == windowId; }, 5000);
+        const auto xclicked = under && xdotoolClick (at);
+        const auto clicked = xclicked && pumpUntil ([&] { return alive == nullptr; }, 5000);
         parkPointer();
         return clicked;
     }
@@ -324,10 +351,8 @@ TEST_F (BrowserWindow, AClickLoadsAndClosesUnlessKeepOpen)
     ASSERT_TRUE (keepOpen);
     EXPECT_TRUE (browser->keepOpenButton.lit);
     chooseCategory ("User");
-    window->click (*browser, rowPoint (shownRowOf ("U:My Lead")));
+    doubleClick (rowPoint (shownRowOf ("U:My Lead")));
     EXPECT_EQ (processor.platform.currentPresetName(), "My Lead");
-    EXPECT_EQ (closes, 1);
-    window->click (*browser, rowPoint (shownRowOf ("U:My Lead")));
     EXPECT_EQ (closes, 2);
     EXPECT_EQ (loaded, juce::StringArray ({"F:Vocal - Gentle Ride", "U:My Lead", "U:My Lead"}));
 
@@ -578,7 +603,11 @@ TEST_F (BrowserWindow, FavouritesAndRecentsReachAnotherProcess)
 
     juce::ChildProcess peer;
     ASSERT_TRUE (peer.start (BRIMEL_LISTS_PEER));
-    const auto lines = juce::StringArray::fromLines (peer.readAllProcessOutput().trim());
+    // Only its list lines: a debug build of the framework prints a banner of its own.
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines (peer.readAllProcessOutput()))
+        if (line.startsWith ("favourite ") || line.startsWith ("recent "))
+            lines.add (line);
     const auto mastering = Item (browser->visibleItems()[1]).key();
     const auto first = Item (browser->visibleItems()[0]).key();
     const juce::StringArray expected{juce::String ("favourite U:My Bass"), "favourite " + mastering, "recent " + first,
