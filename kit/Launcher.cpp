@@ -50,6 +50,11 @@ bool Launcher::openDocument (const juce::File& file)
     return file.existsAsFile() && launch (file.getFullPathName());
 }
 
+bool Launcher::showInFolder (const juce::File& file)
+{
+    return file.existsAsFile() && launch (file.getParentDirectory().getFullPathName());
+}
+
 bool Launcher::launchWithDesktop (const juce::String& target)
 {
     // Only an address or an absolute path gets here, so the one argument can never read as an option.
