@@ -89,6 +89,9 @@ float BrimelProcessor::trimTarget() const noexcept
 //==============================================================================
 void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // First: a host program change waiting for its turn must land after what follows prepare.
+    platform.hostPrepared();
+
     // A host may announce blocks longer than the dry ring can align; those are processed in pieces.
     chunkSize = juce::jlimit (1, largestChunk, maximumExpectedSamplesPerBlock);
     sampleRate = newSampleRate;
@@ -129,7 +132,6 @@ void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     dryWritePos = 0;
 
     prepared = true;
-    platform.hostPrepared();
 }
 
 void BrimelProcessor::releaseResources() {}

@@ -224,6 +224,7 @@ private:
     static constexpr int idleTimerMs = 33;
     static constexpr int waitingTimerMs = 2;
     static constexpr double stalledHostMs = 1000.0;
+    static constexpr double quietHostMs = 100.0;
 
     //==============================================================================
     juce::AudioProcessor& processor;

@@ -70,7 +70,7 @@ void Platform::hostPrepared() noexcept
 /** A host program change from a host thread lands in the host's order. A host calls on, without
     waiting for the plug-in's message thread, and what it does next (prepare, automation, audio)
     must not be overtaken: when the host prepares or plays, the change waits for its next audio
-    block; when it does neither, for one quiet timer period. */
+    block; when it does neither, until it has been quiet as long as audio counts as running. */
 bool Platform::pendingProgramIsDue() const
 {
     if (blockCount.load() != programRequestBlock.load())
@@ -82,7 +82,7 @@ bool Platform::pendingProgramIsDue() const
     if (prepareCount.load() != programRequestPrepare.load() || audioRunning())
         return waited > stalledHostMs;
 
-    return waited >= (double) idleTimerMs;
+    return waited >= quietHostMs;
 }
 
 void Platform::handleAsyncUpdate()
