@@ -177,6 +177,11 @@ void Platform::setIdentity (const Identity& id, bool notifyHost)
 //==============================================================================
 void Platform::load (const Target& target)
 {
+    load (target, restoreGeneration.load());
+}
+
+void Platform::load (const Target& target, std::uint32_t sessionGeneration)
+{
     int changed = 0;
     forEachPresetParameter (processor,
                             [&] (juce::RangedAudioParameter& parameter)
@@ -187,7 +192,16 @@ void Platform::load (const Target& target)
                                     ++changed;
                             });
 
-    runOrDefer ([this, target] { apply (target); }, changed > 0);
+    runOrDefer (
+        [this, target, sessionGeneration]
+        {
+            auto newIdentity = currentIdentity();
+            newIdentity.name = target.name;
+            newIdentity.bank = target.bank;
+            applyValues (target.values, newIdentity, "Preset: " + target.name, target.changesAtRequest.get(),
+                         sessionGeneration);
+        },
+        changed > 0);
 }
 
 void Platform::apply (const Target& target)
@@ -200,15 +214,21 @@ void Platform::apply (const Target& target)
 }
 
 void Platform::applyValues (const juce::NamedValueSet& values, const Identity& newIdentity,
-                            const juce::String& undoName, const std::vector<std::uint32_t>* keepChangedSince)
+                            const juce::String& undoName, const std::vector<std::uint32_t>* keepChangedSince,
+                            std::optional<std::uint32_t> sessionGeneration)
 {
+    const auto generation = sessionGeneration.value_or (restoreGeneration.load());
+
+    // Asked for in a session that a restore has replaced since: nothing of it may land.
+    if (restoreGeneration.load() != generation)
+        return;
+
     commitUndoPoint();
     undoManager.beginNewTransaction (undoName);
 
     {
         const ScopedApplying scope (applying);
         const ScopedOwnWrites ownWrites;
-        const auto generation = restoreGeneration.load();
 
         if (const auto current = currentIdentity(); current != newIdentity)
             undoManager.perform (new IdentityAction (*this, current, newIdentity));
@@ -219,6 +239,7 @@ void Platform::applyValues (const juce::NamedValueSet& values, const Identity& n
                                 {
                                     // A restore from a host thread replaced the session meanwhile:
                                     // nothing of the older change may land over it.
+                                    const juce::ScopedLock session (sessionLock);
                                     if (restoreGeneration.load() != generation)
                                         return;
 

@@ -92,6 +92,9 @@ void Platform::handleAsyncUpdate()
 
 void Platform::applyPendingProgram()
 {
+    // Read before the index is taken: a restore that drops the change after this point still
+    // keeps the late load from landing.
+    const auto generation = restoreGeneration.load();
     const auto index = pendingProgramIndex.exchange (-1);
 
     std::shared_ptr<const std::vector<std::uint32_t>> counts;
@@ -106,7 +109,7 @@ void Platform::applyPendingProgram()
         return;
 
     const auto& entry = presets::factoryBank()[(size_t) index];
-    load ({presets::factoryValues (entry), entry.name, PresetBank::factory, std::move (counts)});
+    load ({presets::factoryValues (entry), entry.name, PresetBank::factory, std::move (counts)}, generation);
 }
 
 //==============================================================================
