@@ -107,9 +107,18 @@ Platform::~Platform()
 }
 
 //==============================================================================
-Platform::ScopedOwnWrites::ScopedOwnWrites() { ++ownWriteDepth; }
-Platform::ScopedOwnWrites::~ScopedOwnWrites() { --ownWriteDepth; }
-bool Platform::ScopedOwnWrites::active() { return ownWriteDepth > 0; }
+Platform::ScopedOwnWrites::ScopedOwnWrites()
+{
+    ++ownWriteDepth;
+}
+Platform::ScopedOwnWrites::~ScopedOwnWrites()
+{
+    --ownWriteDepth;
+}
+bool Platform::ScopedOwnWrites::active()
+{
+    return ownWriteDepth > 0;
+}
 
 void Platform::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
@@ -126,11 +135,12 @@ std::shared_ptr<const std::vector<std::uint32_t>> Platform::changeCounts() const
     return counts;
 }
 
-bool Platform::changedSince (const juce::AudioProcessorParameter& parameter, const std::vector<std::uint32_t>& counts) const
+bool Platform::changedSince (const juce::AudioProcessorParameter& parameter,
+                             const std::vector<std::uint32_t>& counts) const
 {
     const auto index = parameter.getParameterIndex();
-    return index >= 0 && index < numCounters && (size_t) index < counts.size()
-           && changeCounters[(size_t) index].load (std::memory_order_relaxed) != counts[(size_t) index];
+    return index >= 0 && index < numCounters && (size_t) index < counts.size() &&
+           changeCounters[(size_t) index].load (std::memory_order_relaxed) != counts[(size_t) index];
 }
 
 //==============================================================================
@@ -186,8 +196,8 @@ void Platform::load (const Target& target, std::uint32_t sessionGeneration)
     forEachPresetParameter (processor,
                             [&] (juce::RangedAudioParameter& parameter)
                             {
-                                const auto keep = target.changesAtRequest != nullptr
-                                                  && changedSince (parameter, *target.changesAtRequest);
+                                const auto keep = target.changesAtRequest != nullptr &&
+                                                  changedSince (parameter, *target.changesAtRequest);
                                 if (!keep && wouldChange (parameter, target.values))
                                     ++changed;
                             });

@@ -244,7 +244,8 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
         }
 
         const auto index = presets::factoryIndexOf (entry.name);
-        return Target{presets::factoryValues (presets::factoryBank()[(size_t) index]), entry.name, PresetBank::factory, {}};
+        return Target{
+            presets::factoryValues (presets::factoryBank()[(size_t) index]), entry.name, PresetBank::factory, {}};
     }
 
     return std::nullopt;

@@ -73,9 +73,9 @@ namespace
                     continue;
 
                 found = true;
-                if (child.hasProperty ("value")
-                    && std::abs ((double) parameter->convertTo0to1 ((float) child["value"]) - (double) current)
-                           <= changeTolerance)
+                if (child.hasProperty ("value") &&
+                    std::abs ((double) parameter->convertTo0to1 ((float) child["value"]) - (double) current) <=
+                        changeTolerance)
                     continue;
 
                 child.setProperty ("value", (double) parameter->convertFrom0to1 (current), nullptr);

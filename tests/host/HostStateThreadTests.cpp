@@ -136,7 +136,9 @@ TEST (HostStateThreads, ARestoreFromAHostThreadIsCompleteAtOnceAndLaterChangesSt
 class AudioThread
 {
 public:
-    AudioThread (juce::AudioPluginInstance& p, int size) : plugin (p), blockSize (size)
+    AudioThread (juce::AudioPluginInstance& p, int size)
+        : plugin (p)
+        , blockSize (size)
     {
         thread = std::thread ([this] { run(); });
     }
@@ -173,16 +175,16 @@ private:
 
     juce::AudioPluginInstance& plugin;
     const int blockSize;
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
     std::thread thread;
 };
 
 TEST (HostStateThreads, RandomisedSaveAndRestoreFromAHostThreadKeepsEveryParameter)
 {
     // The first five ended in "not restored" or a crashed host before.
-    const juce::int64 seeds[] = {0x5aba2cfd, 0x2db41a7d, 0x12452341, 0xbba720d, 0x3069362b,
-                                 0x1, 0x7fffffff, 0x13572468, 0x2468ace0, 0x55aa55aa};
+    const juce::int64 seeds[] = {0x5aba2cfd, 0x2db41a7d, 0x12452341, 0xbba720d,  0x3069362b,
+                                 0x1,        0x7fffffff, 0x13572468, 0x2468ace0, 0x55aa55aa};
     const double rates[] = {22050.0, 44100.0, 192000.0};
     const int blockSizes[] = {17, 64, 4096};
     constexpr int repeats = 3;
