@@ -168,6 +168,9 @@ void BrimelProcessor::setColourTargets() noexcept
 //==============================================================================
 void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // First: a host program change waiting for its turn must land after what follows prepare.
+    platform.hostPrepared();
+
     if (newSampleRate != loggedSampleRate || maximumExpectedSamplesPerBlock != loggedBlockSize)
     {
         loggedSampleRate = newSampleRate;
@@ -228,7 +231,6 @@ void BrimelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     alignedDryReady = false;
 
     prepared = true;
-    platform.hostPrepared();
 }
 
 void BrimelProcessor::releaseResources() {}

@@ -107,9 +107,18 @@ Platform::~Platform()
 }
 
 //==============================================================================
-Platform::ScopedOwnWrites::ScopedOwnWrites() { ++ownWriteDepth; }
-Platform::ScopedOwnWrites::~ScopedOwnWrites() { --ownWriteDepth; }
-bool Platform::ScopedOwnWrites::active() { return ownWriteDepth > 0; }
+Platform::ScopedOwnWrites::ScopedOwnWrites()
+{
+    ++ownWriteDepth;
+}
+Platform::ScopedOwnWrites::~ScopedOwnWrites()
+{
+    --ownWriteDepth;
+}
+bool Platform::ScopedOwnWrites::active()
+{
+    return ownWriteDepth > 0;
+}
 
 void Platform::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
@@ -126,11 +135,12 @@ std::shared_ptr<const std::vector<std::uint32_t>> Platform::changeCounts() const
     return counts;
 }
 
-bool Platform::changedSince (const juce::AudioProcessorParameter& parameter, const std::vector<std::uint32_t>& counts) const
+bool Platform::changedSince (const juce::AudioProcessorParameter& parameter,
+                             const std::vector<std::uint32_t>& counts) const
 {
     const auto index = parameter.getParameterIndex();
-    return index >= 0 && index < numCounters && (size_t) index < counts.size()
-           && changeCounters[(size_t) index].load (std::memory_order_relaxed) != counts[(size_t) index];
+    return index >= 0 && index < numCounters && (size_t) index < counts.size() &&
+           changeCounters[(size_t) index].load (std::memory_order_relaxed) != counts[(size_t) index];
 }
 
 //==============================================================================
@@ -177,17 +187,31 @@ void Platform::setIdentity (const Identity& id, bool notifyHost)
 //==============================================================================
 void Platform::load (const Target& target)
 {
+    load (target, restoreGeneration.load());
+}
+
+void Platform::load (const Target& target, std::uint32_t sessionGeneration)
+{
     int changed = 0;
     forEachPresetParameter (processor,
                             [&] (juce::RangedAudioParameter& parameter)
                             {
-                                const auto keep = target.changesAtRequest != nullptr
-                                                  && changedSince (parameter, *target.changesAtRequest);
+                                const auto keep = target.changesAtRequest != nullptr &&
+                                                  changedSince (parameter, *target.changesAtRequest);
                                 if (!keep && wouldChange (parameter, target.values))
                                     ++changed;
                             });
 
-    runOrDefer ([this, target] { apply (target); }, changed > 0);
+    runOrDefer (
+        [this, target, sessionGeneration]
+        {
+            auto newIdentity = currentIdentity();
+            newIdentity.name = target.name;
+            newIdentity.bank = target.bank;
+            applyValues (target.values, newIdentity, "Preset: " + target.name, target.changesAtRequest.get(),
+                         sessionGeneration);
+        },
+        changed > 0);
 }
 
 void Platform::apply (const Target& target)
@@ -200,15 +224,21 @@ void Platform::apply (const Target& target)
 }
 
 void Platform::applyValues (const juce::NamedValueSet& values, const Identity& newIdentity,
-                            const juce::String& undoName, const std::vector<std::uint32_t>* keepChangedSince)
+                            const juce::String& undoName, const std::vector<std::uint32_t>* keepChangedSince,
+                            std::optional<std::uint32_t> sessionGeneration)
 {
+    const auto generation = sessionGeneration.value_or (restoreGeneration.load());
+
+    // Asked for in a session that a restore has replaced since: nothing of it may land.
+    if (restoreGeneration.load() != generation)
+        return;
+
     commitUndoPoint();
     undoManager.beginNewTransaction (undoName);
 
     {
         const ScopedApplying scope (applying);
         const ScopedOwnWrites ownWrites;
-        const auto generation = restoreGeneration.load();
 
         if (const auto current = currentIdentity(); current != newIdentity)
             undoManager.perform (new IdentityAction (*this, current, newIdentity));
@@ -219,6 +249,7 @@ void Platform::applyValues (const juce::NamedValueSet& values, const Identity& n
                                 {
                                     // A restore from a host thread replaced the session meanwhile:
                                     // nothing of the older change may land over it.
+                                    const juce::ScopedLock session (sessionLock);
                                     if (restoreGeneration.load() != generation)
                                         return;
 

@@ -79,7 +79,8 @@ public:
     // Installing values (message thread)
     void apply (const Target& target);
     void applyValues (const juce::NamedValueSet& values, const Identity& newIdentity, const juce::String& undoName,
-                      const std::vector<std::uint32_t>* keepChangedSince = nullptr);
+                      const std::vector<std::uint32_t>* keepChangedSince = nullptr,
+                      std::optional<std::uint32_t> sessionGeneration = std::nullopt);
 
     /** Flushes pending parameter values into the undo history and starts a new transaction.
         Does nothing off the message thread. */
@@ -220,10 +221,14 @@ private:
     /** Every preset load goes through here: applies the target, faded when anything audible
         changes. */
     void load (const Target& target);
+    /** The same, for a change asked for in the session of the given restore generation: it does
+        nothing once a later restore has replaced that session. */
+    void load (const Target& target, std::uint32_t sessionGeneration);
 
     static constexpr int idleTimerMs = 33;
     static constexpr int waitingTimerMs = 2;
     static constexpr double stalledHostMs = 1000.0;
+    static constexpr double quietHostMs = 100.0;
 
     //==============================================================================
     juce::AudioProcessor& processor;
@@ -277,6 +282,9 @@ private:
     // Lets work posted to the message thread find out whether the platform still exists.
     std::shared_ptr<Platform*> self { std::make_shared<Platform*> (this) };
     std::atomic<std::uint32_t> restoreGeneration { 0 };
+    // Held by a restore while it replaces the session, and by an install around each parameter it
+    // sets: a restore from a host thread and an older change on the message thread never interleave.
+    juce::CriticalSection sessionLock;
 
     // One counter per processor parameter (by index), raised on every change not made by the
     // platform's own installs; read to let later changes stand over a late preset load.

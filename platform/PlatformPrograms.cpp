@@ -71,7 +71,7 @@ void Platform::hostPrepared() noexcept
 /** A host program change from a host thread lands in the host's order. A host calls on, without
     waiting for the plug-in's message thread, and what it does next (prepare, automation, audio)
     must not be overtaken: when the host prepares or plays, the change waits for its next audio
-    block; when it does neither, for one quiet timer period. */
+    block; when it does neither, until it has been quiet as long as audio counts as running. */
 bool Platform::pendingProgramIsDue() const
 {
     if (blockCount.load() != programRequestBlock.load())
@@ -83,7 +83,7 @@ bool Platform::pendingProgramIsDue() const
     if (prepareCount.load() != programRequestPrepare.load() || audioRunning())
         return waited > stalledHostMs;
 
-    return waited >= (double) idleTimerMs;
+    return waited >= quietHostMs;
 }
 
 void Platform::handleAsyncUpdate()
@@ -93,6 +93,9 @@ void Platform::handleAsyncUpdate()
 
 void Platform::applyPendingProgram()
 {
+    // Read before the index is taken: a restore that drops the change after this point still
+    // keeps the late load from landing.
+    const auto generation = restoreGeneration.load();
     const auto index = pendingProgramIndex.exchange (-1);
 
     std::shared_ptr<const std::vector<std::uint32_t>> counts;
@@ -107,7 +110,7 @@ void Platform::applyPendingProgram()
         return;
 
     const auto& entry = presets::factoryBank()[(size_t) index];
-    load ({presets::factoryValues (entry), entry.name, PresetBank::factory, std::move (counts)});
+    load ({presets::factoryValues (entry), entry.name, PresetBank::factory, std::move (counts)}, generation);
 }
 
 //==============================================================================
@@ -249,7 +252,8 @@ std::optional<Platform::Target> Platform::stepTarget (int delta) const
         }
 
         const auto index = presets::factoryIndexOf (entry.name);
-        return Target{presets::factoryValues (presets::factoryBank()[(size_t) index]), entry.name, PresetBank::factory, {}};
+        return Target{
+            presets::factoryValues (presets::factoryBank()[(size_t) index]), entry.name, PresetBank::factory, {}};
     }
 
     return std::nullopt;

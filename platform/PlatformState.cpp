@@ -74,9 +74,9 @@ namespace
                     continue;
 
                 found = true;
-                if (child.hasProperty ("value")
-                    && std::abs ((double) parameter->convertTo0to1 ((float) child["value"]) - (double) current)
-                           <= changeTolerance)
+                if (child.hasProperty ("value") &&
+                    std::abs ((double) parameter->convertTo0to1 ((float) child["value"]) - (double) current) <=
+                        changeTolerance)
                     continue;
 
                 child.setProperty ("value", (double) parameter->convertFrom0to1 (current), nullptr);
@@ -139,16 +139,18 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
 
     // Anything still running or queued from before (a preset load, a host program change)
     // belongs to the session being replaced and must never land after this restore.
-    const auto generation = ++restoreGeneration;
+    std::uint32_t generation = 0;
     {
-        const juce::ScopedLock sl (lock);
-        deferred.clear();
-        slots[0] = {};
-        slots[1] = {};
-        lastRestoredState = tree.createCopy();
-    }
+        const juce::ScopedLock session (sessionLock);
+        generation = ++restoreGeneration;
+        {
+            const juce::ScopedLock sl (lock);
+            deferred.clear();
+            slots[0] = {};
+            slots[1] = {};
+            lastRestoredState = tree.createCopy();
+        }
 
-    {
         // Every parameter final when this returns, on any thread.
         const ScopedOwnWrites ownWrites;
         setParametersFromTree (processor, tree);

@@ -56,15 +56,22 @@ TEST (HostPrograms, AProgramChangeLoadsThePreset)
     ASSERT_NE (peakReduction, nullptr);
     const auto defaults = std::make_pair (gain->getValue(), peakReduction->getValue());
 
+    // The load lands on the plug-in's own message thread once the host has been quiet a moment.
+    const auto waitForValues = [&] (auto condition)
+    {
+        for (int turn = 0; turn < 500 && !condition(); ++turn)
+            pumpMessages (10);
+    };
+
     plugin->setCurrentProgram (1);
-    pumpMessages (100);
+    waitForValues ([&] { return std::make_pair (gain->getValue(), peakReduction->getValue()) != defaults; });
 
     EXPECT_EQ (plugin->getCurrentProgram(), 1);
     EXPECT_NE (std::make_pair (gain->getValue(), peakReduction->getValue()), defaults)
         << "the preset's values reached the host";
 
     plugin->setCurrentProgram (0);
-    pumpMessages (100);
+    waitForValues ([&] { return gain->getValue() == defaults.first && peakReduction->getValue() == defaults.second; });
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
     EXPECT_FLOAT_EQ (gain->getValue(), defaults.first);
     EXPECT_FLOAT_EQ (peakReduction->getValue(), defaults.second);
@@ -144,8 +151,22 @@ TEST (HostPrograms, AProgramChangeWhileAudioRunsFadesThroughSilenceWithoutAClick
         perInstance.push_back (p->getValue() != findParameter (*reference, brimel::test::parameterId (*p))->getValue());
 
     // What the program holds, loaded with no audio running.
+    // The load lands once the host has been quiet a moment: wait for it.
+    std::vector<float> before;
+    for (auto* p : brimel::test::hostParameters (*reference))
+        before.push_back (p->getValue());
+    const auto anyMoved = [&]
+    {
+        const auto now = brimel::test::hostParameters (*reference);
+        for (int i = 0; i < now.size(); ++i)
+            if (now[i]->getValue() != before[(size_t) i])
+                return true;
+        return false;
+    };
     reference->setCurrentProgram (1);
-    pumpMessages (100);
+    for (int turn = 0; turn < 500 && !anyMoved(); ++turn)
+        pumpMessages (10);
+    pumpMessages (50);
 
     LivePlayback playback (*plugin);
     playback.play (0.5);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -39,11 +40,42 @@ juce::MemoryBlock withGaps (const juce::MemoryBlock& ours)
     return block;
 }
 
-void randomise (juce::AudioPluginInstance& plugin, juce::Random& random, bool withProgramSelector)
+/** Random values for every automatable parameter; returns the program the selector asks for
+    (-1 when it was left out). */
+int randomise (juce::AudioPluginInstance& plugin, juce::Random& random, bool withProgramSelector)
 {
+    int program = -1;
     for (auto* p : withProgramSelector ? plugin.getParameters() : hostParameters (plugin))
-        if (p->isAutomatable())
-            p->setValueNotifyingHost (random.nextFloat());
+    {
+        if (!p->isAutomatable())
+            continue;
+        const auto value = random.nextFloat();
+        p->setValueNotifyingHost (value);
+        if (!hostParameters (plugin).contains (p))
+            program = juce::jmin (plugin.getNumPrograms() - 1, (int) (value * (float) plugin.getNumPrograms()));
+    }
+    return program;
+}
+
+/** Waits (on a host thread) until the plug-in's session names the program the host selected:
+    the program's values have landed and were reported to the host. */
+void waitForProgram (juce::AudioPluginInstance& plugin, int program)
+{
+    const auto name = plugin.getProgramName (program);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    juce::MemoryBlock previous;
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        // Named after the program, and settled: the same twice over a pause.
+        const auto state = savedState (plugin);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        const auto current = xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
+        if (current.isNotEmpty() && name.endsWith (current) && state == previous)
+            return;
+        previous = state;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    ADD_FAILURE() << "the program " << name << " never landed";
 }
 
 TEST (HostStateThreads, ARestoreFromAHostThreadIsCompleteAtOnceAndLaterChangesStand)
@@ -104,7 +136,9 @@ TEST (HostStateThreads, ARestoreFromAHostThreadIsCompleteAtOnceAndLaterChangesSt
 class AudioThread
 {
 public:
-    AudioThread (juce::AudioPluginInstance& p, int size) : plugin (p), blockSize (size)
+    AudioThread (juce::AudioPluginInstance& p, int size)
+        : plugin (p)
+        , blockSize (size)
     {
         thread = std::thread ([this] { run(); });
     }
@@ -141,16 +175,16 @@ private:
 
     juce::AudioPluginInstance& plugin;
     const int blockSize;
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
     std::thread thread;
 };
 
 TEST (HostStateThreads, RandomisedSaveAndRestoreFromAHostThreadKeepsEveryParameter)
 {
     // The first five ended in "not restored" or a crashed host before.
-    const juce::int64 seeds[] = {0x5aba2cfd, 0x2db41a7d, 0x12452341, 0xbba720d, 0x3069362b,
-                                 0x1, 0x7fffffff, 0x13572468, 0x2468ace0, 0x55aa55aa};
+    const juce::int64 seeds[] = {0x5aba2cfd, 0x2db41a7d, 0x12452341, 0xbba720d,  0x3069362b,
+                                 0x1,        0x7fffffff, 0x13572468, 0x2468ace0, 0x55aa55aa};
     const double rates[] = {22050.0, 44100.0, 192000.0};
     const int blockSizes[] = {17, 64, 4096};
     constexpr int repeats = 3;
@@ -177,12 +211,18 @@ TEST (HostStateThreads, RandomisedSaveAndRestoreFromAHostThreadKeepsEveryParamet
                 runOnHostThread (
                     [&]
                     {
-                        randomise (*plugin, random, true);
+                        // As a host that lets the program it selected land before it goes on.
+                        waitForProgram (*plugin, randomise (*plugin, random, true));
                         audio.waitForBlocks (2);
                         saved = savedState (*plugin);
 
-                        randomise (*plugin, random, true);
+                        waitForProgram (*plugin, randomise (*plugin, random, true));
                         audio.waitForBlocks (2);
+
+                        // And selects one more program right before the restore, which drops it.
+                        for (auto* p : plugin->getParameters())
+                            if (p->isAutomatable() && !hostParameters (*plugin).contains (p))
+                                p->setValueNotifyingHost (random.nextFloat());
                         const auto hosted = asHostedState (saved);
                         plugin->setStateInformation (hosted.getData(), (int) hosted.getSize());
                         atOnce = savedState (*plugin);

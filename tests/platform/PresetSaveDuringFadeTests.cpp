@@ -25,7 +25,8 @@ constexpr int blockSize = 256;
 class RunningAudio
 {
 public:
-    explicit RunningAudio (BrimelProcessor& p) : processor (p)
+    explicit RunningAudio (BrimelProcessor& p)
+        : processor (p)
     {
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
@@ -124,7 +125,8 @@ TEST (PresetSaveDuringFade, TheSaveWritesThePresetTheUserChoseWithItsValues)
         RunningAudio audio (processor);
 
         ASSERT_TRUE (platform.loadUserPreset ("Alpha"));
-        ASSERT_TRUE (waitFor ([&] { return !probe.fadePending() && std::abs (valueOf (processor, "gain") - 30.0f) < 1.0e-3f; }));
+        ASSERT_TRUE (
+            waitFor ([&] { return !probe.fadePending() && std::abs (valueOf (processor, "gain") - 30.0f) < 1.0e-3f; }));
 
         // Chosen while audio runs: the change waits for the fade.
         if (c.chooseUserPreset)

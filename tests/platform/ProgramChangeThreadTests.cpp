@@ -44,7 +44,7 @@ TEST_F (ProgramChangeThreadTest, ThreeProgramChangesFromAnotherThreadLoadOnlyThe
 
     EXPECT_EQ (platform.currentPresetName(), "Default") << "nothing loads off the message thread";
 
-    advanceMs (50.0); // the host stays quiet for more than a timer period
+    advanceMs (150.0); // the host stays quiet for a while
     pumpOneTurn();
 
     EXPECT_EQ (platform.currentIdentity(), (Platform::Identity{factoryName (7), PresetBank::factory, 0}));
@@ -59,7 +59,7 @@ TEST_F (ProgramChangeThreadTest, ADiscardedPendingChangeLoadsNothing)
     host.join();
 
     platform.discardPendingProgram();
-    advanceMs (50.0);
+    advanceMs (150.0);
     pumpOneTurn();
 
     EXPECT_EQ (platform.currentPresetName(), "Default");
