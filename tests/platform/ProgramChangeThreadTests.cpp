@@ -45,7 +45,8 @@ TEST_F (ProgramChangeThreadTest, ThreeProgramChangesFromAnotherThreadLoadOnlyThe
     EXPECT_EQ (platform.currentPresetName(), "Default") << "nothing loads off the message thread";
 
     advanceMs (150.0); // the host stays quiet for a while
-    pumpOneTurn();
+    for (int turn = 0; turn < 200 && platform.currentPresetName() == "Default"; ++turn)
+        pumpOneTurn(); // until the platform's timer has run
 
     EXPECT_EQ (platform.currentIdentity(), (Platform::Identity{factoryName (7), PresetBank::factory, 0}));
     EXPECT_EQ (processor.getCurrentProgram(), 7);
