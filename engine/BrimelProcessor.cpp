@@ -2,6 +2,7 @@
 
 #include "ParameterLayout.h"
 #include "ValueText.h"
+#include "editor/BrimelEditor.h"
 #include "engine/LatencyProbe.h"
 #include "engine/dsp/SettingsBuilder.h"
 #include "engine/dsp/SignalGuard.h"
@@ -598,7 +599,7 @@ bool BrimelProcessor::producesMidi() const { return false; }
 bool BrimelProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorParameter* BrimelProcessor::getBypassParameter() const { return bypassParameter; }
 
-juce::AudioProcessorEditor* BrimelProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* BrimelProcessor::createEditor() { return new BrimelEditor (*this); }
 
 bool BrimelProcessor::hasEditor() const { return true; }
 

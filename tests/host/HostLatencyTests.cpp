@@ -29,7 +29,10 @@ void prepare (juce::AudioPluginInstance& plugin, int blockSize)
 }
 
 // "os" has four steps: index / 3 is its normalised value.
-float osValue (int index) { return (float) index / 3.0f; }
+float osValue (int index)
+{
+    return (float) index / 3.0f;
+}
 
 juce::AudioBuffer<float> noise (int samples, int seed)
 {
@@ -68,10 +71,10 @@ struct LatencyWatcher : juce::AudioProcessorListener
 
 TEST (HostLatency, BypassAndMixZeroGiveTheInputDelayedByTheReportedLatency)
 {
-    const int expectedLatency[] = { 0, 4, 6, 6 };
+    const int expectedLatency[] = {0, 4, 6, 6};
 
     for (int os = 0; os < 4; ++os)
-        for (const bool bypass : { true, false })
+        for (const bool bypass : {true, false})
         {
             SCOPED_TRACE (juce::String (os) + (bypass ? " bypass" : " mix 0"));
             auto plugin = loadBrimel (48000.0, 4096);
@@ -113,7 +116,7 @@ TEST (HostLatency, ImpulseAtMixZeroLandsAtTheReportedLatency)
     audio.clear();
     audio.setSample (0, 100, 1.0f);
     audio.setSample (1, 100, -0.5f);
-    processInBlocks (*plugin, audio, { 480 });
+    processInBlocks (*plugin, audio, {480});
 
     for (int i = 0; i < audio.getNumSamples(); ++i)
     {
@@ -136,24 +139,24 @@ TEST (HostLatency, OversamplingChangeReachesTheHostOnTheMessageThreadAfterATimer
 
     // 2x -> 8x: one change, to 6 samples, after the fade and the next timer tick.
     setNormalised (*plugin, "os", osValue (3));
-    processInBlocks (*plugin, audio, { 512 });
+    processInBlocks (*plugin, audio, {512});
     EXPECT_EQ (plugin->getLatencySamples(), 4);
     pumpMessages (200);
     EXPECT_EQ (plugin->getLatencySamples(), 6);
-    EXPECT_EQ (watcher.latencies, std::vector<int> ({ 6 }));
+    EXPECT_EQ (watcher.latencies, std::vector<int> ({6}));
 
     // 8x -> 4x has the same latency: the host hears nothing.
     setNormalised (*plugin, "os", osValue (2));
-    processInBlocks (*plugin, audio, { 512 });
+    processInBlocks (*plugin, audio, {512});
     pumpMessages (200);
-    EXPECT_EQ (watcher.latencies, std::vector<int> ({ 6 }));
+    EXPECT_EQ (watcher.latencies, std::vector<int> ({6}));
 
     // Zero-latency mode forces 1x whatever "os" says.
     setNormalised (*plugin, "tracking", 1.0f);
-    processInBlocks (*plugin, audio, { 512 });
+    processInBlocks (*plugin, audio, {512});
     pumpMessages (200);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
-    EXPECT_EQ (watcher.latencies, std::vector<int> ({ 6, 0 }));
+    EXPECT_EQ (watcher.latencies, std::vector<int> ({6, 0}));
     EXPECT_TRUE (watcher.onMessageThread);
 
     plugin->removeListener (&watcher);

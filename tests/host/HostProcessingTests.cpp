@@ -26,10 +26,12 @@ TEST (HostBuses, AcceptsOnlyTheThreeSupportedLayouts)
         Set in, out;
         bool supported;
     } cases[] = {
-        { Set::stereo(), Set::stereo(), true },  { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), true },    { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-        { Set::stereo(), Set::create5point1(), false },
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), true},
+        {Set::mono(), Set::stereo(), true},
+        {Set::stereo(), Set::mono(), false},
+        {Set::create5point1(), Set::create5point1(), false},
+        {Set::stereo(), Set::create5point1(), false},
     };
 
     for (const auto& c : cases)
@@ -59,7 +61,7 @@ TEST (HostProcessing, ProcessesBlocksOfVaryingSizeWithFiniteOutput)
     plugin->prepareToPlay (48000.0, 4096);
 
     auto audio = testSignal (2, 48000);
-    brimel::test::processInBlocks (*plugin, audio, { 1, 17, 512, 4096, 333, 64 });
+    brimel::test::processInBlocks (*plugin, audio, {1, 17, 512, 4096, 333, 64});
 
     for (int c = 0; c < audio.getNumChannels(); ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -89,7 +91,6 @@ TEST (HostState, SessionSavedFromOneInstanceRestoresInAnother)
     const auto b = brimel::test::hostParameters (*second);
     ASSERT_EQ (a.size(), b.size());
     for (int i = 0; i < a.size(); ++i)
-        EXPECT_EQ (a[i]->getText (a[i]->getValue(), 128), b[i]->getText (b[i]->getValue(), 128))
-            << a[i]->getName (64);
+        EXPECT_EQ (a[i]->getText (a[i]->getValue(), 128), b[i]->getText (b[i]->getValue(), 128)) << a[i]->getName (64);
 }
 } // namespace

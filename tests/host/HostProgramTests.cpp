@@ -77,7 +77,11 @@ struct LivePlayback
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 256;
 
-    explicit LivePlayback (juce::AudioPluginInstance& p) : plugin (p) { plugin.prepareToPlay (sampleRate, blockSize); }
+    explicit LivePlayback (juce::AudioPluginInstance& p)
+        : plugin (p)
+    {
+        plugin.prepareToPlay (sampleRate, blockSize);
+    }
     ~LivePlayback() { plugin.releaseResources(); }
 
     void play (double seconds)
@@ -90,7 +94,8 @@ struct LivePlayback
         {
             for (int i = 0; i < blockSize; ++i, ++phase)
             {
-                const auto x = (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * phase / sampleRate));
+                const auto x =
+                    (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * phase / sampleRate));
                 block.setSample (0, i, x);
                 block.setSample (1, i, x);
             }

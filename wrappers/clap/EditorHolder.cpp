@@ -51,6 +51,10 @@ void EditorHolder::followEditor()
 
     editor->setTopLeftPosition (0, 0);
     setSize (editor->getBoundsInParent().getWidth(), editor->getBoundsInParent().getHeight());
+
+    // The editor repainted itself when it changed size, while this window still had its old size:
+    // the grown part would stay unpainted until something in it changed.
+    repaint();
 }
 
 void EditorHolder::componentMovedOrResized (juce::Component&, bool, bool wasResized)

@@ -1,0 +1,347 @@
+#include "editor/BrimelEditor.h"
+
+#include "editor/BrimelEditorDrawer.h"
+#include "editor/BrimelEditorStrip.h"
+#include "editor/HelpText.h"
+#include "engine/BrimelProcessor.h"
+#include "kit/Palette.h"
+#include "platform/Settings.h"
+
+namespace
+{
+constexpr int timerMs = 33;
+constexpr int topBarRefreshTicks = 8;
+constexpr int tooltipDelayMs = 700;
+
+/** The scale steps the display fitting chooses from, smallest first. */
+constexpr float fitSteps[] = {0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
+
+/** A menu action that runs only while the editor still exists: menus shown asynchronously may
+    outlive it. */
+[[maybe_unused]] std::function<void()> act (BrimelEditor& editor, std::function<void (BrimelEditor&)> fn)
+{
+    return [safe = juce::Component::SafePointer<BrimelEditor> (&editor), fn = std::move (fn)]
+    {
+        if (auto* e = safe.getComponent())
+            fn (*e);
+    };
+}
+
+/** The work area of the display the editor is on (the primary one while it is not showing). */
+juce::Rectangle<int> workArea (const juce::Component& editor)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display =
+        editor.isShowing() ? displays.getDisplayForRect (editor.getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return {0, 0, 1920, 1040};
+    return display->userArea;
+}
+} // namespace
+
+//==============================================================================
+BrimelEditor::View::View()
+{
+    setOpaque (true);
+}
+
+void BrimelEditor::View::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+//==============================================================================
+BrimelEditor::BrimelEditor (BrimelProcessor& p)
+    : juce::AudioProcessorEditor (p)
+    , processor (p)
+    , artCache (brimel::ui::sharedArtCache())
+    , topBar ("BRIMEL")
+    , panel (p)
+{
+    if (&getLookAndFeel() != &menuLook)
+        setLookAndFeel (&menuLook);
+    juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
+
+    setTooltipsEnabled (halvik::settings::getBool (halvik::settings::keys::tooltips));
+
+    auto& platform = processor.platform;
+    topBar.onPrev = [&platform] { platform.step (-1); };
+    topBar.onNext = [&platform] { platform.step (+1); };
+    topBar.onDefault = [&platform] { platform.loadInit(); };
+    topBar.onSave = [this] { quickSave(); };
+    topBar.onSaveAs = [this] { showSaveAs(); };
+    topBar.onUndo = [&platform] { platform.undo(); };
+    topBar.onRedo = [&platform] { platform.redo(); };
+    topBar.onSlot = [&platform] (int slot) { platform.selectSlot (slot); };
+    topBar.onCopy = [this] { copySlotToOther(); };
+    topBar.onMenu = [this] { showMainMenu(); };
+    topBar.onName = [this] { showPresetBrowser (true); };
+    topBar.onBadge = [this] { onBadgeClicked(); };
+    panel.onPopup = [this] (brimel::ui::Control& c) { showControlMenu (c.param->getParameterID()); };
+    panel.onValueEdit = [this] (brimel::ui::Control& c) { showValueEditor (c); };
+
+    strip = std::make_unique<Strip> (*this);
+    drawer = std::make_unique<Drawer> (*this);
+
+    drawerOpen = processor.drawerOpen.load();
+
+    view.addAndMakeVisible (topBar);
+    view.addAndMakeVisible (panel);
+    view.addAndMakeVisible (*strip);
+    view.addChildComponent (*drawer);
+    addAndMakeVisible (view);
+
+    platform.changes.addChangeListener (this);
+    processor.undoManager.addChangeListener (this);
+    platform.midiLearn.addChangeListener (this);
+
+    link.onUpdateChanged = [this] { refreshTopBar(); };
+    link.onUpdateFound = [] (const halvik::online::UpdateInfo&) {};
+    link.onMessage = [this] (const juce::String& text)
+    {
+        if (auto pending = std::move (pendingMessage))
+        {
+            pendingMessage = nullptr;
+            pending (text);
+        }
+    };
+
+    setWantsKeyboardFocus (true);
+    setResizable (true, true);
+
+    layoutChildren();
+    applyScale (platform.getUiScale(), true);
+    refreshTopBar();
+    refreshMidiDisplay();
+
+    link.opened();
+    startTimer (timerMs);
+}
+
+BrimelEditor::~BrimelEditor()
+{
+    stopTimer();
+    processor.platform.changes.removeChangeListener (this);
+    processor.undoManager.removeChangeListener (this);
+    processor.platform.midiLearn.removeChangeListener (this);
+
+    pendingMessage = nullptr;
+    fileChooser.reset();
+    valueEditor.reset();
+
+    if (tooltipWindow != nullptr)
+        tooltipWindow->setLookAndFeel (nullptr);
+    tooltipWindow.reset();
+
+    // Another editor that installed its own look afterwards keeps it.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+std::unique_ptr<brimel::ui::Control> BrimelEditor::makeControl (juce::Component& owner, const juce::String& paramId,
+                                                                brimel::ui::Control::Kind kind, bool valueEdit)
+{
+    auto control = std::make_unique<brimel::ui::Control> (processor.parameters.getParameter (paramId), kind, paramId);
+    control->setTooltip (helpText (paramId));
+    control->onChange = [&owner] { owner.repaint(); };
+    control->onPopup = [this] (brimel::ui::Control& c) { showControlMenu (c.param->getParameterID()); };
+    if (valueEdit)
+        control->onValueEdit = [this] (brimel::ui::Control& c) { showValueEditor (c); };
+    owner.addAndMakeVisible (*control);
+    return control;
+}
+
+void BrimelEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (menuLook.findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void BrimelEditor::layoutChildren()
+{
+    const int height = drawerOpen ? openHeight : closedHeight;
+
+    view.setBounds (0, 0, designWidth, height);
+    topBar.setBounds (0, 0, designWidth, 40);
+    panel.setBounds (0, 40, designWidth, 276);
+    strip->setBounds (0, panel.getBottom(), designWidth, 30);
+    drawer->setVisible (drawerOpen);
+    drawer->setBounds (0, strip->getBottom(), designWidth, 150);
+
+    const juce::ScopedValueSetter<bool> ownSize (inLayout, true);
+    setResizeLimits (juce::roundToInt (minScale * designWidth), juce::roundToInt (minScale * (float) height),
+                     juce::roundToInt (maxScale * designWidth), juce::roundToInt (maxScale * (float) height));
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio ((double) designWidth / (double) height);
+}
+
+void BrimelEditor::applyScale (float x, bool fitToDisplay)
+{
+    float s = x > 0.0f ? juce::jlimit (minScale, maxScale, x) : 1.0f; // NaN fails x > 0 too
+    const int height = drawerOpen ? openHeight : closedHeight;
+
+    if (fitToDisplay && s > 1.0f)
+    {
+        const auto area = workArea (*this);
+        float fitted = 1.0f;
+        for (const auto step : fitSteps)
+            if (s + 0.0001f >= step && area.getWidth() - 40 >= designWidth * step &&
+                (float) area.getHeight() - 120.0f >= (float) height * step)
+                fitted = step;
+        s = juce::jmax (fitted, 1.0f);
+    }
+
+    scale = s;
+    view.setTransform (juce::AffineTransform::scale (s));
+
+    {
+        const juce::ScopedValueSetter<bool> ownSize (inLayout, true);
+        setBounds (getX(), getY(), juce::roundToInt (designWidth * s), juce::roundToInt ((float) height * s));
+    }
+    view.repaint();
+}
+
+void BrimelEditor::setScale (float x)
+{
+    applyScale (x, false);
+    processor.platform.setUiScale (scale);
+}
+
+void BrimelEditor::resized()
+{
+    const int w = getWidth();
+    if (w <= 0)
+        return;
+
+    const float s = (float) w / (float) designWidth;
+    view.setTransform (juce::AffineTransform::scale (s));
+
+    // Only the user's and the host's resizes are stored: a size the editor sets itself (to fit
+    // the display, say) must not overwrite the scale the user chose. A host that passes the
+    // editor's own size through its aspect ratio hands back a width one pixel off (1250 x 432 at
+    // 1.25 becomes 1249 x 432): that is still the editor's own size, not a choice to store.
+    const bool ownSizeRounded = std::abs (w - juce::roundToInt ((float) designWidth * scale)) <= 1;
+    if (!inLayout && !ownSizeRounded && std::abs (s - scale) > 0.0001f)
+    {
+        scale = s;
+        processor.platform.setUiScale (s);
+    }
+}
+
+void BrimelEditor::setDrawerOpen (bool open)
+{
+    drawerOpen = open;
+    processor.drawerOpen.store (open);
+    layoutChildren();
+    applyScale (scale, false);
+    strip->repaint();
+}
+
+//==============================================================================
+void BrimelEditor::timerCallback()
+{
+    if (++ticks % topBarRefreshTicks == 0)
+        refreshTopBar();
+}
+
+void BrimelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &processor.platform.midiLearn)
+    {
+        refreshMidiDisplay();
+        return;
+    }
+    refreshTopBar();
+}
+
+void BrimelEditor::refreshTopBar()
+{
+    auto& platform = processor.platform;
+    const int bank = platform.currentBank();
+    const juce::String label = bank == 1 ? "USER" : bank == 2 ? "FILE" : "FACTORY";
+
+    topBar.setPreset (platform.currentPresetName(), label);
+    topBar.setUndoRedo (platform.canUndo(), platform.canRedo());
+    topBar.setSlot (platform.currentSlot(), platform.currentSlot() == 0
+                                                ? juce::String (juce::CharPointer_UTF8 ("A \xe2\x86\x92 B"))
+                                                : juce::String (juce::CharPointer_UTF8 ("B \xe2\x86\x92 A")));
+
+    auto& checker = halvik::online::UpdateChecker::instance();
+    topBar.setBadge (halvik::online::badgeText (checker.isAvailable(), checker.getInfo().latest));
+}
+
+void BrimelEditor::refreshMidiDisplay()
+{
+    auto& learn = processor.platform.midiLearn;
+    panel.setLearnState (learn.learningParamId(), learn.mappings());
+}
+
+bool BrimelEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (!mods.isCtrlDown())
+        return false;
+
+    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    auto& platform = processor.platform;
+
+    if (code == 'Z')
+    {
+        if (mods.isShiftDown())
+            platform.redo();
+        else
+            platform.undo();
+        return true;
+    }
+    if (code == 'Y' && !mods.isShiftDown())
+    {
+        platform.redo();
+        return true;
+    }
+    if (code == 'C' && mods.isShiftDown())
+    {
+        copySlotToOther();
+        return true;
+    }
+    return false;
+}
+
+void BrimelEditor::copySlotToOther()
+{
+    processor.platform.copySlotToOther();
+    topBar.showCopied();
+}
+
+//==============================================================================
+void BrimelEditor::setTooltipsEnabled (bool on)
+{
+    if (on && tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+        tooltipWindow->setLookAndFeel (&tooltipLook);
+        tooltipWindow->setAlwaysOnTop (true);
+    }
+    else if (!on && tooltipWindow != nullptr)
+    {
+        tooltipWindow->setLookAndFeel (nullptr);
+        tooltipWindow.reset();
+    }
+}
+
+void BrimelEditor::setTooltipsSetting (bool on)
+{
+    halvik::settings::setValue (halvik::settings::keys::tooltips, on);
+    setTooltipsEnabled (on);
+}
+
+//==============================================================================
+// The control menu, the value entry, the main menu, the preset browser, the save dialogs and the
+// update alert arrive with their own parts of the editor; until then these open nothing.
+void BrimelEditor::showControlMenu (const juce::String&) {}
+void BrimelEditor::showValueEditor (brimel::ui::Control&) {}
+void BrimelEditor::showMainMenu() {}
+void BrimelEditor::showPresetBrowser (bool) {}
+void BrimelEditor::quickSave() {}
+void BrimelEditor::showSaveAs() {}
+void BrimelEditor::onBadgeClicked() {}

@@ -1,0 +1,114 @@
+#pragma once
+
+// The plug-in's editor window: the top bar, the film-strip panel, the strip and the advanced
+// drawer inside one view drawn in design pixels of a 1000-pixel-wide surface and scaled as a whole.
+
+#include "editor/panel/ArtCache.h"
+#include "editor/panel/BrimelPanel.h"
+#include "kit/Looks.h"
+#include "kit/TopBar.h"
+#include "online/EditorLink.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+class BrimelProcessor;
+
+class BrimelEditor : public juce::AudioProcessorEditor, public juce::ChangeListener, private juce::Timer
+{
+public:
+    /** The content component: opaque, filled with the window colour, carrying the scale transform. */
+    class View : public juce::Component
+    {
+    public:
+        View();
+        void paint (juce::Graphics& g) override;
+    };
+
+    class Strip;
+    class Drawer;
+
+    /** Design width and the design heights with the drawer closed and open. */
+    static constexpr int designWidth = 1000;
+    static constexpr int closedHeight = 346;
+    static constexpr int openHeight = 496;
+    static constexpr float minScale = 0.75f;
+    static constexpr float maxScale = 2.0f;
+
+    explicit BrimelEditor (BrimelProcessor& processor);
+    ~BrimelEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Places the children in design pixels and sets the size limits and the aspect ratio. */
+    void layoutChildren();
+
+    /** Sets the scale (0.75..2), the view's transform and the window size; with fitting, a scale
+        above 1 drops to the largest step that fits the display's work area. */
+    void applyScale (float x, bool fitToDisplay);
+
+    /** A scale chosen by the user: applied and stored in the platform. */
+    void setScale (float x);
+
+    void setDrawerOpen (bool open);
+    bool isDrawerOpen() const noexcept { return drawerOpen; }
+    float getScale() const noexcept { return scale; }
+
+    void refreshTopBar();
+    void refreshMidiDisplay();
+
+    void setTooltipsEnabled (bool on);
+    void setTooltipsSetting (bool on);
+
+    // Dialogs, menus and overlays that the top bar and the controls open.
+    void showControlMenu (const juce::String& paramId);
+    void showValueEditor (brimel::ui::Control& control);
+    void showMainMenu();
+    void showPresetBrowser (bool show);
+    void quickSave();
+    void showSaveAs();
+    void onBadgeClicked();
+
+    /** A control over one parameter for the strip or the drawer: help text as its tooltip, its
+        owner repainted on change, right clicks (and, with `valueEdit`, Ctrl-clicks) to the editor. */
+    std::unique_ptr<brimel::ui::Control> makeControl (juce::Component& owner, const juce::String& paramId,
+                                                      brimel::ui::Control::Kind kind, bool valueEdit);
+
+    BrimelProcessor& getProcessor() const noexcept { return processor; }
+    halvik::TopBar& getTopBar() noexcept { return topBar; }
+    brimel::ui::BrimelPanel& getPanel() noexcept { return panel; }
+    Strip& getStrip() noexcept { return *strip; }
+    Drawer& getDrawer() noexcept { return *drawer; }
+    View& getView() noexcept { return view; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+
+private:
+    void timerCallback() override;
+    void copySlotToOther();
+
+    BrimelProcessor& processor;
+    std::shared_ptr<brimel::ui::ArtCache> artCache;
+    halvik::MenuLook menuLook;
+    halvik::TooltipLook tooltipLook;
+    halvik::online::EditorLink link;
+    View view;
+    halvik::TopBar topBar;
+    brimel::ui::BrimelPanel panel;
+    std::unique_ptr<Strip> strip;
+    std::unique_ptr<Drawer> drawer;
+    std::function<void (const juce::String&)> pendingMessage;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<juce::TextEditor> valueEditor;
+    float scale = 1.0f;
+    bool drawerOpen = false;
+    bool inLayout = false;
+    int ticks = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimelEditor)
+};

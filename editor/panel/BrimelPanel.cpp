@@ -1,0 +1,281 @@
+#include "editor/panel/BrimelPanel.h"
+
+#include "editor/HelpText.h"
+#include "editor/panel/ArtCache.h"
+#include "editor/panel/VuScale.h"
+#include "engine/BrimelProcessor.h"
+#include "kit/Drawing.h"
+#include "kit/Fonts.h"
+#include "kit/Palette.h"
+
+#include <cmath>
+
+namespace brimel::ui
+{
+namespace
+{
+    constexpr int tickMs = 16;
+
+    /** A knob's square: centred on the part's centre, half-side = its radius times `factor`. */
+    juce::Rectangle<float> knobBox (const juce::var& part, float factor)
+    {
+        const auto centre = readPoint (part["centre"]);
+        const auto half = (float) (double) part["radius"] * factor;
+        return {centre.x - half, centre.y - half, 2.0f * half, 2.0f * half};
+    }
+
+    bool isHiRes (const juce::Component& c)
+    {
+        return juce::Component::getApproximateScaleFactorForComponent (&c) > 1.01f;
+    }
+} // namespace
+
+BrimelPanel::BrimelPanel (BrimelProcessor& p)
+    : processor (p)
+{
+    setOpaque (true);
+
+    const auto& parts = layout()["parts"];
+    addControl ("gain", Control::Kind::Knob, "gain", knobBox (parts["gain"], 1.15f));
+    addControl ("peakReduction", Control::Kind::Knob, "peak", knobBox (parts["peak"], 1.15f));
+    addControl ("hf", Control::Kind::Knob, "hf", knobBox (parts["hf"], 1.5f));
+    addControl ("mode", Control::Kind::Toggle, "lc", readRect (parts["lc"]["box"]));
+    addControl ("bypass", Control::Kind::Toggle, "pw", readRect (parts["pw"]["box"]));
+    addControl ("meter", Control::Kind::Switch, "meter", knobBox (parts["meter"], 2.2f));
+
+    bypassValue = processor.parameters.getRawParameterValue ("bypass");
+    meterValue = processor.parameters.getRawParameterValue ("meter");
+    headroomValue = processor.parameters.getRawParameterValue ("headroom");
+
+    startTimer (tickMs);
+}
+
+BrimelPanel::~BrimelPanel()
+{
+    stopTimer();
+}
+
+void BrimelPanel::addControl (const juce::String& paramId, Control::Kind kind, const juce::String& part,
+                              juce::Rectangle<float> hitArea)
+{
+    auto control = std::make_unique<Control> (processor.parameters.getParameter (paramId), kind, part);
+    control->onChange = [this] { repaint(); };
+    control->onPopup = [this] (Control& c)
+    {
+        if (onPopup != nullptr)
+            onPopup (c);
+    };
+    control->onValueEdit = [this] (Control& c)
+    {
+        if (onValueEdit != nullptr)
+            onValueEdit (c);
+    };
+    control->setTooltip (helpText (paramId));
+    control->setBounds (hitArea.getSmallestIntegerContainer());
+    addAndMakeVisible (*control);
+    controls.push_back (std::move (control));
+}
+
+void BrimelPanel::setLearnState (juce::String learning, std::vector<std::pair<int, juce::String>> mappings)
+{
+    learningParamId = std::move (learning);
+    ccMappings = std::move (mappings);
+    repaint();
+}
+
+float BrimelPanel::needleAngle (float vuDb)
+{
+    const auto& vu = layout()["vu"];
+    return vuNeedleAngle (vuDb, (float) (double) vu["angle0"], (float) (double) vu["angleSpan"]);
+}
+
+bool BrimelPanel::isBypassed() const
+{
+    return !(bypassValue->load (std::memory_order_relaxed) < 0.5f);
+}
+
+void BrimelPanel::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    const auto dt = (float) tickSeconds (now, lastTickSeconds);
+
+    const bool bypassed = isBypassed();
+    const int meter = juce::roundToInt (meterValue->load (std::memory_order_relaxed));
+    const auto target = needleTarget (bypassed, meter, processor.gainReductionDb.load (std::memory_order_relaxed),
+                                      processor.outputLevelDb.load (std::memory_order_relaxed),
+                                      headroomValue->load (std::memory_order_relaxed));
+    needle.advance (target, dt);
+
+    ++frameCount;
+
+    const float memoryTarget =
+        bypassed ? 0.0f : juce::jlimit (0.0f, 1.0f, processor.cellMemory.load (std::memory_order_relaxed));
+    memoryLevel = smoothMemoryLevel (memoryLevel, memoryTarget, dt);
+
+    repaint();
+}
+
+void BrimelPanel::drawStripFrame (juce::Graphics& g, const juce::String& name, const juce::var& box, int index,
+                                  int frames, bool hiRes)
+{
+    const auto image = ArtCache::getImage (name, "png", hiRes);
+    if (!image.isValid())
+        return;
+
+    const int frameHeight = image.getHeight() / juce::jmax (frames, 1);
+    const auto dest = readRect (box);
+    g.setOpacity (1.0f); // images take the opacity of the colour last set
+    g.drawImage (image, juce::roundToInt (dest.getX()), juce::roundToInt (dest.getY()),
+                 juce::roundToInt (dest.getWidth()), juce::roundToInt (dest.getHeight()), 0, index * frameHeight,
+                 image.getWidth(), frameHeight);
+}
+
+void BrimelPanel::paint (juce::Graphics& g)
+{
+    const bool hiRes = isHiRes (*this);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const auto background = ArtCache::getImage ("bg", "jpg", hiRes);
+    g.setOpacity (1.0f);
+    if (background.isValid())
+        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    else
+        g.fillAll (halvik::palette::ink);
+
+    paintMemoryBar (g);
+    paintControls (g, hiRes);
+
+    const auto& lamp = layout()["parts"]["lamp"];
+    drawStripFrame (g, "lamp", lamp["box"], isBypassed() ? 1 : 0, (int) lamp["frames"], hiRes);
+
+    paintNeedle (g);
+    paintLearnMarks (g);
+    paintValueBubbles (g);
+}
+
+void BrimelPanel::paintMemoryBar (juce::Graphics& g) const
+{
+    if (!(memoryLevel > 0.003f))
+        return;
+
+    const auto& area = layout()["memory"];
+    const auto x = (float) (double) area[0], y = (float) (double) area[1];
+    const auto w = (float) (double) area[2], h = (float) (double) area[3];
+    const auto length = juce::jmax (memoryLevel * w, h);
+
+    g.setColour (halvik::palette::amber.withAlpha (0.25f));
+    g.fillRoundedRectangle (x - 2.0f, y - 1.5f, length + 4.0f, h + 3.0f, 3.0f);
+    g.setColour (halvik::palette::amber.withAlpha (0.95f));
+    g.fillRoundedRectangle (x, y, length, h, h / 2.0f);
+}
+
+void BrimelPanel::paintControls (juce::Graphics& g, bool hiRes) const
+{
+    const auto& parts = layout()["parts"];
+
+    for (const auto& control : controls)
+    {
+        const auto& part = parts[juce::Identifier (control->partName)];
+        const int frames = (int) part["frames"];
+        const float value = control->param->getValue();
+
+        switch (control->kind)
+        {
+            case Control::Kind::Knob:
+            {
+                const auto shadow = ArtCache::getImage (control->partName + "_shadow", "png", hiRes);
+                g.setOpacity (1.0f);
+                if (shadow.isValid())
+                    g.drawImage (shadow, readRect (part["shadowBox"]), juce::RectanglePlacement::stretchToFit);
+                drawStripFrame (g, control->partName, part["box"], juce::roundToInt (value * (float) (frames - 1)),
+                                frames, hiRes);
+                break;
+            }
+            case Control::Kind::Toggle:
+                drawStripFrame (g, control->partName, part["box"], value >= 0.5f ? 1 : 0, frames, hiRes);
+                break;
+            case Control::Kind::Switch:
+            {
+                const int index =
+                    juce::jlimit (0, frames - 1, juce::roundToInt (control->param->convertFrom0to1 (value)));
+                drawStripFrame (g, control->partName, part["box"], index, frames, hiRes);
+                break;
+            }
+        }
+    }
+}
+
+void BrimelPanel::paintNeedle (juce::Graphics& g) const
+{
+    const auto& vu = layout()["vu"];
+    const auto pivot = readPoint (vu["pivot"]);
+    const auto length = (float) (double) vu["needle"];
+    const auto angle = needleAngle (needle.position);
+    const juce::Point<float> tip (pivot.x + std::sin (angle) * length, pivot.y - std::cos (angle) * length);
+
+    const auto& face = vu["face"];
+    const juce::Rectangle<float> faceArea ((float) (double) face[0], (float) (double) face[1], (float) (double) face[2],
+                                           (float) (double) face[3]);
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (faceArea.getSmallestIntegerContainer());
+
+    const juce::Point<float> shadowOffset (1.8f, 2.4f);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 51));
+    g.drawLine ({pivot + shadowOffset, tip + shadowOffset}, 1.4f);
+
+    g.setColour (halvik::palette::needle);
+    g.drawLine ({pivot, tip}, 1.0f);
+}
+
+void BrimelPanel::paintLearnMarks (juce::Graphics& g) const
+{
+    const auto ccFont = halvik::font (halvik::condensedSemiBold, 10.0f, 0.06f);
+
+    for (const auto& control : controls)
+    {
+        const auto id = control->param->getParameterID();
+        const auto bounds = control->getBounds();
+
+        if (id == learningParamId)
+        {
+            const auto alpha = juce::jlimit (0.0f, 1.0f, 0.45f + 0.35f * std::sin (0.15f * (float) frameCount));
+            g.setColour (halvik::palette::accent.withAlpha ((juce::uint8) juce::roundToInt (alpha * 255.0f)));
+            g.drawEllipse (bounds.expanded (4).toFloat(), 2.0f);
+        }
+
+        for (const auto& [cc, mappedId] : ccMappings)
+        {
+            if (mappedId != id)
+                continue;
+            g.setColour (halvik::palette::brass);
+            g.setFont (ccFont);
+            g.drawText ("CC " + juce::String (cc), bounds.getX(), bounds.getBottom() - 2, bounds.getWidth(), 12,
+                        juce::Justification::centred, true);
+        }
+    }
+}
+
+void BrimelPanel::paintValueBubbles (juce::Graphics& g) const
+{
+    const auto bubbleFont = halvik::font (halvik::condensedSemiBold, 13.0f, 0.04f);
+
+    for (const auto& control : controls)
+    {
+        if (!control->showValue)
+            continue;
+
+        const auto text = control->param->getCurrentValueAsText();
+        const auto textWidth = halvik::textWidth (bubbleFont, text);
+        const auto bounds = control->getBounds().toFloat();
+        const juce::Rectangle<float> bubble (bounds.getCentreX() - (textWidth + 16.0f) / 2.0f, bounds.getY() - 26.0f,
+                                             textWidth + 16.0f, 20.0f);
+
+        g.setColour (halvik::palette::ink.withAlpha ((juce::uint8) 235));
+        g.fillRoundedRectangle (bubble, 4.0f);
+        g.setColour (halvik::palette::text);
+        g.setFont (bubbleFont);
+        g.drawText (text, bubble, juce::Justification::centred, true);
+    }
+}
+} // namespace brimel::ui

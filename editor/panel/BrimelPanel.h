@@ -1,0 +1,74 @@
+#pragma once
+
+// The product's front panel: the photograph with its knobs, switches and lamp drawn from film
+// strips, the VU meter's spring-driven needle, the cell-memory bar, the MIDI-learn marks and the
+// value bubble of a knob being dragged.
+
+#include "editor/panel/Control.h"
+#include "editor/panel/NeedleSpring.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class BrimelProcessor;
+
+namespace brimel::ui
+{
+class BrimelPanel : public juce::Component, private juce::Timer
+{
+public:
+    explicit BrimelPanel (BrimelProcessor& processor);
+    ~BrimelPanel() override;
+
+    /** The parameter waiting for a controller ("" when none) and every (CC, identifier) binding. */
+    void setLearnState (juce::String learningParamId, std::vector<std::pair<int, juce::String>> mappings);
+
+    /** The needle angle in radians, clockwise from straight up, for a reading in VU dB. */
+    static float needleAngle (float vuDb);
+
+    /** One frame of a film strip ("name_1x.png" or "name_2x.png") into a layout box. */
+    static void drawStripFrame (juce::Graphics& g, const juce::String& name, const juce::var& box, int index,
+                                int frames, bool hiRes);
+
+    void paint (juce::Graphics& g) override;
+
+    std::function<void (Control&)> onPopup;
+    std::function<void (Control&)> onValueEdit;
+
+    /** The controls in drawing order: gain, peak reduction, hf, mode, bypass, meter. */
+    const std::vector<std::unique_ptr<Control>>& getControls() const noexcept { return controls; }
+    const NeedleSpring& getNeedle() const noexcept { return needle; }
+    float getMemoryLevel() const noexcept { return memoryLevel; }
+
+private:
+    void timerCallback() override;
+    void addControl (const juce::String& paramId, Control::Kind kind, const juce::String& part,
+                     juce::Rectangle<float> hitArea);
+    bool isBypassed() const;
+
+    void paintControls (juce::Graphics& g, bool hiRes) const;
+    void paintMemoryBar (juce::Graphics& g) const;
+    void paintNeedle (juce::Graphics& g) const;
+    void paintLearnMarks (juce::Graphics& g) const;
+    void paintValueBubbles (juce::Graphics& g) const;
+
+    BrimelProcessor& processor;
+    std::vector<std::unique_ptr<Control>> controls;
+    NeedleSpring needle;
+    float memoryLevel = 0.0f;
+    juce::String learningParamId;
+    std::vector<std::pair<int, juce::String>> ccMappings;
+    int frameCount = 0;
+    double lastTickSeconds = 0.0;
+
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* meterValue = nullptr;
+    std::atomic<float>* headroomValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimelPanel)
+};
+} // namespace brimel::ui

@@ -1,0 +1,92 @@
+// BRIMEL.clap's editor through the CLAP gui extension of our test host: embedded in a host window,
+// at its design size, resizable with its aspect ratio, and a host resize kept in the state.
+
+#include "ClapHost.h"
+#include "helpers/ScreenGrab.h"
+#include "host/HostedEditor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace clap = brimel::test::clap;
+
+double storedScale (clap::HostedClap& hosted)
+{
+    const auto bytes = hosted.saveState();
+    const auto state = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
+    return state != nullptr ? state->getDoubleAttribute ("uiSize") : -1.0;
+}
+
+TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
+{
+    if (!brimel::test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    clap::ClapModule module (BRIMEL_CLAP_PATH);
+    ASSERT_TRUE (module.isLoaded()) << module.error();
+    clap::HostedClap hosted (module, "com.halvikdsp.brimel");
+    ASSERT_TRUE (hosted.init());
+    ASSERT_NE (hosted.gui, nullptr);
+
+    const brimel::test::NativeHostWindow parent ({30, 30, 1600, 800});
+    ASSERT_NE (parent.id(), 0u);
+
+    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (hosted.gui->set_scale (hosted.plugin, 1.0));
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (hosted.gui->get_size (hosted.plugin, &width, &height));
+    EXPECT_EQ (width, 1000u);
+    EXPECT_EQ (height, 346u);
+
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.id();
+    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &window));
+    EXPECT_TRUE (hosted.gui->show (hosted.plugin));
+    hosted.pumpMainThread (300);
+
+    EXPECT_TRUE (hosted.gui->can_resize (hosted.plugin));
+    clap_gui_resize_hints_t hints{};
+    ASSERT_TRUE (hosted.gui->get_resize_hints (hosted.plugin, &hints));
+    EXPECT_TRUE (hints.preserve_aspect_ratio);
+    EXPECT_NEAR ((double) hints.aspect_ratio_width / hints.aspect_ratio_height, 1000.0 / 346.0, 1.0e-3);
+
+    // A host proposing sizes gets ones the editor keeps: its aspect ratio, within its limits.
+    const struct
+    {
+        uint32_t width, height;
+    } proposals[] = {{1500, 600}, {1500, 519}, {400, 100}, {5000, 3000}};
+    for (auto proposal : proposals)
+    {
+        SCOPED_TRACE (std::to_string (proposal.width) + " x " + std::to_string (proposal.height));
+        ASSERT_TRUE (hosted.gui->adjust_size (hosted.plugin, &proposal.width, &proposal.height));
+        EXPECT_NEAR ((double) proposal.width / proposal.height, 1000.0 / 346.0, 0.01);
+        EXPECT_GE (proposal.width, 750u);
+        EXPECT_LE (proposal.width, 2000u);
+    }
+
+    ASSERT_TRUE (hosted.gui->set_size (hosted.plugin, 1500, 519));
+    hosted.pumpMainThread (1000);
+    ASSERT_TRUE (hosted.gui->get_size (hosted.plugin, &width, &height));
+    EXPECT_EQ (width, 1500u);
+    EXPECT_EQ (height, 519u);
+    EXPECT_DOUBLE_EQ (storedScale (hosted), 1.5);
+
+    const auto picture = brimel::test::grabScreen ({30, 30, 1500, 519});
+    ASSERT_TRUE (picture.isValid());
+    brimel::test::savePng (picture, "editor-clap-scale1.5");
+    // The editor, not the host window's black, fills the grown window: the panel, the top bar's
+    // right end and the strip, which repaint only when something changes.
+    for (auto p : {juce::Point<int> (750, 300), juce::Point<int> (1300, 20), juce::Point<int> (1400, 500),
+                   juce::Point<int> (300, 500)})
+        EXPECT_NE (picture.getPixelAt (p.x, p.y).getARGB(), juce::Colours::black.getARGB()) << p.toString();
+
+    EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
+    hosted.gui->destroy (hosted.plugin);
+    hosted.pumpMainThread (50);
+}
+} // namespace

@@ -1,0 +1,225 @@
+#include "HostedEditor.h"
+
+#include "helpers/ScreenGrab.h"
+
+#include <chrono>
+
+namespace brimel::test
+{
+namespace
+{
+    /** Runs xdotool with these arguments while the message loop keeps running, so the X events it
+        causes reach the plug-in meanwhile; true when it succeeded. */
+    bool runXdotool (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess xdotool;
+        auto args = arguments;
+        args.insert (0, "xdotool");
+        if (!xdotool.start (args))
+            return false;
+        pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 30000);
+        return !xdotool.isRunning() && xdotool.getExitCode() == 0;
+    }
+} // namespace
+
+bool hasDisplay()
+{
+    return std::getenv ("DISPLAY") != nullptr &&
+           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (10);
+    return done();
+}
+
+juce::File savePng (const juce::Image& image, const juce::String& name)
+{
+    juce::File folder (BRIMEL_TEST_ARTEFACTS);
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (!out.openedOk() || !png.writeImageToStream (image, out))
+        return {};
+    return file;
+}
+
+juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, const char* id)
+{
+    // Both wrappers number a parameter by the same hash of its identifier.
+    const auto vst3Id = juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
+    auto* parameter = findParameter (plugin, vst3Id);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+
+std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock bytes;
+    bytes.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+}
+
+void restoreOurState (juce::AudioPluginInstance& plugin, const juce::XmlElement& ours)
+{
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (ours, bytes);
+
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+//==============================================================================
+RealtimeAudio::RealtimeAudio (juce::AudioPluginInstance& p)
+    : plugin (p)
+{
+    plugin.prepareToPlay (48000.0, 512);
+    thread = std::thread ([this] { run(); });
+}
+
+RealtimeAudio::~RealtimeAudio()
+{
+    stop = true;
+    thread.join();
+}
+
+void RealtimeAudio::run()
+{
+    constexpr int blockSize = 512;
+    const auto blockTime = std::chrono::microseconds (blockSize * 1000000 / 48000);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+    double phase = 0.0;
+    auto due = std::chrono::steady_clock::now();
+
+    while (!stop.load())
+    {
+        // A 220 Hz tone with a slow swell, so the needle moves.
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto swell = 0.35 + 0.3 * std::sin (phase * 0.0005);
+            const auto s = (float) (swell * std::sin (phase * 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0));
+            phase += 1.0;
+            block.setSample (0, i, s);
+            block.setSample (1, i, s + 0.01f * (random.nextFloat() - 0.5f));
+        }
+        plugin.processBlock (block, midi);
+        midi.clear();
+        ++blockCount;
+
+        due += blockTime;
+        std::this_thread::sleep_until (due);
+    }
+}
+
+//==============================================================================
+HostWindow::HostWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft)
+{
+    pluginEditor.reset (plugin.createEditorIfNeeded());
+    jassert (pluginEditor != nullptr);
+    addAndMakeVisible (*pluginEditor);
+    pluginEditor->addComponentListener (this);
+    setSize (pluginEditor->getWidth(), pluginEditor->getHeight());
+
+    setOpaque (true);
+    setTopLeftPosition (topLeft);
+    addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    setVisible (true);
+    toFront (true);
+    pumpUntil ([this] { return isShowing() && getPeer() != nullptr; });
+}
+
+HostWindow::~HostWindow()
+{
+    // JUCE 7.0.5's X11 embedding answers the plug-in window's resize with a posted call that
+    // holds a plain pointer to itself: let those run before the embedding goes.
+    pumpMessages (300);
+    pluginEditor->removeComponentListener (this);
+    pluginEditor.reset();
+    removeFromDesktop();
+    pumpMessages (10);
+}
+
+void HostWindow::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized)
+        setSize (pluginEditor->getWidth(), pluginEditor->getHeight());
+}
+
+bool HostWindow::waitForSize (int width, int height, int timeoutMs, int widthSlack)
+{
+    // The plug-in's window reaches the screen a few turns of the loop after its size is known.
+    const auto done = [&]
+    {
+        return std::abs (pluginEditor->getWidth() - width) <= widthSlack && pluginEditor->getHeight() == height &&
+               pluginEditor->isShowing();
+    };
+    const bool sized = pumpUntil (done, timeoutMs);
+    pumpMessages (100);
+    return sized;
+}
+
+float HostWindow::scale() const
+{
+    return (float) pluginEditor->getWidth() / 1000.0f;
+}
+
+juce::Point<int> HostWindow::screenPoint (juce::Point<float> design) const
+{
+    return pluginEditor->getScreenPosition() + (design * scale()).roundToInt();
+}
+
+bool HostWindow::moveTo (juce::Point<int> p)
+{
+    // "mousemove --sync" waits for the pointer to move, so it would wait for ever when the
+    // pointer is already there.
+    if (juce::Desktop::getInstance().getMousePosition() == p)
+        return true;
+    return runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
+}
+
+bool HostWindow::click (juce::Point<float> design, int repeat)
+{
+    return moveTo (screenPoint (design)) &&
+           runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", "1"});
+}
+
+bool HostWindow::drag (juce::Point<float> design, int upPixels)
+{
+    const auto p = screenPoint (design);
+    juce::StringArray args{"mousemove", "--sync", juce::String (p.x), juce::String (p.y), "mousedown", "1"};
+    // In several moves, as a hand drags.
+    for (int step = 1; step <= 4; ++step)
+        args.addArray ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y - upPixels * step / 4)});
+    args.addArray ({"mouseup", "1"});
+    const bool ok = runXdotool (args);
+    pumpMessages (50);
+    return ok;
+}
+
+bool HostWindow::key (const juce::String& keys)
+{
+    return runXdotool ({"key", keys});
+}
+
+juce::Image HostWindow::screenshot() const
+{
+    return grabScreen (pluginEditor->getScreenBounds());
+}
+} // namespace brimel::test

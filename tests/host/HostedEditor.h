@@ -1,0 +1,87 @@
+#pragma once
+
+// A host's window around the BRIMEL.vst3 editor, with real X input (xdotool) and screen grabs,
+// and a host audio thread that feeds the instance in real time.
+
+#include "helpers/HostedPlugin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <thread>
+
+namespace brimel::test
+{
+/** Whether an X display is available (the editor tests skip without one). */
+bool hasDisplay();
+
+/** Runs the message loop until `done` is true or `timeoutMs` passes; returns `done()`. */
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+
+/** Writes `image` as a PNG into the build's test-artefacts folder. */
+juce::File savePng (const juce::Image& image, const juce::String& name);
+
+/** The VST3 parameter of one of our identifiers. */
+juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, const char* id);
+
+/** Our processor's own state (binary XML) inside the hosted instance's state, as XML. */
+std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin);
+
+/** Restores our processor's own state through the host. */
+void restoreOurState (juce::AudioPluginInstance& plugin, const juce::XmlElement& state);
+
+/** A host's audio thread: stereo blocks of 512 at 48 kHz, paced at real time, of a signal loud
+    enough for the cell to work. */
+class RealtimeAudio
+{
+public:
+    explicit RealtimeAudio (juce::AudioPluginInstance& plugin);
+    ~RealtimeAudio();
+
+    int blocks() const { return blockCount.load(); }
+
+private:
+    void run();
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stop{false};
+    std::atomic<int> blockCount{0};
+    std::thread thread;
+};
+
+/** The host's window: the plug-in's editor embedded in a top-level component that follows its size. */
+class HostWindow : public juce::Component, private juce::ComponentListener
+{
+public:
+    explicit HostWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft = {40, 40});
+    ~HostWindow() override;
+
+    juce::AudioProcessorEditor& editor() const { return *pluginEditor; }
+
+    /** Waits until the editor shows at this size (the width within `widthSlack` pixels). */
+    bool waitForSize (int width, int height, int timeoutMs = 20000, int widthSlack = 0);
+
+    /** The editor's scale: its width over the 1000-pixel design width. */
+    float scale() const;
+
+    /** Screen position of a point in the editor's design pixels. */
+    juce::Point<int> screenPoint (juce::Point<float> design) const;
+
+    /** Real X input at design positions. */
+    bool click (juce::Point<float> design, int repeat = 1);
+    bool drag (juce::Point<float> design, int upPixels);
+    bool key (const juce::String& keys);
+
+    /** What the screen shows of the editor. */
+    juce::Image screenshot() const;
+
+    /** Black: whatever part of the window the editor leaves unpainted shows as black. */
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+private:
+    bool moveTo (juce::Point<int> screenPosition);
+    void componentMovedOrResized (juce::Component&, bool, bool) override;
+
+    std::unique_ptr<juce::AudioProcessorEditor> pluginEditor;
+};
+} // namespace brimel::test
