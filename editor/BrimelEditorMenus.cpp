@@ -54,7 +54,7 @@ void openFolder (const juce::File& folder)
     if (!folder.isDirectory())
         folder.createDirectory();
     if (folder.isDirectory())
-        halvik::Launcher::openDocument (folder);
+        halvik::Launcher::openFolder (folder);
 }
 } // namespace
 

@@ -50,6 +50,11 @@ bool Launcher::openDocument (const juce::File& file)
     return file.existsAsFile() && launch (file.getFullPathName());
 }
 
+bool Launcher::openFolder (const juce::File& folder)
+{
+    return folder.isDirectory() && launch (folder.getFullPathName());
+}
+
 bool Launcher::launchWithDesktop (const juce::String& target)
 {
     // Only an address or an absolute path gets here, so the one argument can never read as an option.

@@ -383,7 +383,8 @@ TEST_F (Menus, MainMenuMidiLearnWithoutAndWithMappings)
     const auto& forget = rowNamed (oneRows, "Forget CC 7  " + parameter ("gain").getName (32));
     EXPECT_TRUE (forget.tip.startsWith ("FORGET"));
     EXPECT_TRUE (rowNamed (oneRows, "Clear all").enabled);
-    const auto& gainRow = rowNamed (rowsOf (*oneRows[0].item->subMenu), parameter ("gain").getName (32));
+    const auto learnOne = rowsOf (*oneRows[0].item->subMenu);
+    const auto& gainRow = rowNamed (learnOne, parameter ("gain").getName (32));
     EXPECT_TRUE (gainRow.ticked);
     EXPECT_EQ (gainRow.right, "CC 7");
 
@@ -572,10 +573,20 @@ TEST_F (ValueEntry, CtrlClickOpensAnUnscaledBoxCentredOnTheKnobAtEveryScale)
         DesktopWindow window (editor);
         waitForWindowFocus (editor);
         auto& gain = knob (editor, "gain");
+        int opened = 0;
+        gain.onValueEdit = [&opened, &editor] (brimel::ui::Control& c)
+        {
+            ++opened;
+            editor.showValueEditor (c);
+        };
+        // Mouse events read the keyboard's modifiers from the framework's current state.
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::ctrlModifier;
         window.click (gain, gain.getLocalBounds().getCentre().toFloat(),
                       juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+        juce::ModifierKeys::currentModifiers = {};
 
         auto* box = editor.getValueEditor();
+        ASSERT_EQ (opened, 1);
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getParentComponent(), &editor);
         EXPECT_EQ (box->getWidth(), 90);
@@ -600,11 +611,11 @@ TEST_F (ValueEntry, TypedValueAndReturnSetTheKnobInOneGestureThenTheBoxGoes)
     Gestures gestures (parameter ("gain"));
     window.pressKey (juce::KeyPress ('6', {}, '6'));
     pressKeyOnly (window, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_NE (editor.getValueEditor(), nullptr) << "never deleted inside its own key handler";
+    EXPECT_TRUE (pumpUntil ([&] { return editor.getValueEditor() == nullptr; }));
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
     EXPECT_FLOAT_EQ (parameter ("gain").getValue(), parameter ("gain").getValueForText ("6"));
-    EXPECT_NE (editor.getValueEditor(), nullptr) << "never deleted inside its own key handler";
-    EXPECT_TRUE (pumpUntil ([&] { return editor.getValueEditor() == nullptr; }));
 }
 
 TEST_F (ValueEntry, EscapeFocusLossAndBlankTextCloseLaterWithoutAChange)
