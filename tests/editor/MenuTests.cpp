@@ -428,15 +428,26 @@ TEST_F (Menus, MainMenuActionsDoWhatTheyShow)
     choose ("Init preset");
     EXPECT_FLOAT_EQ (parameter ("gain").getValue(), parameter ("gain").getDefaultValue());
 
-    const bool hidden = keldor::presets::showHidden();
-    choose ("Show hidden presets");
-    EXPECT_EQ (keldor::presets::showHidden(), !hidden);
-    const bool keep = BrimelEditor::presetKeepOpen();
-    choose ("Keep preset list open");
-    EXPECT_EQ (BrimelEditor::presetKeepOpen(), !keep);
-    const bool checks = halvik::online::getCheckForUpdates();
-    choose ("Check for updates");
-    EXPECT_EQ (halvik::online::getCheckForUpdates(), !checks);
+    // The toggles, each chosen twice: it flips and flips back, so the shared settings stay as found.
+    const struct
+    {
+        const char* row;
+        std::function<bool()> read;
+    } toggles[] = {
+        {"Show hidden presets", [] { return keldor::presets::showHidden(); }},
+        {"Keep preset list open", [] { return BrimelEditor::presetKeepOpen(); }},
+        {"Check for updates", [] { return halvik::online::getCheckForUpdates(); }},
+    };
+    for (const auto& t : toggles)
+    {
+        SCOPED_TRACE (t.row);
+        const bool before = t.read();
+        choose (t.row);
+        EXPECT_EQ (t.read(), !before);
+        EXPECT_EQ (rowNamed (rowsOf (editor.buildMainMenu()), t.row).right, BrimelEditor::onOff (!before));
+        choose (t.row);
+        EXPECT_EQ (t.read(), before);
+    }
     choose ("Tooltips");
     EXPECT_EQ (editor.getTooltipWindow(), nullptr);
     EXPECT_FALSE (halvik::settings::getBool (halvik::settings::keys::tooltips));
