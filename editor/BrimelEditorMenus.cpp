@@ -9,8 +9,8 @@
 #include "editor/EditorAction.h"
 #include "editor/HelpText.h"
 #include "engine/BrimelProcessor.h"
-#include "kit/Alerts.h"
 #include "kit/AboutInfo.h"
+#include "kit/Alerts.h"
 #include "kit/Fonts.h"
 #include "kit/Launcher.h"
 #include "kit/MenuItems.h"
@@ -72,14 +72,15 @@ juce::PopupMenu BrimelEditor::buildControlMenu (const juce::String& paramId)
     {
         for (int j = 0; j < choice->choices.size(); ++j)
             menu.addItem (halvik::menuItem (
-                choice->choices[j], {}, [choice, j] { setPlain (*choice, (float) j); }, true,
-                j == choice->getIndex()));
+                choice->choices[j], {}, [choice, j] { setPlain (*choice, (float) j); }, true, j == choice->getIndex()));
     }
     else if (auto* toggle = dynamic_cast<juce::AudioParameterBool*> (param))
     {
         const bool on = toggle->get();
-        menu.addItem (halvik::menuItem ("Off", {}, [toggle] { setNormalised (*toggle, 0.0f); }, true, !on));
-        menu.addItem (halvik::menuItem ("On", {}, [toggle] { setNormalised (*toggle, 1.0f); }, true, on));
+        menu.addItem (halvik::menuItem (
+            "Off", {}, [toggle] { setNormalised (*toggle, 0.0f); }, true, !on));
+        menu.addItem (halvik::menuItem (
+            "On", {}, [toggle] { setNormalised (*toggle, 1.0f); }, true, on));
     }
     else
     {
@@ -87,7 +88,8 @@ juce::PopupMenu BrimelEditor::buildControlMenu (const juce::String& paramId)
         menu.addItem (halvik::menuItem ("Default (" + defaultText + ")", "Dbl-click",
                                         [param] { setNormalised (*param, param->getDefaultValue()); }));
         menu.addItem (halvik::menuItem (utf8 ("Type a value\xe2\x80\xa6"), {},
-                                        act (*this, [paramId] (BrimelEditor& e)
+                                        act (*this,
+                                             [paramId] (BrimelEditor& e)
                                              {
                                                  if (auto* control = e.findControl (paramId))
                                                      e.showValueEditor (*control);
@@ -103,8 +105,9 @@ juce::PopupMenu BrimelEditor::buildControlMenu (const juce::String& paramId)
             cc < 0 ? juce::String ("MIDI learn") : "MIDI learn (now CC " + juce::String (cc) + ")", {},
             act (*this, [paramId] (BrimelEditor& e) { e.processor.platform.midiLearn.startLearn (paramId); })));
     else
-        menu.addItem (halvik::menuItem ("Cancel MIDI learn", {},
-                                        act (*this, [] (BrimelEditor& e) { e.processor.platform.midiLearn.cancelLearn(); })));
+        menu.addItem (
+            halvik::menuItem ("Cancel MIDI learn", {},
+                              act (*this, [] (BrimelEditor& e) { e.processor.platform.midiLearn.cancelLearn(); })));
     if (cc >= 0)
         menu.addItem (halvik::menuItem (
             "Clear MIDI (CC " + juce::String (cc) + ")", {},
@@ -186,11 +189,12 @@ void BrimelEditor::commitValueEditor (juce::RangedAudioParameter& param)
 
 void BrimelEditor::closeValueEditorLater()
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<BrimelEditor> (this)]
-                                     {
-                                         if (auto* editor = safe.getComponent())
-                                             editor->valueEditor.reset();
-                                     });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<BrimelEditor> (this)]
+        {
+            if (auto* editor = safe.getComponent())
+                editor->valueEditor.reset();
+        });
 }
 
 //==============================================================================
@@ -221,9 +225,9 @@ juce::PopupMenu BrimelEditor::buildMainMenu()
                                              })),
                               "UPDATE", "what is new, and the download link"));
 
-    menu.addItem (tipped (
-        menuItem ("Init preset", {}, act (*this, [] (BrimelEditor& e) { e.processor.platform.loadFactory (0, false); })),
-        "INIT", "every musical control back to its default (the session settings stay)"));
+    menu.addItem (tipped (menuItem ("Init preset", {},
+                                    act (*this, [] (BrimelEditor& e) { e.processor.platform.loadFactory (0, false); })),
+                          "INIT", "every musical control back to its default (the session settings stay)"));
     menu.addItem (tipped (menuItem ("Copy " + platform.copyLabel(), "Ctrl+Shift+C",
                                     act (*this, [] (BrimelEditor& e) { e.copySlotToOther(); })),
                           "COPY", "copies the slot you are on into the other one, to compare a variation with A / B"));
@@ -240,11 +244,11 @@ juce::PopupMenu BrimelEditor::buildMainMenu()
     menu.addItem (tipped (menuItem ("Show hidden presets", onOff (keldor::presets::showHidden()),
                                     [] { keldor::presets::setShowHidden (!keldor::presets::showHidden()); }),
                           "HIDDEN PRESETS", "show the factory presets you hid (right-click a preset > Hide)"));
-    menu.addItem (tipped (menuItem ("Keep preset list open", onOff (presetKeepOpen()),
-                                    [] { setPresetKeepOpen (!presetKeepOpen()); }),
-                          "KEEP OPEN",
-                          "on: a click in the preset list loads the preset and the list stays open (audition); off: "
-                          "a click loads it and closes the list"));
+    menu.addItem (tipped (
+        menuItem ("Keep preset list open", onOff (presetKeepOpen()), [] { setPresetKeepOpen (!presetKeepOpen()); }),
+        "KEEP OPEN",
+        "on: a click in the preset list loads the preset and the list stays open (audition); off: "
+        "a click loads it and closes the list"));
     menu.addSeparator();
 
     juce::PopupMenu sizes;
@@ -252,8 +256,9 @@ juce::PopupMenu BrimelEditor::buildMainMenu()
         sizes.addItem (menuItem (juce::String (juce::roundToInt (step * 100.0f)) + " %", {},
                                  act (*this, [step] (BrimelEditor& e) { e.setScale (step); }), true,
                                  std::abs (step - scale) < 0.001f));
-    menu.addItem (tipped (halvik::subMenuItem ("UI size", sizes, juce::String (juce::roundToInt (scale * 100.0f)) + " %"),
-                          "UI SIZE", "window size from 75 to 200 % (100 % by default); the corner grip resizes freely"));
+    menu.addItem (
+        tipped (halvik::subMenuItem ("UI size", sizes, juce::String (juce::roundToInt (scale * 100.0f)) + " %"),
+                "UI SIZE", "window size from 75 to 200 % (100 % by default); the corner grip resizes freely"));
     menu.addItem (tipped (
         menuItem ("Tooltips", onOff (halvik::settings::getBool (halvik::settings::keys::tooltips)),
                   act (*this, [] (BrimelEditor& e)
@@ -272,22 +277,22 @@ juce::PopupMenu BrimelEditor::buildMainMenu()
                           "CHECK NOW", "look for a newer version right away"));
     menu.addSeparator();
 
-    menu.addItem (tipped (menuItem ("User manual", {}, [] { halvik::openUserManual(); }), "MANUAL",
-                          "opens the PDF user manual"));
-    menu.addItem (tipped (menuItem ("Copy system info", {},
-                                    act (*this, [] (BrimelEditor& e)
-                                         { juce::SystemClipboard::copyTextToClipboard (diagnosticsText (e.processor)); })),
-                          "SYSTEM INFO",
-                          "copies version, format, host, OS, sample rate, buffer and latency for support (no personal "
-                          "data)"));
-    menu.addItem (tipped (menuItem ("Open log folder", {},
-                                    act (*this, [] (BrimelEditor&) { openFolder (halvik::log::logsFolder()); })),
-                          "LOG FOLDER",
-                          "brimel.log: what the plug-in did (load, sample rate, errors); attach it to a support e-mail"));
+    menu.addItem (
+        tipped (menuItem ("User manual", {}, [] { halvik::openUserManual(); }), "MANUAL", "opens the PDF user manual"));
+    menu.addItem (
+        tipped (menuItem ("Copy system info", {},
+                          act (*this, [] (BrimelEditor& e)
+                               { juce::SystemClipboard::copyTextToClipboard (diagnosticsText (e.processor)); })),
+                "SYSTEM INFO",
+                "copies version, format, host, OS, sample rate, buffer and latency for support (no personal "
+                "data)"));
+    menu.addItem (tipped (
+        menuItem ("Open log folder", {}, act (*this, [] (BrimelEditor&) { openFolder (halvik::log::logsFolder()); })),
+        "LOG FOLDER", "brimel.log: what the plug-in did (load, sample rate, errors); attach it to a support e-mail"));
     // The about card opens as an overlay, which arrives with the overlays.
-    menu.addItem (tipped (menuItem ("About BRIMEL", "v" + juce::String (JucePlugin_VersionString),
-                                    act (*this, [] (BrimelEditor&) {})),
-                          "ABOUT", "version, build, credits and the user manual"));
+    menu.addItem (tipped (
+        menuItem ("About BRIMEL", "v" + juce::String (JucePlugin_VersionString), act (*this, [] (BrimelEditor&) {})),
+        "ABOUT", "version, build, credits and the user manual"));
     return menu;
 }
 
@@ -299,8 +304,9 @@ void BrimelEditor::addSetupItems (juce::PopupMenu& menu)
     {
         juce::PopupMenu choices;
         for (int j = 0; j < os->choices.size(); ++j)
-            choices.addItem (menuItem (os->choices[j], j == 1 ? "default" : "", [os, j] { setPlain (*os, (float) j); },
-                                       true, j == os->getIndex()));
+            choices.addItem (menuItem (
+                os->choices[j], j == 1 ? "default" : "", [os, j] { setPlain (*os, (float) j); }, true,
+                j == os->getIndex()));
         menu.addItem (tipped (halvik::subMenuItem ("Oversampling", choices, os->getCurrentChoiceName()), "OVERSAMPLING",
                               "2x is the default; 4x and 8x are cleaner at high drive and cost more CPU"));
     }
@@ -309,8 +315,7 @@ void BrimelEditor::addSetupItems (juce::PopupMenu& menu)
     {
         const bool on = tracking->get();
         menu.addItem (tipped (menuItem ("Zero latency", onOff (on),
-                                        [tracking]
-                                        { setNormalised (*tracking, tracking->get() ? 0.0f : 1.0f); }),
+                                        [tracking] { setNormalised (*tracking, tracking->get() ? 0.0f : 1.0f); }),
                               "ZERO LATENCY", "1x and no added delay, for tracking"));
     }
 
@@ -319,8 +324,9 @@ void BrimelEditor::addSetupItems (juce::PopupMenu& menu)
         const int current = juce::roundToInt (headroom->convertFrom0to1 (headroom->getValue()));
         juce::PopupMenu levels;
         for (int v = 12; v <= 24; v += 2)
-            levels.addItem (menuItem ("+" + juce::String (v) + " dBu", v == 18 ? "default" : "",
-                                      [headroom, v] { setPlain (*headroom, (float) v); }, true, v == current));
+            levels.addItem (menuItem (
+                "+" + juce::String (v) + " dBu", v == 18 ? "default" : "",
+                [headroom, v] { setPlain (*headroom, (float) v); }, true, v == current));
         menu.addItem (tipped (halvik::subMenuItem ("Headroom", levels, headroom->getCurrentValueAsText()), "HEADROOM",
                               "dBu at 0 dBFS: higher drives the unit harder at the same DAW level"));
     }
@@ -328,7 +334,8 @@ void BrimelEditor::addSetupItems (juce::PopupMenu& menu)
     if (auto* serial = dynamic_cast<juce::AudioParameterInt*> (processor.parameters.getParameter ("unitSerial")))
     {
         juce::PopupMenu unit;
-        unit.addItem (menuItem ("Matched unit", "No. 0001", [serial] { setPlain (*serial, 1.0f); }, true, serial->get() == 1));
+        unit.addItem (menuItem (
+            "Matched unit", "No. 0001", [serial] { setPlain (*serial, 1.0f); }, true, serial->get() == 1));
         unit.addItem (menuItem ("Another unit", {},
                                 [serial]
                                 {
@@ -336,13 +343,14 @@ void BrimelEditor::addSetupItems (juce::PopupMenu& menu)
                                     random.setSeedRandomly();
                                     setPlain (*serial, (float) (2 + random.nextInt (9998)));
                                 }));
-        if (auto* tolerance = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("tolerance")))
+        if (auto* tolerance =
+                dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("tolerance")))
         {
             unit.addSeparator();
             for (int j = 0; j < tolerance->choices.size(); ++j)
-                unit.addItem (menuItem ("Tolerance " + tolerance->choices[j], {},
-                                        [tolerance, j] { setPlain (*tolerance, (float) j); }, true,
-                                        j == tolerance->getIndex()));
+                unit.addItem (menuItem (
+                    "Tolerance " + tolerance->choices[j], {}, [tolerance, j] { setPlain (*tolerance, (float) j); },
+                    true, j == tolerance->getIndex()));
         }
         menu.addItem (tipped (halvik::subMenuItem ("Unit", unit, "No. " + serial->getCurrentValueAsText()), "UNIT",
                               "the serial plate: each unit differs a little; No. 0001 is the matched reference"));
@@ -371,9 +379,10 @@ void BrimelEditor::addMidiLearnMenu (juce::PopupMenu& menu)
             continue;
         const auto id = ranged->getParameterID();
         const int cc = learn.ccFor (id);
-        learnMenu.addItem (menuItem (ranged->getName (32), cc >= 0 ? "CC " + juce::String (cc) : "",
-                                     act (*this, [id] (BrimelEditor& e) { e.processor.platform.midiLearn.startLearn (id); }),
-                                     true, id == learning));
+        learnMenu.addItem (
+            menuItem (ranged->getName (32), cc >= 0 ? "CC " + juce::String (cc) : "",
+                      act (*this, [id] (BrimelEditor& e) { e.processor.platform.midiLearn.startLearn (id); }), true,
+                      id == learning));
     }
     sub.addItem (tipped (halvik::subMenuItem ("Learn", learnMenu), "LEARN",
                          "pick a control, then move a knob or fader on your MIDI controller"));
@@ -386,16 +395,19 @@ void BrimelEditor::addMidiLearnMenu (juce::PopupMenu& menu)
     if (mappings.empty())
         sub.addItem (menuItem ("No mappings yet", "Right-click a control", nullptr, false));
     for (const auto& [cc, id] : mappings)
-        sub.addItem (tipped (menuItem ("Forget CC " + juce::String (cc) + "  " + nameOf (id), {},
-                                       act (*this, [id = id] (BrimelEditor& e) { e.processor.platform.midiLearn.forget (id); })),
-                             "FORGET", "removes this controller from the control"));
+        sub.addItem (
+            tipped (menuItem ("Forget CC " + juce::String (cc) + "  " + nameOf (id), {},
+                              act (*this, [id = id] (BrimelEditor& e) { e.processor.platform.midiLearn.forget (id); })),
+                    "FORGET", "removes this controller from the control"));
     sub.addSeparator();
-    sub.addItem (menuItem ("Clear all", {}, act (*this, [] (BrimelEditor& e) { e.processor.platform.midiLearn.clearAll(); }),
+    sub.addItem (menuItem ("Clear all", {},
+                           act (*this, [] (BrimelEditor& e) { e.processor.platform.midiLearn.clearAll(); }),
                            !mappings.empty()));
 
-    menu.addItem (tipped (halvik::subMenuItem ("MIDI learn", sub,
-                                               mappings.empty() ? juce::String() : juce::String ((int) mappings.size()) + " CC"),
-                          "MIDI", "learn a controller for a control, forget one, or clear them all (right-click a control too)"));
+    menu.addItem (
+        tipped (halvik::subMenuItem ("MIDI learn", sub,
+                                     mappings.empty() ? juce::String() : juce::String ((int) mappings.size()) + " CC"),
+                "MIDI", "learn a controller for a control, forget one, or clear them all (right-click a control too)"));
 }
 
 void BrimelEditor::showMainMenu()
@@ -411,14 +423,13 @@ void BrimelEditor::showMainMenu()
         menuTips->setLookAndFeel (&tooltipLook);
     }
 
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (&topBar.key (halvik::TopBar::menuKey))
-                            .withMinimumWidth (236),
-                        [safe = juce::Component::SafePointer<BrimelEditor> (this)] (int)
-                        {
-                            if (auto* editor = safe.getComponent())
-                                editor->closeMenuTips();
-                        });
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&topBar.key (halvik::TopBar::menuKey)).withMinimumWidth (236),
+        [safe = juce::Component::SafePointer<BrimelEditor> (this)] (int)
+        {
+            if (auto* editor = safe.getComponent())
+                editor->closeMenuTips();
+        });
 }
 
 void BrimelEditor::closeMenuTips()

@@ -68,6 +68,7 @@ TEST (Diagnostics, ValueTextsAsTheParametersPrintThemAndAQuestionMarkForAMissing
     PartialProcessor processor;
     EXPECT_EQ (paramValueText (processor, "os"), "2x");
     EXPECT_EQ (paramValueText (processor, "tracking"), "?");
-    EXPECT_TRUE (diagnosticsText (processor).contains ("Setup: mode Limit, cell Aged, OS 2x, zero latency ?, headroom "));
+    EXPECT_TRUE (
+        diagnosticsText (processor).contains ("Setup: mode Limit, cell Aged, OS 2x, zero latency ?, headroom "));
 }
 } // namespace

@@ -72,8 +72,9 @@ juce::String describe (const std::vector<Row>& rows)
 {
     juce::StringArray lines;
     for (const auto& r : rows)
-        lines.add (r.separator ? "---"
-                               : r.text + " | " + r.right + (r.ticked ? " | tick" : "") + (r.enabled ? "" : " | disabled"));
+        lines.add (r.separator
+                       ? "---"
+                       : r.text + " | " + r.right + (r.ticked ? " | tick" : "") + (r.enabled ? "" : " | disabled"));
     return lines.joinIntoString ("\n");
 }
 
@@ -87,7 +88,11 @@ struct Gestures : juce::AudioProcessorParameter::Listener
     }
     ~Gestures() override { param.removeListener (this); }
     void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { begins += starting ? 1 : 0; ends += starting ? 0 : 1; }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        begins += starting ? 1 : 0;
+        ends += starting ? 0 : 1;
+    }
     juce::AudioProcessorParameter& param;
     int begins = 0, ends = 0;
 };
@@ -136,8 +141,9 @@ TEST_F (Menus, ControlMenuRowsFollowTheParameterType)
     } cases[] = {
         {"meter", {{"GR", false}, {"+4", true}, {"+10", false}}, ""},
         {"bypass", {{"Off", true}, {"On", false}}, ""},
-        {"gain", {{"Default (" + parameter ("gain").getText (parameter ("gain").getDefaultValue(), 24) + ")", false},
-                  {utf8 ("Type a value\xe2\x80\xa6"), false}},
+        {"gain",
+         {{"Default (" + parameter ("gain").getText (parameter ("gain").getDefaultValue(), 24) + ")", false},
+          {utf8 ("Type a value\xe2\x80\xa6"), false}},
          "Dbl-click"},
     };
     for (const auto& c : cases)
@@ -308,7 +314,7 @@ TEST_F (Menus, MainMenuSubMenusShowTheStateOfTheMoment)
     ASSERT_EQ (oses.size(), 4u);
     for (size_t j = 0; j < 4; ++j)
     {
-        EXPECT_EQ (oses[j].text, (juce::StringArray {"1x", "2x", "4x", "8x"})[(int) j]);
+        EXPECT_EQ (oses[j].text, (juce::StringArray{"1x", "2x", "4x", "8x"})[(int) j]);
         EXPECT_EQ (oses[j].ticked, j == 1);
         EXPECT_EQ (oses[j].right, j == 1 ? "default" : "");
     }
@@ -329,8 +335,8 @@ TEST_F (Menus, MainMenuSubMenusShowTheStateOfTheMoment)
     setPlain ("tolerance", 2.0f);
     auto [unit, units] = subRows ("Unit");
     EXPECT_EQ (unit.right, "No. 0042");
-    const juce::StringArray unitTexts {"Matched unit", "Another unit", "", "Tolerance Off", "Tolerance Light",
-                                       "Tolerance Vintage"};
+    const juce::StringArray unitTexts{"Matched unit",  "Another unit",    "",
+                                      "Tolerance Off", "Tolerance Light", "Tolerance Vintage"};
     ASSERT_EQ (units.size(), 6u) << describe (units);
     for (size_t i = 0; i < units.size(); ++i)
     {
@@ -409,11 +415,12 @@ TEST_F (Menus, MainMenuActionsDoWhatTheyShow)
 {
     BrimelEditor editor (processor);
     juce::StringArray launched;
-    halvik::Launcher::ScopedOverride launcher ([&launched] (const juce::String& target)
-                                               {
-                                                   launched.add (target);
-                                                   return true;
-                                               });
+    halvik::Launcher::ScopedOverride launcher (
+        [&launched] (const juce::String& target)
+        {
+            launched.add (target);
+            return true;
+        });
     auto choose = [&editor] (const juce::String& text, const juce::String& subText = {})
     {
         const auto rows = rowsOf (editor.buildMainMenu());
@@ -512,7 +519,8 @@ TEST_F (Menus, MainMenuActionsDoWhatTheyShow)
     setPlain ("gain", 55.0f);
     choose ("Copy " + before);
     processor.platform.selectSlot (1 - processor.platform.currentSlot());
-    pumpUntil ([&] { return std::abs (parameter ("gain").convertFrom0to1 (parameter ("gain").getValue()) - 55.0f) < 0.01f; });
+    pumpUntil (
+        [&] { return std::abs (parameter ("gain").convertFrom0to1 (parameter ("gain").getValue()) - 55.0f) < 0.01f; });
     EXPECT_NEAR (parameter ("gain").convertFrom0to1 (parameter ("gain").getValue()), 55.0f, 0.01f) << "the other slot";
 }
 
@@ -526,14 +534,15 @@ TEST_F (Menus, ActionsChosenAfterTheEditorClosedDoNothing)
     editor.reset();
 
     juce::StringArray launched;
-    halvik::Launcher::ScopedOverride launcher ([&launched] (const juce::String& target)
-                                               {
-                                                   launched.add (target);
-                                                   return true;
-                                               });
+    halvik::Launcher::ScopedOverride launcher (
+        [&launched] (const juce::String& target)
+        {
+            launched.add (target);
+            return true;
+        });
     const auto scale = processor.platform.getUiScale();
-    for (const juce::String name : {"Copy system info", "Open log folder", "Open presets folder", "Check now",
-                                    "About BRIMEL", "Init preset"})
+    for (const juce::String name :
+         {"Copy system info", "Open log folder", "Open presets folder", "Check now", "About BRIMEL", "Init preset"})
         rowNamed (rowsOf (main), name).item->action();
     for (const auto& r : rowsOf (*rowNamed (rowsOf (main), "UI size").item->subMenu))
         r.item->action();
@@ -700,7 +709,8 @@ TEST_F (Menus, RealRightClickOnAKnobOpensItsMenuAtTheMouseAndARowDoesWhatItSays)
                            "control-menu-over-editor");
 
     ASSERT_TRUE (shown.click (1)); // "Default (…)"
-    EXPECT_TRUE (pumpUntil ([&] { return parameter ("gain").getValue() == parameter ("gain").getDefaultValue(); }, 5000));
+    EXPECT_TRUE (
+        pumpUntil ([&] { return parameter ("gain").getValue() == parameter ("gain").getDefaultValue(); }, 5000));
     EXPECT_TRUE (pumpUntil (brimel::test::RealPopupMenu::allClosed));
 }
 
@@ -734,9 +744,10 @@ TEST_F (Menus, RealClickOnTheMenuKeyOpensTheMainMenuUnderItWithTipsAndARowChosen
         },
         8000));
     pumpUntil ([] { return false; }, 200); // let the tip paint
-    brimel::test::savePng (brimel::test::grabScreen (
-                               editor.getScreenBounds().getUnion (menuArea).getUnion (tip->getScreenBounds()).expanded (8)),
-                           "main-menu-over-editor");
+    brimel::test::savePng (
+        brimel::test::grabScreen (
+            editor.getScreenBounds().getUnion (menuArea).getUnion (tip->getScreenBounds()).expanded (8)),
+        "main-menu-over-editor");
     EXPECT_TRUE (tip->getScreenBounds().intersects (menuArea.expanded (40)));
 
     juce::String clipboardBefore = "untouched";
@@ -748,7 +759,8 @@ TEST_F (Menus, RealClickOnTheMenuKeyOpensTheMainMenuUnderItWithTipsAndARowChosen
             systemInfo = (int) i;
     ASSERT_GE (systemInfo, 0);
     ASSERT_TRUE (shown.click (systemInfo));
-    EXPECT_TRUE (pumpUntil ([&] { return juce::SystemClipboard::getTextFromClipboard() == diagnosticsText (processor); }, 5000));
+    EXPECT_TRUE (
+        pumpUntil ([&] { return juce::SystemClipboard::getTextFromClipboard() == diagnosticsText (processor); }, 5000));
     EXPECT_TRUE (pumpUntil (brimel::test::RealPopupMenu::allClosed));
 }
 } // namespace
