@@ -16,17 +16,6 @@ constexpr int tooltipDelayMs = 700;
 /** The scale steps the display fitting chooses from, smallest first. */
 constexpr float fitSteps[] = {0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
 
-/** A menu action that runs only while the editor still exists: menus shown asynchronously may
-    outlive it. */
-[[maybe_unused]] std::function<void()> act (BrimelEditor& editor, std::function<void (BrimelEditor&)> fn)
-{
-    return [safe = juce::Component::SafePointer<BrimelEditor> (&editor), fn = std::move (fn)]
-    {
-        if (auto* e = safe.getComponent())
-            fn (*e);
-    };
-}
-
 /** The work area of the display the editor is on (the primary one while it is not showing). */
 juce::Rectangle<int> workArea (const juce::Component& editor)
 {
@@ -128,6 +117,7 @@ BrimelEditor::~BrimelEditor()
     pendingMessage = nullptr;
     fileChooser.reset();
     valueEditor.reset();
+    closeMenuTips();
 
     if (tooltipWindow != nullptr)
         tooltipWindow->setLookAndFeel (nullptr);
@@ -336,11 +326,8 @@ void BrimelEditor::setTooltipsSetting (bool on)
 }
 
 //==============================================================================
-// The control menu, the value entry, the main menu, the preset browser, the save dialogs and the
-// update alert arrive with their own parts of the editor; until then these open nothing.
-void BrimelEditor::showControlMenu (const juce::String&) {}
-void BrimelEditor::showValueEditor (brimel::ui::Control&) {}
-void BrimelEditor::showMainMenu() {}
+// The preset browser, the save dialogs and the update alert arrive with their own parts of the
+// editor; until then these open nothing.
 void BrimelEditor::showPresetBrowser (bool) {}
 void BrimelEditor::quickSave() {}
 void BrimelEditor::showSaveAs() {}

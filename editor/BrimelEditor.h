@@ -66,9 +66,30 @@ public:
     void setTooltipsSetting (bool on);
 
     // Dialogs, menus and overlays that the top bar and the controls open.
+
+    /** A control's menu: header, value items, MIDI learn and the help row; empty for an unknown id. */
+    juce::PopupMenu buildControlMenu (const juce::String& paramId);
+    /** Shows the control menu at the mouse; nothing for an unknown id. */
     void showControlMenu (const juce::String& paramId);
+
+    /** A 90 x 24 text box, unscaled, centred over the control, holding its value text selected. */
     void showValueEditor (brimel::ui::Control& control);
+    /** Return in the value box: the typed value in one gesture (blank text changes nothing). */
+    void commitValueEditor (juce::RangedAudioParameter& param);
+    /** Deletes the value box on a later turn of the message loop, never from its own handlers. */
+    void closeValueEditorLater();
+    juce::TextEditor* getValueEditor() const noexcept { return valueEditor.get(); }
+
+    /** Everything without a key of its own, built from the state at this moment. */
+    juce::PopupMenu buildMainMenu();
+    /** Shows the main menu at the top bar's menu key. */
     void showMainMenu();
+    static juce::String onOff (bool on) { return on ? "ON" : "OFF"; }
+
+    /** Whether a click in the preset list keeps the list open (a user setting). */
+    static bool presetKeepOpen();
+    static void setPresetKeepOpen (bool keepOpen);
+
     void showPresetBrowser (bool show);
     void quickSave();
     void showSaveAs();
@@ -86,10 +107,15 @@ public:
     Drawer& getDrawer() noexcept { return *drawer; }
     View& getView() noexcept { return view; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    halvik::MenuLook& getMenuLook() noexcept { return menuLook; }
 
 private:
     void timerCallback() override;
     void copySlotToOther();
+    brimel::ui::Control* findControl (const juce::String& paramId) const;
+    void addMidiLearnMenu (juce::PopupMenu& menu);
+    void addSetupItems (juce::PopupMenu& menu);
+    void closeMenuTips();
 
     BrimelProcessor& processor;
     std::shared_ptr<brimel::ui::ArtCache> artCache;
@@ -105,6 +131,7 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::TextEditor> valueEditor;
+    std::unique_ptr<juce::TooltipWindow> menuTips;
     float scale = 1.0f;
     bool drawerOpen = false;
     bool inLayout = false;

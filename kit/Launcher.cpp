@@ -50,9 +50,14 @@ bool Launcher::openDocument (const juce::File& file)
     return file.existsAsFile() && launch (file.getFullPathName());
 }
 
+bool Launcher::openFolder (const juce::File& folder)
+{
+    return folder.isDirectory() && launch (folder.getFullPathName());
+}
+
 bool Launcher::showInFolder (const juce::File& file)
 {
-    return file.existsAsFile() && launch (file.getParentDirectory().getFullPathName());
+    return file.existsAsFile() && openFolder (file.getParentDirectory());
 }
 
 bool Launcher::launchWithDesktop (const juce::String& target)

@@ -22,6 +22,9 @@ public:
     /** Opens an existing file with the system's handler for its type (never runs it). */
     static bool openDocument (const juce::File& file);
 
+    /** Opens an existing folder in the system's file manager. */
+    static bool openFolder (const juce::File& folder);
+
     /** Opens the folder that holds an existing file in the desktop's file manager. */
     static bool showInFolder (const juce::File& file);
 
