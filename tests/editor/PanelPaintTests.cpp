@@ -15,15 +15,23 @@ namespace
 using brimel::test::pumpUntil;
 using brimel::ui::BrimelPanel;
 
-/** Pixels that differ between two pictures of one size (all of them when the sizes differ). */
-int differingPixels (const juce::Image& a, const juce::Image& b)
+/** Pixels of two pictures of one size whose channels differ by more than `tolerance` (all of them
+    when the sizes differ). */
+int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 0)
 {
     if (a.getBounds() != b.getBounds())
         return a.getWidth() * a.getHeight() + 1;
+    const auto apart = [tolerance] (juce::uint8 p, juce::uint8 q) { return std::abs ((int) p - (int) q) > tolerance; };
     int differing = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            differing += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB() ? 1 : 0;
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            differing += apart (p.getAlpha(), q.getAlpha()) || apart (p.getRed(), q.getRed())
+                                 || apart (p.getGreen(), q.getGreen()) || apart (p.getBlue(), q.getBlue())
+                             ? 1
+                             : 0;
+        }
     return differing;
 }
 
@@ -96,7 +104,9 @@ TEST_F (PanelPaint, WhatTheScreenShowsAfterPartialRepaintsIsTheWholePicture)
     {
         const auto shown = brimel::test::grabScreen (panel.getScreenBounds());
         auto expected = brimel::test::snapshot (panel).convertedToFormat (juce::Image::RGB);
-        return shown.isValid() && differingPixels (shown.convertedToFormat (juce::Image::RGB), expected) == 0;
+        // The needle and the memory bar still creep by fractions of a pixel between the last
+        // painted tick and this snapshot; anything left stale is off by far more.
+        return shown.isValid() && differingPixels (shown.convertedToFormat (juce::Image::RGB), expected, 12) == 0;
     };
 
     // The needle swings and the memory bar grows through partial repaints; a host's change of a
@@ -117,8 +127,13 @@ TEST_F (PanelPaint, WhatTheScreenShowsAfterPartialRepaintsIsTheWholePicture)
     {
         SCOPED_TRACE ("change " + juce::String ((int) i));
         changes[i]();
-        EXPECT_TRUE (pumpUntil (
-            [&] { return std::abs (panel.getNeedle().velocity) < 1.0e-4f && screenShowsThePanel(); }, 20000));
+        if (!pumpUntil ([&] { return std::abs (panel.getNeedle().velocity) < 1.0e-4f && screenShowsThePanel(); },
+                        20000))
+        {
+            ADD_FAILURE() << "the screen differs from the panel";
+            brimel::test::savePng (brimel::test::grabScreen (panel.getScreenBounds()), "panel-partial-screen");
+            brimel::test::savePng (brimel::test::snapshot (panel), "panel-partial-expected");
+        }
     }
     brimel::test::savePng (brimel::test::grabScreen (panel.getScreenBounds()), "panel-after-partial-repaints");
 }
