@@ -24,6 +24,15 @@ namespace
         return {centre.x - half, centre.y - half, 2.0f * half, 2.0f * half};
     }
 
+    /** How far the blinking learn ring stands out of its control. */
+    constexpr int learnRingMargin = 4;
+
+    /** An area [x, y, width, height]. */
+    juce::Rectangle<float> readArea (const juce::var& area)
+    {
+        return {(float) (double) area[0], (float) (double) area[1], (float) (double) area[2], (float) (double) area[3]};
+    }
+
     bool isHiRes (const juce::Component& c)
     {
         return juce::Component::getApproximateScaleFactorForComponent (&c) > 1.01f;
@@ -112,7 +121,53 @@ void BrimelPanel::timerCallback()
         bypassed ? 0.0f : juce::jlimit (0.0f, 1.0f, processor.cellMemory.load (std::memory_order_relaxed));
     memoryLevel = smoothMemoryLevel (memoryLevel, memoryTarget, dt);
 
-    repaint();
+    repaintWhatMoved();
+}
+
+std::vector<float> BrimelPanel::controlState() const
+{
+    std::vector<float> state;
+    state.reserve (2 * controls.size() + 1);
+    for (const auto& control : controls)
+    {
+        state.push_back (control->param->getValue());
+        state.push_back (control->showValue ? 1.0f : 0.0f);
+    }
+    state.push_back (isBypassed() ? 1.0f : 0.0f);
+    return state;
+}
+
+void BrimelPanel::repaintWhatMoved()
+{
+    // A knob, switch or lamp that changed (a host's automation, too) repaints the whole panel;
+    // otherwise only the needle's face, the memory bar and a blinking learn ring are redrawn.
+    auto state = controlState();
+    const auto angle = needleAngle (needle.position);
+    if (state != shownControlState)
+    {
+        shownControlState = std::move (state);
+        shownNeedleAngle = angle;
+        shownMemoryLevel = memoryLevel;
+        repaint();
+        return;
+    }
+
+    if (angle != shownNeedleAngle)
+    {
+        shownNeedleAngle = angle;
+        repaint (readArea (layout()["vu"]["face"]).getSmallestIntegerContainer().expanded (1));
+    }
+
+    if (memoryLevel != shownMemoryLevel)
+    {
+        shownMemoryLevel = memoryLevel;
+        repaint (memoryBarBounds().getSmallestIntegerContainer().expanded (1));
+    }
+
+    if (learningParamId.isNotEmpty())
+        for (const auto& control : controls)
+            if (control->param->getParameterID() == learningParamId)
+                repaint (control->getBounds().expanded (learnRingMargin + 2));
 }
 
 void BrimelPanel::drawStripFrame (juce::Graphics& g, const juce::String& name, const juce::var& box, int index,
@@ -135,12 +190,10 @@ void BrimelPanel::paint (juce::Graphics& g)
     const bool hiRes = isHiRes (*this);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    const auto background = ArtCache::getImage ("bg", "jpg", hiRes);
-    g.setOpacity (1.0f);
-    if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (backdropCached)
+        drawCachedBackdrop (g, g.getInternalContext().getPhysicalPixelScaleFactor(), hiRes);
     else
-        g.fillAll (halvik::palette::ink);
+        paintBackdrop (g, hiRes);
 
     paintMemoryBar (g);
     paintControls (g, hiRes);
@@ -153,14 +206,63 @@ void BrimelPanel::paint (juce::Graphics& g)
     paintValueBubbles (g);
 }
 
+void BrimelPanel::setBackdropCached (bool shouldCache)
+{
+    backdropCached = shouldCache;
+    if (!backdropCached)
+        backdrop = {};
+    repaint();
+}
+
+void BrimelPanel::paintBackdrop (juce::Graphics& g, bool hiRes) const
+{
+    const auto background = ArtCache::getImage ("bg", "jpg", hiRes);
+    g.setOpacity (1.0f);
+    if (background.isValid())
+        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    else
+        g.fillAll (halvik::palette::ink);
+}
+
+void BrimelPanel::drawCachedBackdrop (juce::Graphics& g, float pixelScale, bool hiRes)
+{
+    const int width = juce::roundToInt ((float) getWidth() * pixelScale);
+    const int height = juce::roundToInt ((float) getHeight() * pixelScale);
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (!backdrop.isValid() || backdropScale != pixelScale || backdropHiRes != hiRes || backdrop.getWidth() != width
+        || backdrop.getHeight() != height)
+    {
+        // Rendered through the same transform the screen uses, so that the blit below puts back
+        // exactly the pixels a direct drawing would have made.
+        backdrop = juce::Image (juce::Image::ARGB, width, height, true);
+        juce::Graphics layer (backdrop);
+        layer.addTransform (juce::AffineTransform::scale (pixelScale));
+        layer.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        paintBackdrop (layer, hiRes);
+        backdropScale = pixelScale;
+        backdropHiRes = hiRes;
+    }
+
+    // Undoing the scale leaves a plain translation, which the renderer copies without resampling.
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (backdrop, juce::AffineTransform::scale (1.0f / pixelScale));
+}
+
+juce::Rectangle<float> BrimelPanel::memoryBarBounds()
+{
+    const auto area = readArea (layout()["memory"]);
+    return area.withTrimmedLeft (-2.0f).withTrimmedRight (-2.0f).expanded (0.0f, 1.5f);
+}
+
 void BrimelPanel::paintMemoryBar (juce::Graphics& g) const
 {
     if (!(memoryLevel > 0.003f))
         return;
 
-    const auto& area = layout()["memory"];
-    const auto x = (float) (double) area[0], y = (float) (double) area[1];
-    const auto w = (float) (double) area[2], h = (float) (double) area[3];
+    const auto area = readArea (layout()["memory"]);
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const auto length = juce::jmax (memoryLevel * w, h);
 
     g.setColour (halvik::palette::amber.withAlpha (0.25f));
@@ -213,9 +315,7 @@ void BrimelPanel::paintNeedle (juce::Graphics& g) const
     const auto angle = needleAngle (needle.position);
     const juce::Point<float> tip (pivot.x + std::sin (angle) * length, pivot.y - std::cos (angle) * length);
 
-    const auto& face = vu["face"];
-    const juce::Rectangle<float> faceArea ((float) (double) face[0], (float) (double) face[1], (float) (double) face[2],
-                                           (float) (double) face[3]);
+    const auto faceArea = readArea (vu["face"]);
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (faceArea.getSmallestIntegerContainer());
@@ -241,7 +341,7 @@ void BrimelPanel::paintLearnMarks (juce::Graphics& g) const
         {
             const auto alpha = juce::jlimit (0.0f, 1.0f, 0.45f + 0.35f * std::sin (0.15f * (float) frameCount));
             g.setColour (halvik::palette::accent.withAlpha ((juce::uint8) juce::roundToInt (alpha * 255.0f)));
-            g.drawEllipse (bounds.expanded (4).toFloat(), 2.0f);
+            g.drawEllipse (bounds.expanded (learnRingMargin).toFloat(), 2.0f);
         }
 
         for (const auto& [cc, mappedId] : ccMappings)

@@ -36,6 +36,12 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Whether the photograph is kept rendered at the display's pixel scale between frames (on by
+        default; off draws it afresh each frame, the reference the cached frames are compared with). */
+    void setBackdropCached (bool shouldCache);
+    /** The pixel scale the kept photograph was rendered at, 0 when none is kept. */
+    float getBackdropScale() const noexcept { return backdrop.isValid() ? backdropScale : 0.0f; }
+
     std::function<void (Control&)> onPopup;
     std::function<void (Control&)> onValueEdit;
 
@@ -50,6 +56,12 @@ private:
                      juce::Rectangle<float> hitArea);
     bool isBypassed() const;
 
+    void repaintWhatMoved();
+    std::vector<float> controlState() const;
+
+    static juce::Rectangle<float> memoryBarBounds();
+    void paintBackdrop (juce::Graphics& g, bool hiRes) const;
+    void drawCachedBackdrop (juce::Graphics& g, float pixelScale, bool hiRes);
     void paintControls (juce::Graphics& g, bool hiRes) const;
     void paintMemoryBar (juce::Graphics& g) const;
     void paintNeedle (juce::Graphics& g) const;
@@ -63,6 +75,18 @@ private:
     juce::String learningParamId;
     std::vector<std::pair<int, juce::String>> ccMappings;
     int frameCount = 0;
+
+    // The photograph at the last frame's pixel scale: redrawing it resampled at 60 Hz costs far
+    // more than the needle it sits behind.
+    bool backdropCached = true;
+    juce::Image backdrop;
+    float backdropScale = 0.0f;
+    bool backdropHiRes = false;
+
+    // What the last requested repaints showed, so that each tick repaints only what moved.
+    float shownNeedleAngle = 0.0f;
+    float shownMemoryLevel = -1.0f;
+    std::vector<float> shownControlState;
     double lastTickSeconds = 0.0;
 
     std::atomic<float>* bypassValue = nullptr;
