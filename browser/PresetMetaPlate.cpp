@@ -15,13 +15,31 @@ namespace
     constexpr int maxTagLength = 32;
     const juce::String addTagText ("+ ADD TAG");
 
-    juce::Font chipFont() { return font (condensedSemiBold, 11.0f, 0.12f); }
-    juce::Font buttonFont() { return font (condensedBold, 10.0f, 0.2f); }
-    juce::Font valueFont() { return font (condensedBold, 15.0f, 0.02f); }
-    juce::Font labelFont() { return font (condensedSemiBold, 9.0f, 0.3f); }
-    juce::Font titleFont() { return font (condensedBold, 15.0f, 0.16f); }
+    juce::Font chipFont()
+    {
+        return font (condensedSemiBold, 11.0f, 0.12f);
+    }
+    juce::Font buttonFont()
+    {
+        return font (condensedBold, 10.0f, 0.2f);
+    }
+    juce::Font valueFont()
+    {
+        return font (condensedBold, 15.0f, 0.02f);
+    }
+    juce::Font labelFont()
+    {
+        return font (condensedSemiBold, 9.0f, 0.3f);
+    }
+    juce::Font titleFont()
+    {
+        return font (condensedBold, 15.0f, 0.16f);
+    }
 
-    float chipTextWidth (const juce::String& text) { return std::ceil (textWidth (chipFont(), text)); }
+    float chipTextWidth (const juce::String& text)
+    {
+        return std::ceil (textWidth (chipFont(), text));
+    }
 
     juce::Rectangle<float> nonNegative (juce::Rectangle<float> r)
     {
@@ -82,7 +100,8 @@ namespace
         g.fillPath (shape);
         innerShadow (g, shape, juce::Colours::white.withAlpha ((std::uint8_t) 0x40), 0.0f, 1.0f, 0.0f);
 
-        g.setColour (accent ? palette::accent.withAlpha ((std::uint8_t) 0xcc) : palette::window.withAlpha ((std::uint8_t) 0x40));
+        g.setColour (accent ? palette::accent.withAlpha ((std::uint8_t) 0xcc)
+                            : palette::window.withAlpha ((std::uint8_t) 0x40));
         g.drawRoundedRectangle (outlineBox (r), 5.0f, 1.0f);
 
         drawTextAnchored (g, text, r.getCentreX(), r.getY(), r.getHeight(), 1, buttonFont(),
@@ -163,7 +182,7 @@ juce::StringArray PresetMetaPlate::splitTags (const juce::String& text)
 }
 
 PresetMetaPlate::ChipLayout PresetMetaPlate::chipLayout (const juce::StringArray& tags, bool inputOpen,
-                                                          juce::Point<float> origin)
+                                                         juce::Point<float> origin)
 {
     ChipLayout layout;
     const float y = origin.y + 144.0f;
@@ -249,13 +268,13 @@ PresetMetaPlate* PresetMetaPlate::show (juce::Component& parentComponent, const 
     return plate;
 }
 
-PresetMetaPlate::PresetMetaPlate (juce::Image blurred, const juce::String& titleText, bool saveAsMode,
-                                  Values values, Options opts, SaveCallback saveCallback)
-    : backdrop (std::move (blurred)),
-      title (titleText),
-      saveAs (saveAsMode),
-      options (std::move (opts)),
-      onSave (std::move (saveCallback))
+PresetMetaPlate::PresetMetaPlate (juce::Image blurred, const juce::String& titleText, bool saveAsMode, Values values,
+                                  Options opts, SaveCallback saveCallback)
+    : backdrop (std::move (blurred))
+    , title (titleText)
+    , saveAs (saveAsMode)
+    , options (std::move (opts))
+    , onSave (std::move (saveCallback))
 {
     if (options.categories.isEmpty())
         options.categories.add ("User");
@@ -393,17 +412,15 @@ void PresetMetaPlate::showCategoryMenu()
 
     const auto target = localAreaToGlobal (categoryWellBounds().getSmallestIntegerContainer());
     juce::Component::SafePointer<PresetMetaPlate> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withParentComponent (this)
-                            .withTargetScreenArea (target)
-                            .withMinimumWidth (148),
-                        [self] (int result)
-                        {
-                            if (self == nullptr || result <= 0)
-                                return;
-                            self->categoryIndex = juce::jlimit (0, self->options.categories.size() - 1, result - 1);
-                            self->repaint();
-                        });
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withParentComponent (this).withTargetScreenArea (target).withMinimumWidth (148),
+        [self] (int result)
+        {
+            if (self == nullptr || result <= 0)
+                return;
+            self->categoryIndex = juce::jlimit (0, self->options.categories.size() - 1, result - 1);
+            self->repaint();
+        });
 }
 
 //==============================================================================
@@ -688,8 +705,8 @@ void PresetMetaPlate::paintTagRow (juce::Graphics& g)
 
         const auto suggestion = tagSuggestion();
         if (suggestion.isNotEmpty())
-            drawTextAnchored (g, juce::String::fromUTF8 ("\xe2\x87\xa5 ") + suggestion.toUpperCase(), r.getRight() + 8.0f,
-                              r.getY(), r.getHeight(), 0, chipFont(), palette::inkSoft);
+            drawTextAnchored (g, juce::String::fromUTF8 ("\xe2\x87\xa5 ") + suggestion.toUpperCase(),
+                              r.getRight() + 8.0f, r.getY(), r.getHeight(), 0, chipFont(), palette::inkSoft);
     }
     else
     {

@@ -10,9 +10,7 @@
 
 namespace halvik
 {
-class PresetMetaPlate : public juce::Component,
-                        public juce::TextEditor::Listener,
-                        public juce::ComponentListener
+class PresetMetaPlate : public juce::Component, public juce::TextEditor::Listener, public juce::ComponentListener
 {
 public:
     /** What goes into the plate and comes out of it. */
@@ -27,9 +25,9 @@ public:
     /** The choices the plate offers; moved into the plate. */
     struct Options
     {
-        juce::StringArray categories;                                  // empty: only "User"
+        juce::StringArray categories;                                     // empty: only "User"
         std::function<juce::StringArray (const juce::String&)> tagParser; // empty: splitTags
-        juce::StringArray knownTags;                                   // completions while typing a tag
+        juce::StringArray knownTags;                                      // completions while typing a tag
     };
 
     using SaveCallback = std::function<void (const Values&)>;

@@ -55,10 +55,10 @@ TEST (PresetMetaPlateTags, SuggestionCompletesTheTypedTextWithANewKnownTag)
         {"wa", {}, "warm"},
         {"wa", list ({"warm"}), "warmer"},
         {"wa", list ({"warm", "warmer"}), "wash"},
-        {"warm", {}, "warmer"},          // never the typed text itself
-        {"wash", {}, ""},                // equal to the only match
-        {"  WA ", {}, "warm"},           // typed text is trimmed and lowered
-        {"vin", {}, ""},                 // known tags compare case-sensitively
+        {"warm", {}, "warmer"}, // never the typed text itself
+        {"wash", {}, ""},       // equal to the only match
+        {"  WA ", {}, "warm"},  // typed text is trimmed and lowered
+        {"vin", {}, ""},        // known tags compare case-sensitively
         {"x", {}, ""},
         {"vo", list ({"vocal"}), ""},
     };
@@ -275,9 +275,8 @@ TEST (PresetMetaPlateForm, SavesAndClosesAtMostOnceAndCustomParserShapesEveryTag
                 out.addIfNotAlreadyThere (piece.trim().toUpperCase());
         return out;
     };
-    juce::Component::SafePointer<Plate> plate (
-        Plate::show (host, "Save preset", true, {"N", {}, list ({"a;b", "c"}), {}}, std::move (options),
-                     saved.callback(), 1.0f));
+    juce::Component::SafePointer<Plate> plate (Plate::show (
+        host, "Save preset", true, {"N", {}, list ({"a;b", "c"}), {}}, std::move (options), saved.callback(), 1.0f));
 
     EXPECT_EQ (plate->getTags(), list ({"A", "B", "C"}));
     plate->getTagInput().setText ("b;d", false);

@@ -82,14 +82,14 @@ protected:
 
     Plate& open (bool saveAs, Plate::Values values, Plate::Options options = {})
     {
-        plate = Plate::show (*host, saveAs ? "Save preset" : "Edit preset", saveAs, std::move (values),
-                             std::move (options),
-                             [this] (const Plate::Values& v)
-                             {
-                                 ++saves;
-                                 saved = v;
-                             },
-                             10.0f / 9.0f);
+        plate = Plate::show (
+            *host, saveAs ? "Save preset" : "Edit preset", saveAs, std::move (values), std::move (options),
+            [this] (const Plate::Values& v)
+            {
+                ++saves;
+                saved = v;
+            },
+            10.0f / 9.0f);
         EXPECT_TRUE (focusForRealKeys (saveAs ? plate->getNameBox() : plate->getDescriptionBox()));
         return *plate;
     }
@@ -135,7 +135,8 @@ protected:
 
 TEST_F (PlateWindow, SaveAsNameAndTagsTypedForReal)
 {
-    open (true, {"Init", "Vocals", {}, {}}, {list ({"Vocals", "Bass"}), {}, list ({"warm", "vocal", "vintage", "vinyl"})});
+    open (true, {"Init", "Vocals", {}, {}},
+          {list ({"Vocals", "Bass"}), {}, list ({"warm", "vocal", "vintage", "vinyl"})});
     ASSERT_TRUE (plate->getNameBox().hasKeyboardFocus (false));
 
     type ("Lead Vox");
@@ -232,11 +233,11 @@ TEST_F (PlateWindow, ReturnSavesAndEscapeClosesFromEveryBox)
         const char* name;
         const char* description;
     } cases[] = {
-        {true, true, "Return", true, "zz", ""},         // typing replaces the selected name
+        {true, true, "Return", true, "zz", ""}, // typing replaces the selected name
         {true, false, "Return", true, "Keep", "zz"},
         {true, true, "Escape", false, "", ""},
         {true, false, "Escape", false, "", ""},
-        {false, true, "Return", true, "Keep", ""},      // the name is fixed in edit mode
+        {false, true, "Return", true, "Keep", ""}, // the name is fixed in edit mode
         {false, false, "Return", true, "Keep", "zz"},
         {false, false, "Escape", false, "", ""},
     };
