@@ -33,7 +33,13 @@ void flushMessages()
             juce::MessageManager::callAsync (hop);
     };
     juce::MessageManager::callAsync (hop);
-    ASSERT_TRUE (pumpUntil ([hops] { return *hops >= 4; }));
+    ASSERT_TRUE (pumpUntil ([hops] { return *hops >= 4; }, 20000));
+}
+
+/** Waits on `done` with a deadline generous enough for a loaded machine and sanitizer builds. */
+bool waitFor (const std::function<bool()>& done)
+{
+    return pumpUntil (done, 20000);
 }
 
 /** A stand-in for the editor view: dark, with light shapes and text for the blur to soften. */
@@ -121,7 +127,7 @@ protected:
 
     bool waitUntilDeleted()
     {
-        return pumpUntil ([this] { return plate == nullptr; });
+        return waitFor ([this] { return plate == nullptr; });
     }
 
     juce::String inputText() { return plate->getTagInput().getText(); }
@@ -140,53 +146,60 @@ TEST_F (PlateWindow, SaveAsNameAndTagsTypedForReal)
     ASSERT_TRUE (plate->getNameBox().hasKeyboardFocus (false));
 
     type ("Lead Vox");
-    ASSERT_TRUE (pumpUntil ([this] { return plate->getNameBox().getText() == "Lead Vox"; }))
+    ASSERT_TRUE (waitFor ([this] { return plate->getNameBox().getText() == "Lead Vox"; }))
         << "the whole name is selected at first, so typing replaces it: " << plate->getNameBox().getText();
 
     openTagInput();
-    type ("#Warm,");
-    ASSERT_TRUE (pumpUntil ([this] { return plate->getTags() == list ({"warm"}); }));
+    // Each key's text reaches the plate a few messages late: a comma is typed only once the
+    // text before it has arrived, as a person would type it.
+    type ("#Warm");
+    ASSERT_TRUE (waitFor ([this] { return inputText() == "#Warm"; }));
+    type (",");
+    ASSERT_TRUE (waitFor ([this] { return plate->getTags() == list ({"warm"}); }));
     EXPECT_EQ (inputText(), "") << "a comma commits and empties the input";
 
     type ("vocal");
+    ASSERT_TRUE (waitFor ([this] { return inputText() == "vocal"; }));
     key ("Return");
-    ASSERT_TRUE (pumpUntil ([this] { return plate->getTags() == list ({"warm", "vocal"}); }));
+    ASSERT_TRUE (waitFor ([this] { return plate->getTags() == list ({"warm", "vocal"}); }));
     EXPECT_FALSE (plate->isClosed()) << "Return with text commits instead of saving";
     EXPECT_TRUE (plate->isTagInputOpen());
     EXPECT_TRUE (plate->getTagInput().hasKeyboardFocus (false));
 
-    type ("WARM,");
-    ASSERT_TRUE (pumpUntil ([this] { return inputText().isEmpty(); }));
+    type ("WARM");
+    ASSERT_TRUE (waitFor ([this] { return inputText() == "WARM"; }));
+    type (",");
+    ASSERT_TRUE (waitFor ([this] { return inputText().isEmpty(); }));
     EXPECT_EQ (plate->getTags(), list ({"warm", "vocal"})) << "a chosen tag in other letter case adds nothing";
 
     type ("vi");
-    ASSERT_TRUE (pumpUntil ([this] { return plate->tagSuggestion() == "vintage"; }));
+    ASSERT_TRUE (waitFor ([this] { return plate->tagSuggestion() == "vintage"; }));
     key ("Tab");
-    ASSERT_TRUE (pumpUntil ([this] { return plate->getTags().contains ("vintage"); }));
+    ASSERT_TRUE (waitFor ([this] { return plate->getTags().contains ("vintage"); }));
     EXPECT_EQ (inputText(), "");
 
     type ("vi");
-    ASSERT_TRUE (pumpUntil ([this] { return plate->tagSuggestion() == "vinyl"; }));
+    ASSERT_TRUE (waitFor ([this] { return plate->tagSuggestion() == "vinyl"; }));
     const auto add = plate->chipLayout().add;
     clickAt ({add.getRight() + 30.0f, add.getBottom()}); // the hint's line, its bottom edge included
-    ASSERT_TRUE (pumpUntil ([this] { return plate->getTags().contains ("vinyl"); }));
+    ASSERT_TRUE (waitFor ([this] { return plate->getTags().contains ("vinyl"); }));
     flushMessages();
     EXPECT_TRUE (plate->isTagInputOpen()) << "accepting the hint keeps the input open";
     EXPECT_TRUE (plate->getTagInput().hasKeyboardFocus (false));
 
     type ("v");
-    ASSERT_TRUE (pumpUntil ([this] { return inputText() == "v"; }));
+    ASSERT_TRUE (waitFor ([this] { return inputText() == "v"; }));
     EXPECT_EQ (plate->tagSuggestion(), "") << "every completion of v is chosen already";
     key ("Tab");
     EXPECT_EQ (inputText(), "v") << "Tab without a hint does nothing";
     EXPECT_TRUE (plate->getTagInput().hasKeyboardFocus (false)) << "and does not move the focus";
 
     key ("Escape");
-    ASSERT_TRUE (pumpUntil ([this] { return inputText().isEmpty(); }));
+    ASSERT_TRUE (waitFor ([this] { return inputText().isEmpty(); }));
     EXPECT_FALSE (plate->isClosed()) << "the first Escape only clears the half-typed tag";
 
     type ("half typed");
-    ASSERT_TRUE (pumpUntil ([this] { return inputText() == "half typed"; }));
+    ASSERT_TRUE (waitFor ([this] { return inputText() == "half typed"; }));
     // Host coordinates: the plate may be gone by the second click.
     const auto save = host->getLocalPoint (plate, plate->saveButtonBounds().getCentre());
     window->mouseDown (*host, save);
@@ -208,13 +221,13 @@ TEST_F (PlateWindow, TagInputTakesAtMost32CharactersAndEscapeClearsThenCloses)
     openTagInput();
 
     type (juce::String::repeatedString ("x", 40));
-    ASSERT_TRUE (pumpUntil ([this] { return inputText().length() >= 32; }));
+    ASSERT_TRUE (waitFor ([this] { return inputText().length() >= 32; }));
     flushMessages();
     EXPECT_EQ (inputText(), juce::String::repeatedString ("x", 32));
 
     type ("   ");
     key ("Escape");
-    ASSERT_TRUE (pumpUntil ([this] { return inputText().isEmpty(); }));
+    ASSERT_TRUE (waitFor ([this] { return inputText().isEmpty(); }));
     EXPECT_FALSE (plate->isClosed());
 
     key ("Escape");
@@ -264,7 +277,7 @@ TEST_F (PlateWindow, ReturnSavesAndEscapeClosesFromEveryBox)
         auto& typedInto = c.inName ? plate->getNameBox() : plate->getDescriptionBox();
         if (!typedInto.isReadOnly())
         {
-            ASSERT_TRUE (pumpUntil ([&typedInto] { return typedInto.getText().endsWith ("zz"); }));
+            ASSERT_TRUE (waitFor ([&typedInto] { return typedInto.getText().endsWith ("zz"); }));
         }
         EXPECT_EQ (plate->getNameBox().getText(), juce::String (c.saveAs && c.inName ? "zz" : "Keep"));
         key (c.key);
@@ -325,7 +338,7 @@ TEST_F (PlateWindow, CategoryMenuPicksWithRealClicks)
     ASSERT_EQ (menu.rows().size(), 3);
     EXPECT_TRUE (plate->isParentOf (&menu.component())) << "drawn in the plate's scaled space";
     ASSERT_TRUE (menu.click (2));
-    ASSERT_TRUE (pumpUntil ([this] { return plate->getCategoryIndex() == 2; }));
+    ASSERT_TRUE (waitFor ([this] { return plate->getCategoryIndex() == 2; }));
 
     plate->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (waitUntilDeleted());
@@ -337,7 +350,7 @@ TEST_F (PlateWindow, HostDeletedWhileTypingTakesThePlateWithItUnsaved)
     open (true, {"Keep", {}, {}, {}}, {{}, {}, list ({"warm"})});
     openTagInput();
     type ("wa");
-    ASSERT_TRUE (pumpUntil ([this] { return plate->tagSuggestion() == "warm"; }));
+    ASSERT_TRUE (waitFor ([this] { return plate->tagSuggestion() == "warm"; }));
 
     window.reset();
     host.reset();
@@ -352,7 +365,7 @@ TEST_F (PlateWindow, SnapshotOfTheSaveAsPlateWithAHint)
           {list ({"Vocals", "Drums"}), {}, list ({"vintage"})});
     openTagInput();
     type ("vin");
-    ASSERT_TRUE (pumpUntil ([this] { return plate->tagSuggestion() == "vintage"; }));
+    ASSERT_TRUE (waitFor ([this] { return plate->tagSuggestion() == "vintage"; }));
     window->mouseMove (*plate, plate->saveButtonBounds().getCentre());
 
     const auto file = savePng (snapshot (*host), "meta-plate-save-as");
