@@ -1,7 +1,9 @@
 // The preset browser with a thousand user presets on disk: reading every row (what opening the
-// browser and every refresh cost) and one search keystroke (the filter and the repaint it causes).
+// browser and every refresh cost) and one search keystroke (the filter and the repaint it causes);
+// and the cost of opening the preset details plate.
 #include "browser/PresetBrowser.h"
 #include "browser/PresetCallbacks.h"
+#include "browser/PresetMetaPlate.h"
 #include "engine/BrimelProcessor.h"
 #include "platform/PresetLibrary.h"
 #include "platform/Settings.h"
@@ -81,8 +83,31 @@ void searchKeystroke (benchmark::State& state)
     state.counters["visible"] = (double) browser.visibleItems().size();
 }
 
+/** Opening the details plate over a view of the editor's size at scale 1 and 2: the half-size
+    snapshot and its blur, the plate's construction, and its first paint. */
+void openDetailsPlate (benchmark::State& state)
+{
+    struct View : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkslategrey); }
+    } view;
+    const auto scale = (int) state.range (0);
+    view.setSize (1000 * scale, 346 * scale);
+    juce::Image canvas (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        auto* plate = halvik::PresetMetaPlate::show (view, "Save preset", true, {"Lead", "User", {"warm"}, {}}, {}, {},
+                                                     10.0f / 9.0f);
+        juce::Graphics g (canvas);
+        view.paintEntireComponent (g, false);
+        delete plate;
+    }
+}
+
 BENCHMARK (refresh)->Unit (benchmark::kMillisecond);
 BENCHMARK (searchKeystroke)->Unit (benchmark::kMillisecond);
+BENCHMARK (openDetailsPlate)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -35,31 +35,10 @@ void flushMessages()
     ASSERT_TRUE (pumpUntil ([hops] { return *hops >= 4; }));
 }
 
-/** Gives a component's window the X input focus and the component the keyboard focus. Without
-    a window manager, X ignores a focus request whose time stamp is older than the last focus
-    change, and nothing gives the focus back to a window after a dialog closed; xdotool asks
-    with the current time. A menu closes at once while no window of the program has the focus. */
+/** Real keys and menus need the window to have the X input focus (see focusForRealKeys). */
 bool focus (juce::Component& component)
 {
-    auto* peer = component.getPeer();
-    if (peer == nullptr)
-        return false;
-
-    const auto windowId = juce::String ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle());
-    return pumpUntil (
-        [&]
-        {
-            if (!peer->isFocused())
-            {
-                juce::ChildProcess xdotool;
-                if (xdotool.start (juce::StringArray{"xdotool", "windowfocus", "--sync", windowId}))
-                    pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 5000);
-            }
-            if (!component.hasKeyboardFocus (true))
-                component.grabKeyboardFocus();
-            return peer->isFocused() && component.hasKeyboardFocus (true) && juce::Process::isForegroundProcess();
-        },
-        5000);
+    return focusForRealKeys (component);
 }
 
 /** Moves the real pointer off the browser's window after a real click, so that the window's own

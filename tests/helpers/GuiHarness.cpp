@@ -200,6 +200,30 @@ bool xdotoolKey (const juce::String& keyName)
     return runXdotool ({"xdotool", "key", keyName});
 }
 
+bool xdotoolType (const juce::String& text)
+{
+    return runXdotool ({"xdotool", "type", "--delay", "20", text});
+}
+
+bool focusForRealKeys (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    const auto windowId = juce::String ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle());
+    return pumpUntil (
+        [&]
+        {
+            if (!peer->isFocused())
+                runXdotool ({"xdotool", "windowfocus", "--sync", windowId});
+            if (!component.hasKeyboardFocus (true))
+                component.grabKeyboardFocus();
+            return peer->isFocused() && component.hasKeyboardFocus (true) && juce::Process::isForegroundProcess();
+        },
+        5000);
+}
+
 bool xdotoolMove (juce::Point<int> screenPosition)
 {
     const auto isThere = [screenPosition] { return juce::Desktop::getInstance().getMousePosition() == screenPosition; };

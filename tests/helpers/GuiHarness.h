@@ -62,6 +62,14 @@ bool xdotoolClick (juce::Point<int> screenPosition, int button = 1);
     `keyName` is an X key name ("Return", "Escape", "shift+Escape"). */
 bool xdotoolKey (const juce::String& keyName);
 
+/** Types `text` as real X key strokes through xdotool, to the window that has the X input focus. */
+bool xdotoolType (const juce::String& text);
+
+/** Gives `component`'s window the X input focus and `component` the keyboard focus, so real key
+    strokes reach it. Without a window manager X ignores a focus request whose time stamp is older
+    than the last focus change; xdotool asks with the current time. */
+bool focusForRealKeys (juce::Component& component);
+
 /** A real X click on a point of `component` once X and JUCE both have it under the pointer. */
 bool xdotoolClickOn (juce::Component& component, juce::Point<int> local, int button = 1);
 
