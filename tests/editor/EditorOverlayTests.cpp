@@ -226,6 +226,8 @@ TEST_F (EditorOverlay, TheNameBoxTogglesTheBrowserAndAClickOutsideTheCardClosesI
 
     auto& topBar = editor.getTopBar();
     const auto name = halvik::TopBar::nameArea().getCentre();
+    ASSERT_TRUE (pumpUntil ([&] { return editor.isShowing(); }));
+    window.mouseMove (topBar, name);
     window.click (topBar, name);
     ASSERT_NE (editor.getBrowser(), nullptr) << "a click on the preset name opens the browser";
 
@@ -245,6 +247,7 @@ TEST_F (EditorOverlay, ADoubleClickOnARowOverAKnobLoadsOnceAndLeavesTheKnobAlone
 {
     BrimelEditor editor (processor);
     DesktopWindow window (editor);
+    ASSERT_TRUE (pumpUntil ([&] { return editor.isShowing(); }));
     editor.showPresetBrowser (true);
     auto* browser = editor.getBrowser();
     ASSERT_NE (browser, nullptr);
@@ -271,6 +274,7 @@ TEST_F (EditorOverlay, ADoubleClickOnARowOverAKnobLoadsOnceAndLeavesTheKnobAlone
     EXPECT_LT (spot.getDistanceFrom (editor.getLocalPoint (knob, knob->getLocalBounds().getCentre().toFloat())), 1.0f);
 
     const auto row = browser->visibleItems()[(size_t) browser->rowAt (onBrowser.toInt())];
+    window.mouseMove (editor, spot);
     window.click (editor, spot);
     EXPECT_TRUE (closes (editor)) << "KEEP OPEN off: the first click loads and closes";
     EXPECT_EQ (processor.platform.currentPresetName(), row.name);
