@@ -245,6 +245,11 @@ TEST_F (EditorOverlay, TheNameBoxTogglesTheBrowserAndAClickOutsideTheCardClosesI
 
 TEST_F (EditorOverlay, ADoubleClickOnARowOverAKnobLoadsOnceAndLeavesTheKnobAlone)
 {
+    // A double-click time long enough that a loaded machine still clicks twice within it.
+    const int systemTime = juce::MouseEvent::getDoubleClickTimeout();
+    juce::MouseEvent::setDoubleClickTimeout (4000);
+    const auto restore = juce::ScopeGuard{[systemTime] { juce::MouseEvent::setDoubleClickTimeout (systemTime); }};
+
     BrimelEditor editor (processor);
     DesktopWindow window (editor);
     ASSERT_TRUE (pumpUntil ([&] { return editor.isShowing(); }));
