@@ -205,6 +205,7 @@ TEST_F (HostEditor, TheNameBoxOpensTheBrowserWhoseRowLoadsAndTheEditorClosesWith
     ASSERT_TRUE (window.click (secondRow));
     EXPECT_TRUE (pumpUntil ([&] { return plugin->getCurrentProgram() == 1; }, 20000)) << plugin->getCurrentProgram();
     EXPECT_TRUE (pumpUntil ([&] { return !lightAt (besideName); }, 20000)) << "the browser closes after the load";
+    save (window.screenshot(), "editor-hosted-browser-row-loaded");
 
     // Opened again, it stays open while the host closes the editor.
     ASSERT_TRUE (window.click (nameBox));
