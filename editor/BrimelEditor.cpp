@@ -3,6 +3,7 @@
 #include "editor/BrimelEditorDrawer.h"
 #include "editor/BrimelEditorStrip.h"
 #include "editor/HelpText.h"
+#include "browser/PresetBrowser.h"
 #include "engine/BrimelProcessor.h"
 #include "kit/Palette.h"
 #include "platform/Settings.h"
@@ -64,7 +65,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     topBar.onSlot = [&platform] (int slot) { platform.selectSlot (slot); };
     topBar.onCopy = [this] { copySlotToOther(); };
     topBar.onMenu = [this] { showMainMenu(); };
-    topBar.onName = [this] { showPresetBrowser (true); };
+    topBar.onName = [this] { showPresetBrowser (browser == nullptr); };
     topBar.onBadge = [this] { onBadgeClicked(); };
     panel.onPopup = [this] (brimel::ui::Control& c) { showControlMenu (c.param->getParameterID()); };
     panel.onValueEdit = [this] (brimel::ui::Control& c) { showValueEditor (c); };
@@ -84,16 +85,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     processor.undoManager.addChangeListener (this);
     platform.midiLearn.addChangeListener (this);
 
-    link.onUpdateChanged = [this] { refreshTopBar(); };
-    link.onUpdateFound = [] (const halvik::online::UpdateInfo&) {};
-    link.onMessage = [this] (const juce::String& text)
-    {
-        if (auto pending = std::move (pendingMessage))
-        {
-            pendingMessage = nullptr;
-            pending (text);
-        }
-    };
+    setLinkCallbacks();
 
     setWantsKeyboardFocus (true);
     setResizable (true, true);
@@ -114,7 +106,7 @@ BrimelEditor::~BrimelEditor()
     processor.undoManager.removeChangeListener (this);
     processor.platform.midiLearn.removeChangeListener (this);
 
-    pendingMessage = nullptr;
+    closeOverlay();
     fileChooser.reset();
     valueEditor.reset();
     closeMenuTips();
@@ -231,6 +223,7 @@ void BrimelEditor::setDrawerOpen (bool open)
 //==============================================================================
 void BrimelEditor::timerCallback()
 {
+    releasePanelClicksWhenDue();
     if (++ticks % topBarRefreshTicks == 0)
         refreshTopBar();
 }
@@ -243,6 +236,8 @@ void BrimelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     }
     refreshTopBar();
+    if (source == &processor.platform.changes && browser != nullptr)
+        browser->repaint();
 }
 
 void BrimelEditor::refreshTopBar()
@@ -326,9 +321,8 @@ void BrimelEditor::setTooltipsSetting (bool on)
 }
 
 //==============================================================================
-// The preset browser, the save dialogs and the update alert arrive with their own parts of the
-// editor; until then these open nothing.
-void BrimelEditor::showPresetBrowser (bool) {}
+// The save dialogs and the update alert arrive with their own parts of the editor; until then
+// these open nothing.
 void BrimelEditor::quickSave() {}
 void BrimelEditor::showSaveAs() {}
 void BrimelEditor::onBadgeClicked() {}

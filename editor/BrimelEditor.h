@@ -5,6 +5,7 @@
 
 #include "editor/panel/ArtCache.h"
 #include "editor/panel/BrimelPanel.h"
+#include "kit/GlassOverlay.h"
 #include "kit/Looks.h"
 #include "kit/TopBar.h"
 #include "online/EditorLink.h"
@@ -15,6 +16,12 @@
 #include <memory>
 
 class BrimelProcessor;
+
+namespace halvik
+{
+class PresetBrowser;
+class AboutCard;
+} // namespace halvik
 
 class BrimelEditor : public juce::AudioProcessorEditor, public juce::ChangeListener, private juce::Timer
 {
@@ -95,6 +102,26 @@ public:
     void showSaveAs();
     void onBadgeClicked();
 
+    //==============================================================================
+    // Overlays: the preset browser and the about card on the glass overlay (EditorOverlays.cpp).
+
+    /** Removes and deletes the open overlay, if any; forgets the browser, the about card and a
+        waiting update-check message. */
+    void closeOverlay();
+    void showAbout();
+    bool presetKeepOpen() const;
+    void setPresetKeepOpen (bool on);
+
+    /** The scale of a card of `cardSize` over a view of design height `designHeight`. */
+    static float cardFitScale (juce::Point<int> cardSize, int designHeight) noexcept;
+
+    halvik::GlassOverlay* getOverlay() const noexcept { return overlay.get(); }
+    halvik::PresetBrowser* getBrowser() const noexcept { return browser; }
+    halvik::AboutCard* getAboutCard() const noexcept { return aboutCard; }
+
+    /** Whether the panel, the strip and the drawer still ignore clicks after an overlay closed. */
+    bool isIgnoringPanelClicks() const noexcept { return panelClicksIgnored; }
+
     /** A control over one parameter for the strip or the drawer: help text as its tooltip, its
         owner repainted on change, right clicks (and, with `valueEdit`, Ctrl-clicks) to the editor. */
     std::unique_ptr<brimel::ui::Control> makeControl (juce::Component& owner, const juce::String& paramId,
@@ -117,6 +144,13 @@ private:
     void addSetupItems (juce::PopupMenu& menu);
     void closeMenuTips();
 
+    void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> cardSize);
+    void closeLater (std::function<void (BrimelEditor&)> fn);
+    void setLinkCallbacks();
+    void takeKeysBack();
+    void ignorePanelClicksForADoubleClick();
+    void releasePanelClicksWhenDue();
+
     BrimelProcessor& processor;
     std::shared_ptr<brimel::ui::ArtCache> artCache;
     halvik::MenuLook menuLook;
@@ -132,6 +166,11 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::TextEditor> valueEditor;
     std::unique_ptr<juce::TooltipWindow> menuTips;
+    std::unique_ptr<halvik::GlassOverlay> overlay;
+    halvik::PresetBrowser* browser = nullptr;
+    halvik::AboutCard* aboutCard = nullptr;
+    juce::uint32 panelClicksIgnoredUntil = 0;
+    bool panelClicksIgnored = false;
     float scale = 1.0f;
     bool drawerOpen = false;
     bool inLayout = false;

@@ -291,7 +291,7 @@ juce::PopupMenu BrimelEditor::buildMainMenu()
         "LOG FOLDER", "brimel.log: what the plug-in did (load, sample rate, errors); attach it to a support e-mail"));
     // The about card opens as an overlay, which arrives with the overlays.
     menu.addItem (tipped (
-        menuItem ("About BRIMEL", "v" + juce::String (JucePlugin_VersionString), act (*this, [] (BrimelEditor&) {})),
+        menuItem ("About BRIMEL", "v" + juce::String (JucePlugin_VersionString), act (*this, [] (BrimelEditor& e) { e.showAbout(); })),
         "ABOUT", "version, build, credits and the user manual"));
     return menu;
 }

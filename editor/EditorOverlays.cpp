@@ -1,0 +1,237 @@
+// The editor's overlays: the preset browser and the about card on one glass overlay over the view,
+// the card scaled to fit the editor, closes deferred to the next message-loop turn, and the update
+// link's reports to the top bar, the about card and the user.
+
+#include "editor/BrimelEditor.h"
+
+#include "browser/PresetBrowser.h"
+#include "browser/PresetCallbacks.h"
+#include "editor/BrimelEditorDrawer.h"
+#include "editor/BrimelEditorStrip.h"
+#include "engine/BrimelProcessor.h"
+#include "kit/AboutCard.h"
+#include "kit/AboutInfo.h"
+#include "kit/Alerts.h"
+#include "platform/FactoryBank.h"
+#include "platform/PresetLibrary.h"
+#include "platform/Settings.h"
+
+namespace
+{
+const juce::Point<int> browserCardSize{1610, 560};
+constexpr int aboutCardWidth = 960;
+constexpr int aboutCardHeight = 420;
+constexpr int aboutCardHeightWithCredits = 438;
+constexpr float largestCardScale = 6.0f / 7.0f;
+} // namespace
+
+float BrimelEditor::cardFitScale (juce::Point<int> cardSize, int designHeight) noexcept
+{
+    const float w = (float) juce::jmax (1, cardSize.x);
+    const float h = (float) juce::jmax (1, cardSize.y);
+    return juce::jmin (976.0f / w, (float) (designHeight - 12) / h, largestCardScale);
+}
+
+void BrimelEditor::closeLater (std::function<void (BrimelEditor&)> fn)
+{
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<BrimelEditor> (this), fn = std::move (fn)]
+        {
+            if (auto* editor = safe.getComponent())
+                fn (*editor);
+        });
+}
+
+void BrimelEditor::openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> cardSize)
+{
+    closeOverlay();
+
+    auto onClose = [this]
+    {
+        closeLater (
+            [] (BrimelEditor& editor)
+            {
+                editor.closeOverlay();
+                editor.takeKeysBack();
+            });
+    };
+
+    overlay = std::make_unique<halvik::GlassOverlay> (view, std::move (content), cardSize, std::move (onClose));
+    view.addAndMakeVisible (*overlay);
+
+    const int height = drawerOpen ? openHeight : closedHeight;
+    const float f = cardFitScale (cardSize, height);
+    overlay->setBounds (0, 0, juce::roundToInt ((float) designWidth / f), juce::roundToInt ((float) height / f));
+    overlay->setTransform (juce::AffineTransform::scale (f));
+
+    overlay->toFront (overlay->isShowing());
+}
+
+void BrimelEditor::closeOverlay()
+{
+    if (overlay != nullptr)
+    {
+        // The pointer is not needed for the close itself: a double-click whose first click closed
+        // the overlay must not land its second click on a knob that was underneath.
+        view.removeChildComponent (overlay.get());
+        overlay.reset();
+        ignorePanelClicksForADoubleClick();
+    }
+
+    browser = nullptr;
+    aboutCard = nullptr;
+    pendingMessage = nullptr;
+}
+
+/** The editor's shortcuts work again at once after an overlay that had the keys closes. */
+void BrimelEditor::takeKeysBack()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+//==============================================================================
+// A double-click on a browser row with KEEP OPEN off loads the preset and closes the overlay on its
+// first click; its second click would then reach whatever lies under the pointer, and over a knob
+// that is a double-click that resets it. So for the system's double-click time after an overlay
+// closes, the panel, the strip and the drawer take no clicks.
+
+void BrimelEditor::ignorePanelClicksForADoubleClick()
+{
+    panelClicksIgnoredUntil =
+        juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout();
+
+    if (!panelClicksIgnored)
+    {
+        panelClicksIgnored = true;
+        for (juce::Component* c : {static_cast<juce::Component*> (&panel), static_cast<juce::Component*> (strip.get()),
+                                   static_cast<juce::Component*> (drawer.get())})
+            if (c != nullptr)
+                c->setInterceptsMouseClicks (false, false);
+    }
+}
+
+void BrimelEditor::releasePanelClicksWhenDue()
+{
+    if (!panelClicksIgnored || juce::Time::getMillisecondCounter() < panelClicksIgnoredUntil)
+        return;
+
+    panelClicksIgnored = false;
+    for (juce::Component* c : {static_cast<juce::Component*> (&panel), static_cast<juce::Component*> (strip.get()),
+                               static_cast<juce::Component*> (drawer.get())})
+        if (c != nullptr)
+            c->setInterceptsMouseClicks (true, true);
+}
+
+//==============================================================================
+void BrimelEditor::showPresetBrowser (bool open)
+{
+    if (!open)
+    {
+        if (browser != nullptr)
+            closeOverlay();
+        return;
+    }
+
+    if (browser != nullptr)
+        return;
+
+    auto callbacks = keldor::ui::presetCallbacks (processor);
+    auto& platform = processor.platform;
+
+    callbacks.loadItem = [&platform] (const halvik::PresetBrowserModel::Item& item)
+    {
+        if (item.isUser)
+        {
+            if (item.name.isNotEmpty())
+                platform.loadFile (keldor::presets::userFile (item.name));
+            return;
+        }
+        platform.loadFactory (keldor::presets::factoryIndexOf (item.name), true);
+    };
+    callbacks.saveAs = [this] { showSaveAs(); };
+    callbacks.close = [this]
+    {
+        closeLater (
+            [] (BrimelEditor& editor)
+            {
+                if (editor.browser != nullptr)
+                {
+                    editor.closeOverlay();
+                    editor.takeKeysBack();
+                }
+            });
+    };
+    callbacks.getKeepOpen = [this] { return presetKeepOpen(); };
+    callbacks.setKeepOpen = [this] (bool on) { setPresetKeepOpen (on); };
+
+    auto content = std::make_unique<halvik::PresetBrowser> (std::move (callbacks));
+    auto* created = content.get();
+    openOverlay (std::move (content), browserCardSize);
+    browser = created;
+
+    if (browser->isShowing())
+        browser->grabKeyboardFocus();
+}
+
+bool BrimelEditor::presetKeepOpen() const
+{
+    return halvik::settings::getBool (halvik::settings::keys::presetKeepOpen);
+}
+
+void BrimelEditor::setPresetKeepOpen (bool on)
+{
+    // The settings file saves itself on every change.
+    halvik::settings::setValue (halvik::settings::keys::presetKeepOpen, on);
+}
+
+//==============================================================================
+void BrimelEditor::showAbout()
+{
+    if (aboutCard != nullptr)
+        return;
+
+    auto info = keldor::ui::aboutInfo();
+    info.checkForUpdates = [this] (std::function<void (const juce::String&)> done)
+    {
+        pendingMessage = std::move (done);
+        link.checkNow();
+    };
+
+    const int height = info.credits.isNotEmpty() ? aboutCardHeightWithCredits : aboutCardHeight;
+    auto content = std::make_unique<halvik::AboutCard> (std::move (info));
+    auto* created = content.get();
+    openOverlay (std::move (content), {aboutCardWidth, height});
+    aboutCard = created;
+}
+
+//==============================================================================
+void BrimelEditor::setLinkCallbacks()
+{
+    const auto takePending = [this]
+    {
+        auto pending = std::move (pendingMessage);
+        pendingMessage = nullptr;
+        return pending;
+    };
+
+    link.onUpdateChanged = [this]
+    {
+        refreshTopBar();
+        if (aboutCard != nullptr)
+            aboutCard->refresh();
+    };
+    link.onUpdateFound = [this, takePending] (const halvik::online::UpdateInfo& info)
+    {
+        if (auto pending = takePending())
+            pending ("Version " + info.latest + " is available.");
+        halvik::showUpdateAlert (this, &menuLook, info);
+    };
+    link.onMessage = [this, takePending] (const juce::String& text)
+    {
+        if (auto pending = takePending())
+            pending (text);
+        else
+            halvik::showMessage (this, &menuLook, "BRIMEL", text);
+    };
+}
