@@ -109,8 +109,6 @@ public:
         waiting update-check message. */
     void closeOverlay();
     void showAbout();
-    bool presetKeepOpen() const;
-    void setPresetKeepOpen (bool on);
 
     /** The scale of a card of `cardSize` over a view of design height `designHeight`. */
     static float cardFitScale (juce::Point<int> cardSize, int designHeight) noexcept;

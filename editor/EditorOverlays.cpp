@@ -162,8 +162,8 @@ void BrimelEditor::showPresetBrowser (bool open)
                 }
             });
     };
-    callbacks.getKeepOpen = [this] { return presetKeepOpen(); };
-    callbacks.setKeepOpen = [this] (bool on) { setPresetKeepOpen (on); };
+    callbacks.getKeepOpen = [] { return presetKeepOpen(); };
+    callbacks.setKeepOpen = [] (bool on) { setPresetKeepOpen (on); };
 
     auto content = std::make_unique<halvik::PresetBrowser> (std::move (callbacks));
     auto* created = content.get();
@@ -172,17 +172,6 @@ void BrimelEditor::showPresetBrowser (bool open)
 
     if (browser->isShowing())
         browser->grabKeyboardFocus();
-}
-
-bool BrimelEditor::presetKeepOpen() const
-{
-    return halvik::settings::getBool (halvik::settings::keys::presetKeepOpen);
-}
-
-void BrimelEditor::setPresetKeepOpen (bool on)
-{
-    // The settings file saves itself on every change.
-    halvik::settings::setValue (halvik::settings::keys::presetKeepOpen, on);
 }
 
 //==============================================================================
