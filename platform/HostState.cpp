@@ -1,5 +1,7 @@
 #include "platform/HostState.h"
 
+#include "platform/SafeFileText.h"
+
 #include <cmath>
 #include <map>
 #include <set>
@@ -233,7 +235,7 @@ juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes, textBytes);
-    if (isUnsafeXml (text))
+    if (isUnsafeXml (text) || keldor::hasUnterminatedReference (text))
         return {};
 
     const auto root = juce::parseXML (text);

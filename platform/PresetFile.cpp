@@ -160,7 +160,8 @@ bool write (const juce::File& file, const PresetRecord& record)
 
 std::optional<PresetRecord> parse (const juce::String& text, const juce::String& nameFromFile)
 {
-    if (declaresDocumentType (text) || hasProcessingInstructionAfterStart (text) || hasTooManyElements (text))
+    if (declaresDocumentType (text) || hasProcessingInstructionAfterStart (text) || hasTooManyElements (text) ||
+        hasUnterminatedReference (text))
         return std::nullopt;
 
     juce::XmlDocument document (text);

@@ -205,4 +205,32 @@ std::optional<juce::String> readRegularFileText (const juce::File& file, juce::i
 
 #endif
 
+bool hasUnterminatedReference (const juce::String& xmlText)
+{
+    // The longest reference a document needs is a code point in hex ("#x10FFFF") or an entity name.
+    constexpr int longestReference = 32;
+
+    for (auto p = xmlText.getCharPointer(); !p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '&')
+            continue;
+
+        int length = 0;
+
+        while (!p.isEmpty() && *p != ';' && length <= longestReference)
+        {
+            if (!(juce::CharacterFunctions::isLetterOrDigit (*p) || *p == '#'))
+                return true;
+
+            ++p;
+            ++length;
+        }
+
+        if (length == 0 || p.isEmpty() || *p != ';')
+            return true;
+    }
+
+    return false;
+}
+
 } // namespace keldor

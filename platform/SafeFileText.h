@@ -15,6 +15,11 @@ std::optional<juce::String> readRegularFileText (const juce::File& file, juce::i
     not valid UTF-8, which the framework's string conversions must never see. */
 std::optional<juce::String> textFromUtf8 (const void* data, size_t numBytes);
 
+/** True when an '&' of XML text does not start a reference that ends with ';' within a few
+    characters. Well-formed XML never has one, and the framework's parser reads past the end of
+    the text on a reference that the end of the text cuts off ("...&#x"). */
+bool hasUnterminatedReference (const juce::String& xmlText);
+
 /** True when the path leads (through symbolic links) to a regular file: not a folder,
     FIFO, socket or device. */
 bool isRegularFile (const juce::File& file);

@@ -2,6 +2,7 @@
 
 #include "helpers/ScreenGrab.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace brimel::test
@@ -148,8 +149,12 @@ HostWindow::HostWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topL
 HostWindow::~HostWindow()
 {
     // JUCE 7.0.5's X11 embedding answers the plug-in window's resize with a posted call that
-    // holds a plain pointer to itself: let those run before the embedding goes.
+    // holds a plain pointer to itself: let those run before the embedding goes. The queue runs in
+    // order, so once a call posted after them has run, they have run too.
     pumpMessages (300);
+    auto drained = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([drained] { drained->store (true); });
+    pumpUntil ([drained] { return drained->load(); });
     pluginEditor->removeComponentListener (this);
     pluginEditor.reset();
     removeFromDesktop();

@@ -195,6 +195,8 @@ TEST (HostStateCodec, DecodingRefusesEverythingButOurEnvelope)
         {"an attribute twice", state_files::envelope (R"(<BRIMEL><PARAM id="x" value="1" id="gain"/></BRIMEL>)")},
         {"an attribute twice, once in base64",
          state_files::envelope (R"(<BRIMEL><PARAM id="x" base64:id="Z2Fpbg=="/></BRIMEL>)")},
+        {"a reference cut off by the end", state_files::envelope (R"(<BRIMEL>&#x)")},
+        {"a bare ampersand", state_files::envelope (R"(<BRIMEL>a & b</BRIMEL>)")},
     };
     for (const auto& c : cases)
         EXPECT_FALSE (decode (c.data).isValid()) << c.what;

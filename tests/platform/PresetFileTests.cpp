@@ -265,6 +265,29 @@ TEST_F (PresetFileTest, RefusesDocumentTypesAndEntities)
         EXPECT_FALSE (readText (text).has_value()) << text;
 }
 
+// The framework's parser reads past the end of the text on a reference that the end cuts off:
+// found by the preset fuzz driver under AddressSanitizer.
+TEST (PresetFileText, ParsesOnlyTerminatedReferences)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        {"<BRIMELPRESET name=\"Drums &amp; Bass\" gain=\"1\"/>", true},
+        {"<BRIMELPRESET name=\"&#233;t&#xE9;\" gain=\"1\"/>", true},
+        {"<BRIMELPRESET gain=\"1\">x</BRIMELPRESET>&#x", false},
+        {"<BRIMELPRESET gain=\"1\">&#x", false},
+        {"<BRIMELPRESET gain=\"1\">a & b</BRIMELPRESET>", false},
+        {"<BRIMELPRESET name=\"&amp\" gain=\"1\"/>", false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parse (juce::String::fromUTF8 (c.text), "F").has_value(), c.accepted) << c.text;
+}
+
 TEST_F (PresetFileTest, RefusesFifosHugeFilesAndDeepNesting)
 {
     const auto fifo = folder.getChildFile ("Pipe.brimel");
