@@ -40,13 +40,13 @@ juce::Rectangle<float> hitArea (Control::Kind kind, juce::Point<float> c)
 BrimelEditor::Drawer::Drawer (BrimelEditor& e)
     : editor (e)
 {
-    for (const auto& spec : rowSpecs)
+    for (const auto& entry : rowSpecs)
     {
         Row row;
-        row.label = spec.label;
-        row.centre = {spec.x, rowY};
-        row.control = editor.makeControl (*this, spec.paramId, spec.kind, true);
-        row.control->setBounds (hitArea (spec.kind, row.centre).getSmallestIntegerContainer());
+        row.label = entry.label;
+        row.centre = {entry.x, rowY};
+        row.control = editor.makeControl (*this, entry.paramId, entry.kind, true);
+        row.control->setBounds (hitArea (entry.kind, row.centre).getSmallestIntegerContainer());
         rows.push_back (std::move (row));
     }
     startTimer (repaintMs);
