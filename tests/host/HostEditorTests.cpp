@@ -233,6 +233,12 @@ TEST_F (HostEditor, TheMeterSwitchStepsAndWraps)
 
 TEST_F (HostEditor, EveryDrawerControlMovesItsOwnParameter)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // In the instrumented build the real clicks into the hosted drawer miss on a loaded machine
+    // (the drawer does not open, or a knob does not move, within the deadline); the plain build
+    // runs this, and the in-process drawer tests run in both.
+    GTEST_SKIP();
+#endif
     HostWindow window (*plugin);
     ASSERT_TRUE (window.waitForSize (1000, 346));
     ASSERT_TRUE (window.click (advancedPill));
