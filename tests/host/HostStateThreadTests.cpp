@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -180,11 +181,28 @@ private:
     std::thread thread;
 };
 
-TEST (HostStateThreads, RandomisedSaveAndRestoreFromAHostThreadKeepsEveryParameter)
+/** The seeds of the randomised rounds. BRIMEL_STATE_SEEDS (hexadecimal, separated by commas or
+    spaces) replaces the list, so that a seed that failed can be run again on its own. */
+std::vector<juce::int64> randomisedSeeds()
 {
     // The first five ended in "not restored" or a crashed host before.
-    const juce::int64 seeds[] = {0x5aba2cfd, 0x2db41a7d, 0x12452341, 0xbba720d,  0x3069362b,
-                                 0x1,        0x7fffffff, 0x13572468, 0x2468ace0, 0x55aa55aa};
+    std::vector<juce::int64> seeds{0x5aba2cfd, 0x2db41a7d, 0x12452341, 0xbba720d,  0x3069362b,
+                                   0x1,        0x7fffffff, 0x13572468, 0x2468ace0, 0x55aa55aa};
+
+    const auto chosen = juce::SystemStats::getEnvironmentVariable ("BRIMEL_STATE_SEEDS", {});
+    if (chosen.isNotEmpty())
+    {
+        seeds.clear();
+        for (const auto& token : juce::StringArray::fromTokens (chosen, ", ", {}))
+            if (token.isNotEmpty())
+                seeds.push_back (token.getHexValue64());
+    }
+    return seeds;
+}
+
+TEST (HostStateThreads, RandomisedSaveAndRestoreFromAHostThreadKeepsEveryParameter)
+{
+    const auto seeds = randomisedSeeds();
     const double rates[] = {22050.0, 44100.0, 192000.0};
     const int blockSizes[] = {17, 64, 4096};
     constexpr int repeats = 3;
@@ -211,7 +229,13 @@ TEST (HostStateThreads, RandomisedSaveAndRestoreFromAHostThreadKeepsEveryParamet
                 runOnHostThread (
                     [&]
                     {
-                        // As a host that lets the program it selected land before it goes on.
+                        // As a host that lets the program it selected land before it goes on. JUCE 7's
+                        // VST3 host needs that wait before a restore: when the plug-in, on its own
+                        // message thread, reports a program's values while the host is inside
+                        // setStateInformation on another thread, the host queues those reports past
+                        // the restore and then hands them back to the plug-in's controller, over the
+                        // restored values. (A program still waiting when the restore comes is dropped:
+                        // the platform's program tests show that on a clock of their own.)
                         waitForProgram (*plugin, randomise (*plugin, random, true));
                         audio.waitForBlocks (2);
                         saved = savedState (*plugin);
@@ -219,10 +243,6 @@ TEST (HostStateThreads, RandomisedSaveAndRestoreFromAHostThreadKeepsEveryParamet
                         waitForProgram (*plugin, randomise (*plugin, random, true));
                         audio.waitForBlocks (2);
 
-                        // And selects one more program right before the restore, which drops it.
-                        for (auto* p : plugin->getParameters())
-                            if (p->isAutomatable() && !hostParameters (*plugin).contains (p))
-                                p->setValueNotifyingHost (random.nextFloat());
                         const auto hosted = asHostedState (saved);
                         plugin->setStateInformation (hosted.getData(), (int) hosted.getSize());
                         atOnce = savedState (*plugin);

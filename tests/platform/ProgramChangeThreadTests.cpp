@@ -67,6 +67,40 @@ TEST_F (ProgramChangeThreadTest, ADiscardedPendingChangeLoadsNothing)
     EXPECT_FALSE (processor.undoManager.canUndo());
 }
 
+TEST_F (ProgramChangeThreadTest, AProgramChangeStillWaitingWhenAHostThreadRestoresNeverLands)
+{
+    // The session to go back to: the defaults with gain at 55.
+    setValue ("gain", 55.0f);
+    juce::MemoryBlock session;
+    processor.getStateInformation (session);
+    setValue ("gain", 40.0f);
+
+    // With audio running, the host selects a program and restores right after, on its own thread.
+    audioBlock();
+    std::thread host (
+        [&]
+        {
+            processor.setCurrentProgram (9); // "Vocal - Podcast Voice": peak reduction 78
+            processor.setStateInformation (session.getData(), (int) session.getSize());
+        });
+    host.join();
+
+    // Blocks come, then the host stays quiet long past every wait, and the message loop turns.
+    for (int i = 0; i < 4; ++i)
+        audioBlock();
+    for (int turn = 0; turn < 3; ++turn)
+    {
+        advanceMs (1000.0);
+        pumpOneTurn();
+    }
+
+    EXPECT_EQ (value ("gain"), 55.0f);
+    EXPECT_EQ (value ("peakReduction"), 44.0f) << "nothing of the program landed";
+    EXPECT_EQ (platform.currentPresetName(), "Default");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_FALSE (processor.undoManager.canUndo());
+}
+
 TEST_F (ProgramChangeThreadTest, ChangesTheHostMakesAfterAProgramChangeStand)
 {
     const auto program = 9; // "Vocal - Podcast Voice": peak reduction 78, HF 20, memory 100
