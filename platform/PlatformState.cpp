@@ -4,6 +4,7 @@
 #include "platform/HostState.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/PresetLibrary.h"
 
 #include <cmath>
 
@@ -13,20 +14,6 @@ namespace keldor
 namespace
 {
     constexpr double changeTolerance = 1.0e-6;
-
-    /** Whether a name from a session file can stand for a file in the user preset folder: one
-        plain file-name component. Anything else would steer later preset operations (save,
-        rename, delete, stepping) outside that folder. */
-    bool isPlainFileName (const juce::String& name)
-    {
-        if (name.trim().isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
-            return false;
-
-        for (auto c : name)
-            if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
-                return false;
-        return true;
-    }
 
     /** The value a restored tree gives a parameter, normalised: its stored value, or the
         parameter's default when the tree has none (as the parameter tree itself would). */
@@ -125,8 +112,11 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
 
     const auto header = takeHostStateHeader (tree);
     auto bank = bankFromText (header.presetBank);
-    if (bank == PresetBank::user && !isPlainFileName (header.presetName))
-        bank = PresetBank::file; // shown as it was saved, but never taken for a file in the user folder
+    // The same rule as the library's, so every preset it lists ("~Lead", " Lead", "Vox #2") is that
+    // user preset again after a restore. A name it refuses is shown as it was saved, but never
+    // taken for a file in the user folder: later saves, renames and deletes would leave the folder.
+    if (bank == PresetBank::user && !presets::isUserPresetName (header.presetName))
+        bank = PresetBank::file;
 
     if (header.uiSize > 0.0)
         setUiScale ((float) header.uiSize);

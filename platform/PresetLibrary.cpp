@@ -117,31 +117,11 @@ namespace
     }
 #endif
 
-    /** A name that can only stand for a file directly inside the folder: one file-name
-        component (no separator), and no control character, which would break the "\n"-joined
-        preset lists. Any other character is harmless in a name read from the folder itself
-        ("Vox #2", "Drums, room", a leading space). */
-    bool isFolderName (const juce::String& name)
-    {
-        if (name.isEmpty())
-            return false;
-
-        for (auto p = name.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-
-            if (c == '/' || c == (juce::juce_wchar) juce::File::getSeparatorChar() || c < 0x20 || (c >= 0x7f && c <= 0x9f))
-                return false;
-        }
-
-        return true;
-    }
-
     bool isUserFileIn (const juce::File& folder, const juce::File& file)
     {
         return file.getFileExtension() == presetExtension &&
                file.getParentDirectory().getFullPathName() == folder.getFullPathName() &&
-               isFolderName (file.getFileNameWithoutExtension()) && isRegularFile (file);
+               isUserPresetName (file.getFileNameWithoutExtension()) && isRegularFile (file);
     }
 
     void logFailure (const juce::String& what, const juce::File& file)
@@ -158,9 +138,28 @@ juce::File userFolder()
         .getChildFile ("Presets");
 }
 
+bool isUserPresetName (const juce::String& name)
+{
+    // One file-name component (no separator), and no control character, which would break the
+    // "\n"-joined preset lists. Any other character is harmless in a name read from the folder
+    // itself ("Vox #2", "Drums, room", a leading space or '~'): the file is joined by hand.
+    if (name.isEmpty())
+        return false;
+
+    for (auto p = name.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '/' || c == (juce::juce_wchar) juce::File::getSeparatorChar() || c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            return false;
+    }
+
+    return true;
+}
+
 juce::File userFile (const juce::String& name)
 {
-    if (!isFolderName (name))
+    if (!isUserPresetName (name))
         return {};
 
     return fileInUserFolder (name);

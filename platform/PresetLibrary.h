@@ -21,6 +21,10 @@ enum SaveResult
 /** Documents/"Halvik DSP"/"BRIMEL"/"Presets"; computed on every call, created only by a save. */
 juce::File userFolder();
 
+/** True for exactly the names userFile() gives a file for: the names a user preset can have,
+    also a name from outside the folder (a session, a list) that is to stand for one. */
+bool isUserPresetName (const juce::String& name);
+
 /** The file of the user preset called name: NAME.brimel directly inside the user folder, for any
     name that is one file-name component without control characters, also one that is not its
     own legal form ("Vox #2", " Lead"), as a file named by hand may be. A name that could reach

@@ -409,3 +409,41 @@ TEST_F (PlatformPresetTest, FailedPresetOperationsAreLogged)
     EXPECT_EQ (halvik::log::logFile().loadFileAsString().substring (before.length()).substring (20),
                "Preset folder could not be created: " + where (folder) + "\n");
 }
+
+// A session holding a user preset whose file name is uncommon but harmless: what the host saves
+// from one instance and restores into another names the same user preset, and quick save in the
+// new instance writes over that file.
+TEST_F (PlatformPresetTest, ASessionRestoresAUserPresetWithAnUncommonNameAsThatUserPreset)
+{
+    const juce::String names[] = { "~Lead", "~", "~~Pad", "Lead~", " Lead", "  ", "#1 Bus", ",Room", "@home",
+                                   ";wide", "Vox #2", ":*^|?", "Say \"hi\" <R&B>", ".", "..", ".Hidden", "Lead.",
+                                   "a\\b" };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (("\"" + name + "\"").toStdString());
+        writeUser (name, 12.0f);
+        ASSERT_TRUE (platform.loadUserPreset (name));
+        ASSERT_EQ (identity(), (Platform::Identity { name, PresetBank::user, 0 }));
+
+        juce::MemoryBlock session;
+        processor.getStateInformation (session);
+
+        BrimelProcessor reopened;
+        reopened.setStateInformation (session.getData(), (int) session.getSize());
+        EXPECT_EQ (reopened.platform.currentPresetName(), name);
+        EXPECT_EQ (reopened.platform.currentBank(), PresetBank::user);
+
+        juce::MemoryBlock again;
+        reopened.getStateInformation (again);
+        EXPECT_EQ (again, session) << "the session is saved back as it came";
+
+        auto* gain = reopened.parameters.getParameter ("gain");
+        gain->setValueNotifyingHost (gain->convertTo0to1 (15.0f));
+        EXPECT_EQ (reopened.platform.saveOverUserPreset(), presets::saved);
+        EXPECT_NEAR ((double) presets::read (presets::userFile (name))->values["gain"], 15.0, 1.0e-4);
+        EXPECT_EQ (presets::listUserFiles().size(), 1) << "saved over its own file, never a second one";
+
+        ASSERT_TRUE (presets::userFile (name).deleteFile());
+    }
+}

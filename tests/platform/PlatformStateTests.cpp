@@ -102,19 +102,68 @@ namespace
         }
     }
 
-    TEST_F (StateTest, AUserPresetNameThatIsNoPlainFileNameNeverCountsAsAUserFile)
+    // Sessions as hosts stored them: the bank a name comes back in. A user preset is every name
+    // the library could hold as a file in its folder, however uncommon ('~', a leading space,
+    // "." or the characters the XML quotes); a name that could reach outside the folder, or that
+    // holds a control character, is never taken for a user file. Other banks come back as stored.
+    TEST_F (StateTest, EverySessionNameComesBackInTheBankTheLibraryGivesIt)
     {
-        const char* unsafe[] = {"../../.bashrc", "/etc/passwd", "~/x", "a/b", "..", "", "a\\b"};
-        for (auto* name : unsafe)
+        struct Case
         {
-            restore (
-                state_files::envelope (juce::String ("<BRIMEL presetName=\"") + name + "\" presetBank=\"user\"/>"));
-            EXPECT_EQ (platform.currentPresetName(), juce::String (name));
-            EXPECT_EQ (platform.currentBank(), PresetBank::file) << name;
-        }
+            juce::String name;
+            const char* storedBank;
+            int bank;
+        };
 
-        restore (state_files::envelope ("<BRIMEL presetName=\"My Glue 2\" presetBank=\"user\"/>"));
-        EXPECT_EQ (platform.currentBank(), PresetBank::user);
+        const Case cases[] = {
+            {"My Glue 2", "user", PresetBank::user},
+            {"~Lead", "user", PresetBank::user},
+            {"~", "user", PresetBank::user},
+            {"~~", "user", PresetBank::user},
+            {" Lead", "user", PresetBank::user},
+            {"Lead ", "user", PresetBank::user},
+            {"  ", "user", PresetBank::user},
+            {"#2", "user", PresetBank::user},
+            {",room", "user", PresetBank::user},
+            {"@home", "user", PresetBank::user},
+            {";wide", "user", PresetBank::user},
+            {":*^|?", "user", PresetBank::user},
+            {"Say \"hi\" <R&B> it's", "user", PresetBank::user},
+            {".", "user", PresetBank::user},
+            {"..", "user", PresetBank::user},
+            {"a\\b", "user", PresetBank::user}, // one file-name component on this system
+            {"~/x", "user", PresetBank::file},
+            {"../../.bashrc", "user", PresetBank::file},
+            {"/etc/passwd", "user", PresetBank::file},
+            {"a/b", "user", PresetBank::file},
+            {"", "user", PresetBank::file},
+            {"Tab\there", "user", PresetBank::file},
+            {juce::String (juce::CharPointer_UTF8 ("C1 \xc2\x85")), "user", PresetBank::file},
+            {"~Lead", "file", PresetBank::file},
+            {"~Lead", "factory", PresetBank::factory},
+            {"~Lead", "User", PresetBank::factory},
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (("\"" + c.name + "\" stored as " + c.storedBank).toStdString());
+            juce::XmlElement root ("BRIMEL");
+            root.setAttribute ("stateVersion", 1);
+            root.setAttribute ("presetName", c.name);
+            root.setAttribute ("presetBank", c.storedBank);
+            const auto session =
+                state_files::envelope (root.toString (juce::XmlElement::TextFormat().singleLine()));
+
+            restore (session);
+            EXPECT_EQ (platform.currentPresetName(), c.name);
+            EXPECT_EQ (platform.currentBank(), c.bank);
+
+            // Saved again as it came for every user and factory name, and in the bank shown.
+            const auto saved = juce::parseXML (state_files::xmlOf (save()));
+            ASSERT_NE (saved, nullptr);
+            EXPECT_EQ (saved->getStringAttribute ("presetName"), c.name);
+            EXPECT_EQ (saved->getStringAttribute ("presetBank"), bankText (c.bank));
+        }
     }
 
     TEST_F (StateTest, AFactoryNameRestoresItsProgram)
