@@ -415,16 +415,19 @@ TEST_F (PlatformPresetTest, FailedPresetOperationsAreLogged)
 // new instance writes over that file.
 TEST_F (PlatformPresetTest, ASessionRestoresAUserPresetWithAnUncommonNameAsThatUserPreset)
 {
-    const juce::String names[] = { "~Lead", "~", "~~Pad", "Lead~", " Lead", "  ", "#1 Bus", ",Room", "@home",
-                                   ";wide", "Vox #2", ":*^|?", "Say \"hi\" <R&B>", ".", "..", ".Hidden", "Lead.",
-                                   "a\\b" };
+    // A home folder's mark in a path; no legal form of a typed name; quoted in the session's XML;
+    // odd, yet one file-name component all the same.
+    juce::StringArray names{"~Lead", "~", "~~Pad", "Lead~"};
+    names.addArray ({" Lead", "  ", "#1 Bus", ",Room", "@home", ";wide"});
+    names.addArray ({"Vox #2", ":*^|?", "Say \"hi\" <R&B>"});
+    names.addArray ({".", "..", ".Hidden", "Lead.", "a\\b"});
 
     for (const auto& name : names)
     {
         SCOPED_TRACE (("\"" + name + "\"").toStdString());
         writeUser (name, 12.0f);
         ASSERT_TRUE (platform.loadUserPreset (name));
-        ASSERT_EQ (identity(), (Platform::Identity { name, PresetBank::user, 0 }));
+        ASSERT_EQ (identity(), (Platform::Identity{name, PresetBank::user, 0}));
 
         juce::MemoryBlock session;
         processor.getStateInformation (session);

@@ -151,8 +151,7 @@ namespace
             root.setAttribute ("stateVersion", 1);
             root.setAttribute ("presetName", c.name);
             root.setAttribute ("presetBank", c.storedBank);
-            const auto session =
-                state_files::envelope (root.toString (juce::XmlElement::TextFormat().singleLine()));
+            const auto session = state_files::envelope (root.toString (juce::XmlElement::TextFormat().singleLine()));
 
             restore (session);
             EXPECT_EQ (platform.currentPresetName(), c.name);
