@@ -6,22 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-juce::String vst3IdFor (const char* id)
-{
-    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
-}
-
-void setNormalised (juce::AudioPluginInstance& plugin, const char* id, float value)
-{
-    if (auto* parameter = brimel::test::findParameter (plugin, vst3IdFor (id)))
-        brimel::test::automate (*parameter, value);
-}
+using brimel::test::setNormalised;
 
 void run (benchmark::State& state, juce::AudioPluginInstance& plugin)
 {
@@ -50,7 +43,9 @@ void run (benchmark::State& state, juce::AudioPluginInstance& plugin)
         benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void brimelProcessBlock (benchmark::State& state)
+/** BRIMEL at the oversampling factor of the benchmark's argument, compressing, with the dry
+    blend given (or the default when none is). */
+void runBrimel (benchmark::State& state, std::optional<float> mix, const std::string& label)
 {
     auto plugin = brimel::test::loadBrimel (rate, blockSize);
     if (plugin == nullptr)
@@ -62,30 +57,23 @@ void brimelProcessBlock (benchmark::State& state)
     plugin->releaseResources();
     setNormalised (*plugin, "os", (float) state.range (0) / 3.0f);
     setNormalised (*plugin, "peakReduction", 0.7f);
+    if (mix.has_value())
+        setNormalised (*plugin, "mix", *mix);
     plugin->prepareToPlay (rate, blockSize);
-    state.SetLabel (std::to_string (1 << state.range (0)) + "x");
+    state.SetLabel (std::to_string (1 << state.range (0)) + "x" + label);
     run (state, *plugin);
     plugin->releaseResources();
+}
+
+void brimelProcessBlock (benchmark::State& state)
+{
+    runBrimel (state, std::nullopt, "");
 }
 
 // The same with a parallel blend, where the dry signal runs through its own up and down filters.
 void brimelParallelMix (benchmark::State& state)
 {
-    auto plugin = brimel::test::loadBrimel (rate, blockSize);
-    if (plugin == nullptr)
-    {
-        state.SkipWithError ("BRIMEL.vst3 did not load");
-        return;
-    }
-
-    plugin->releaseResources();
-    setNormalised (*plugin, "os", (float) state.range (0) / 3.0f);
-    setNormalised (*plugin, "peakReduction", 0.7f);
-    setNormalised (*plugin, "mix", 0.5f);
-    plugin->prepareToPlay (rate, blockSize);
-    state.SetLabel (std::to_string (1 << state.range (0)) + "x, mix 50 %");
-    run (state, *plugin);
-    plugin->releaseResources();
+    runBrimel (state, 0.5f, ", mix 50 %");
 }
 
 void peerProcessBlock (benchmark::State& state)

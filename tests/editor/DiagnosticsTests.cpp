@@ -4,13 +4,14 @@
 #include "editor/Diagnostics.h"
 #include "engine/BrimelProcessor.h"
 #include "platform/Log.h"
+#include "tests/helpers/StubProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 /** A processor with only some of the setup parameters. */
-struct PartialProcessor : juce::AudioProcessor
+struct PartialProcessor : testing_helpers::StubProcessor
 {
     PartialProcessor()
     {
@@ -20,22 +21,6 @@ struct PartialProcessor : juce::AudioProcessor
         addParameter (new juce::AudioParameterFloat ({"headroom", 1}, "Headroom", 12.0f, 24.0f, 18.0f));
     }
     const juce::String getName() const override { return "partial"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 TEST (Diagnostics, SystemLinesThenTheSetupLineThenThePathsOnePerLine)

@@ -4,13 +4,12 @@
 
 #include "browser/PresetBrowser.h"
 #include "editor/BrimelEditor.h"
-#include "engine/BrimelProcessor.h"
 #include "kit/AboutCard.h"
 #include "kit/AboutInfo.h"
 #include "kit/GlassOverlay.h"
 #include "kit/TopBar.h"
 #include "platform/Settings.h"
-#include "tests/helpers/GuiHarness.h"
+#include "tests/editor/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,34 +18,23 @@ namespace
 using brimel::test::DesktopWindow;
 using brimel::test::pumpUntil;
 
-class EditorOverlay : public ::testing::Test
+class EditorOverlay : public brimel::test::EditorFixture
 {
 protected:
     void SetUp() override
     {
-        if (!brimel::test::hasDisplay())
-            GTEST_SKIP() << "no display";
+        EditorFixture::SetUp();
+        if (IsSkipped())
+            return;
         halvik::settings::setValue (halvik::settings::keys::presetKeepOpen, false);
     }
 
     void TearDown() override { brimel::test::pumpMessages (20); }
 
-    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
-
-    void gesture (const char* id, float normalised)
-    {
-        auto& p = parameter (id);
-        p.beginChangeGesture();
-        p.setValueNotifyingHost (normalised);
-        p.endChangeGesture();
-    }
-
     static bool closes (BrimelEditor& editor)
     {
         return pumpUntil ([&] { return editor.getOverlay() == nullptr; }, 5000);
     }
-
-    BrimelProcessor processor;
 };
 
 TEST_F (EditorOverlay, CardsFitTheEditorAtTheirScale)

@@ -4,9 +4,8 @@
 #include "editor/BrimelEditor.h"
 #include "editor/BrimelEditorDrawer.h"
 #include "editor/BrimelEditorStrip.h"
-#include "engine/BrimelProcessor.h"
 #include "platform/Settings.h"
-#include "tests/helpers/GuiHarness.h"
+#include "tests/editor/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +14,9 @@ namespace
 using brimel::test::DesktopWindow;
 using brimel::test::pumpUntil;
 
-class Editor : public ::testing::Test
+class Editor : public brimel::test::EditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!brimel::test::hasDisplay())
-            GTEST_SKIP() << "no display";
-    }
-
-    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
-
-    /** A user's change: inside a gesture, as a control makes it. */
-    void gesture (const char* id, float normalised)
-    {
-        auto& p = parameter (id);
-        p.beginChangeGesture();
-        p.setValueNotifyingHost (normalised);
-        p.endChangeGesture();
-    }
-
     /** The scale the display fitting gives a stored scale on this screen. */
     static float fitted (float stored, int designHeight)
     {
@@ -46,8 +28,6 @@ protected:
                 result = step;
         return result;
     }
-
-    BrimelProcessor processor;
 };
 
 TEST_F (Editor, OpensAtTheStoredScaleClampedAndFittedAndLeavesTheStoredValueAlone)

@@ -3,7 +3,6 @@
 
 #include "editor/BrimelEditor.h"
 #include "editor/Diagnostics.h"
-#include "engine/BrimelProcessor.h"
 #include "kit/Launcher.h"
 #include "kit/MenuItems.h"
 #include "online/UpdateSettings.h"
@@ -11,7 +10,7 @@
 #include "platform/PresetLibrary.h"
 #include "platform/PresetLists.h"
 #include "platform/Settings.h"
-#include "tests/helpers/GuiHarness.h"
+#include "tests/editor/EditorFixture.h"
 #include "tests/helpers/ScreenGrab.h"
 
 #include <gtest/gtest.h>
@@ -106,24 +105,14 @@ void mapController (keldor::MidiLearn& learn, const juce::String& id, int cc)
     learn.applyPending();
 }
 
-class Menus : public ::testing::Test
+class Menus : public brimel::test::EditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!brimel::test::hasDisplay())
-            GTEST_SKIP() << "no display";
-    }
-
-    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
-
     void setPlain (const char* id, float plain)
     {
         auto& p = parameter (id);
         p.setValueNotifyingHost (p.convertTo0to1 (plain));
     }
-
-    BrimelProcessor processor;
 };
 
 //==============================================================================

@@ -16,6 +16,9 @@
 namespace brimel::test::clap
 {
 
+/** The id BRIMEL.clap's factory knows our plug-in by. */
+inline constexpr const char* brimelPluginId = "com.halvikdsp.brimel";
+
 /** A .clap file opened the way a host opens it: dlopen, then the entry's init and its factory. */
 class ClapModule
 {

@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 namespace brimel::test
@@ -54,6 +55,14 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
     return nullptr;
 }
 
+std::vector<std::pair<juce::String, juce::String>> parameterTexts (juce::AudioPluginInstance& plugin)
+{
+    std::vector<std::pair<juce::String, juce::String>> texts;
+    for (auto* p : hostParameters (plugin))
+        texts.emplace_back (p->getName (64), p->getText (p->getValue(), 128));
+    return texts;
+}
+
 void automate (juce::AudioProcessorParameter& parameter, float normalisedValue)
 {
     parameter.beginChangeGesture();
@@ -66,9 +75,26 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+juce::uint32 parameterNumberFor (const juce::String& id)
+{
+    return (juce::uint32) id.hashCode() & 0x7fffffffu;
+}
+
 juce::String vst3IdFor (const juce::String& id)
 {
-    return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+    return juce::String (parameterNumberFor (id));
+}
+
+juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    if (auto* parameter = findParameter (plugin, vst3IdFor (id)))
+        return *parameter;
+    throw std::out_of_range ("the host has no parameter " + id.toStdString());
+}
+
+void setNormalised (juce::AudioPluginInstance& plugin, const juce::String& id, float normalisedValue)
+{
+    automate (hostedParameter (plugin, id), normalisedValue);
 }
 
 juce::MemoryBlock componentState (const juce::MemoryBlock& hostedState)

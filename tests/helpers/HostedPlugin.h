@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace brimel::test
 {
@@ -27,14 +29,27 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 /** Identifier of a hosted parameter (the VST3 host exposes it through HostedAudioProcessorParameter). */
 juce::String parameterId (juce::AudioProcessorParameter& parameter);
 
+/** What the host shows of every parameter, in the host's order: its name and its value's text. */
+std::vector<std::pair<juce::String, juce::String>> parameterTexts (juce::AudioPluginInstance& plugin);
+
 /** Sets a parameter the way host automation does, then lets the change reach the plug-in. */
 void automate (juce::AudioProcessorParameter& parameter, float normalisedValue);
 
 /** Runs the message loop for a while, so timers and asynchronous updates can fire. */
 void pumpMessages (int milliseconds);
 
+/** The number both wrappers (VST3 and CLAP) give one of our parameters: a hash of its identifier. */
+juce::uint32 parameterNumberFor (const juce::String& id);
+
 /** The VST3 parameter id a DAW stores for one of our parameter identifiers. */
 juce::String vst3IdFor (const juce::String& id);
+
+/** The host's view of one of our parameters, by our identifier. A parameter the host does not
+    have throws std::out_of_range naming it, which fails the test that asked for it. */
+juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, const juce::String& id);
+
+/** Sets one of our parameters (by our identifier) to a normalised value, as host automation does. */
+void setNormalised (juce::AudioPluginInstance& plugin, const juce::String& id, float normalisedValue);
 
 /** Our own state inside a hosted VST3's saved state (its component state), and the reverse. */
 juce::MemoryBlock componentState (const juce::MemoryBlock& hostedState);

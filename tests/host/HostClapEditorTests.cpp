@@ -28,7 +28,7 @@ TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
 
     clap::ClapModule module (BRIMEL_CLAP_PATH);
     ASSERT_TRUE (module.isLoaded()) << module.error();
-    clap::HostedClap hosted (module, "com.halvikdsp.brimel");
+    clap::HostedClap hosted (module, clap::brimelPluginId);
     ASSERT_TRUE (hosted.init());
     ASSERT_NE (hosted.gui, nullptr);
 

@@ -7,19 +7,6 @@ namespace
 {
 using namespace brimel::test;
 
-// The VST3 wrapper numbers parameters by a hash of their identifier.
-juce::String vst3IdFor (const char* id)
-{
-    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
-}
-
-void setNormalised (juce::AudioPluginInstance& plugin, const char* id, float normalisedValue)
-{
-    auto* parameter = findParameter (plugin, vst3IdFor (id));
-    ASSERT_NE (parameter, nullptr) << id;
-    automate (*parameter, normalisedValue);
-}
-
 // The module reports its latency during activation; a VST3 host learns it from the
 // restart request that follows, on the message thread.
 void prepare (juce::AudioPluginInstance& plugin, int blockSize)

@@ -104,7 +104,7 @@ TEST (HostLog, ASessionOfLoadsAPrepareAndARefusedStateLeavesExactlyThoseLines)
     clap::ClapModule module (BRIMEL_CLAP_PATH);
     ASSERT_TRUE (module.isLoaded()) << module.error();
     {
-        clap::HostedClap hosted (module, "com.halvikdsp.brimel");
+        clap::HostedClap hosted (module, clap::brimelPluginId);
         ASSERT_TRUE (hosted.init());
     }
 

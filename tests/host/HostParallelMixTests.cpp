@@ -14,18 +14,6 @@ namespace
 {
 using namespace brimel::test;
 
-juce::String vst3IdFor (const char* id)
-{
-    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
-}
-
-void setNormalised (juce::AudioPluginInstance& plugin, const char* id, float normalisedValue)
-{
-    auto* parameter = findParameter (plugin, vst3IdFor (id));
-    ASSERT_NE (parameter, nullptr) << id;
-    automate (*parameter, normalisedValue);
-}
-
 juce::AudioBuffer<float> whiteNoise (int samples, int seed)
 {
     juce::AudioBuffer<float> audio (2, samples);

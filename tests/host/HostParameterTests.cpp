@@ -10,7 +10,9 @@
 namespace
 {
 using brimel::test::findParameter;
+using brimel::test::hostedParameter;
 using brimel::test::loadBrimel;
+using brimel::test::vst3IdFor;
 
 struct Range
 {
@@ -77,12 +79,6 @@ const Expected& expectedFor (const juce::String& id)
     throw std::out_of_range (id.toStdString());
 }
 
-/** The VST3 parameter id a DAW stores for one of our identifiers. */
-juce::String vst3IdFor (const char* id)
-{
-    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
-}
-
 class HostParameters : public ::testing::Test
 {
 protected:
@@ -92,13 +88,7 @@ protected:
         ASSERT_NE (plugin, nullptr) << "could not load " << BRIMEL_VST3_PATH;
     }
 
-    juce::AudioProcessorParameter& parameter (const char* id)
-    {
-        auto* p = findParameter (*plugin, vst3IdFor (id));
-        if (p == nullptr)
-            throw std::out_of_range (id);
-        return *p;
-    }
+    juce::AudioProcessorParameter& parameter (const char* id) { return hostedParameter (*plugin, id); }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };

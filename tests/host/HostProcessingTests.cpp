@@ -87,10 +87,6 @@ TEST (HostState, SessionSavedFromOneInstanceRestoresInAnother)
     second->setStateInformation (state.getData(), (int) state.getSize());
     brimel::test::pumpMessages (100);
 
-    const auto a = brimel::test::hostParameters (*first);
-    const auto b = brimel::test::hostParameters (*second);
-    ASSERT_EQ (a.size(), b.size());
-    for (int i = 0; i < a.size(); ++i)
-        EXPECT_EQ (a[i]->getText (a[i]->getValue(), 128), b[i]->getText (b[i]->getValue(), 128)) << a[i]->getName (64);
+    EXPECT_EQ (brimel::test::parameterTexts (*second), brimel::test::parameterTexts (*first));
 }
 } // namespace

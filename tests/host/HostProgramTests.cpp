@@ -11,11 +11,7 @@ namespace
 using brimel::test::findParameter;
 using brimel::test::loadBrimel;
 using brimel::test::pumpMessages;
-
-juce::String vst3IdFor (const juce::String& id)
-{
-    return juce::String (id.hashCode() & 0x7fffffff);
-}
+using brimel::test::vst3IdFor;
 
 TEST (HostPrograms, TheHostSeesTheFactoryBankAsSixtyEightNamedPrograms)
 {

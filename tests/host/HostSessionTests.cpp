@@ -5,17 +5,8 @@
 
 namespace
 {
+using brimel::test::asHostedState;
 using brimel::test::loadBrimel;
-
-/** Our own state as a hosted VST3's component state, in the form JUCE's host keeps it. */
-juce::MemoryBlock asHostedState (const juce::MemoryBlock& ours)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (ours.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
-    return block;
-}
 
 juce::MemoryBlock saved (juce::AudioPluginInstance& plugin)
 {
@@ -50,11 +41,7 @@ TEST (HostSession, RestoresParametersIdentityAndMidiMapInAnotherInstance)
 
     EXPECT_EQ (saved (*second), state) << "parameters, identity and MIDI map all travel";
 
-    const auto a = brimel::test::hostParameters (*first);
-    const auto b = brimel::test::hostParameters (*second);
-    ASSERT_EQ (a.size(), b.size());
-    for (int i = 0; i < a.size(); ++i)
-        EXPECT_EQ (a[i]->getText (a[i]->getValue(), 128), b[i]->getText (b[i]->getValue(), 128)) << a[i]->getName (64);
+    EXPECT_EQ (brimel::test::parameterTexts (*second), brimel::test::parameterTexts (*first));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // block at every parameter event so that a change lands on its own sample: none of them may
 // click, and once a change has settled the output is what the new setting always gives.
 #include "ClapHost.h"
+#include "helpers/HostedPlugin.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,15 +16,9 @@ namespace
 {
 namespace clap = brimel::test::clap;
 
-constexpr const char* brimelId = "com.halvikdsp.brimel";
 constexpr double rate = 48000.0;
 constexpr double toneHz = 220.0;
 constexpr int blockSize = 512;
-
-clap_id idOf (const char* id)
-{
-    return (clap_id) (juce::String (id).hashCode() & 0x7fffffff);
-}
 
 // CLAP carries stepped parameters in their own units and continuous ones normalised; the
 // continuous ones used here have linear ranges.
@@ -43,7 +38,7 @@ double clapValue (const char* id, double plain)
 
 void addChange (clap::EventList& events, uint32_t time, const char* id, double plain)
 {
-    events.addParamValue (time, idOf (id), clapValue (id, plain));
+    events.addParamValue (time, (clap_id) brimel::test::parameterNumberFor (id), clapValue (id, plain));
 }
 
 struct Change
@@ -112,7 +107,7 @@ Run play (const Change& change, bool insideBlock, float peakReduction, double am
     if (!module.isLoaded())
         return run;
 
-    clap::HostedClap plugin (module, brimelId);
+    clap::HostedClap plugin (module, clap::brimelPluginId);
     if (!plugin.init())
         return run;
 

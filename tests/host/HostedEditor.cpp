@@ -50,25 +50,9 @@ juce::File savePng (const juce::Image& image, const juce::String& name)
     return file;
 }
 
-juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, const char* id)
-{
-    // Both wrappers number a parameter by the same hash of its identifier.
-    const auto vst3Id = juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
-    auto* parameter = findParameter (plugin, vst3Id);
-    jassert (parameter != nullptr);
-    return *parameter;
-}
-
 std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin)
 {
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock bytes;
-    bytes.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    const auto bytes = savedState (plugin);
     return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
 }
 
@@ -76,11 +60,7 @@ void restoreOurState (juce::AudioPluginInstance& plugin, const juce::XmlElement&
 {
     juce::MemoryBlock bytes;
     juce::AudioProcessor::copyXmlToBinary (ours, bytes);
-
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    const auto hostState = asHostedState (bytes);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 

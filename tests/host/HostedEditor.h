@@ -21,9 +21,6 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 /** Writes `image` as a PNG into the build's test-artefacts folder. */
 juce::File savePng (const juce::Image& image, const juce::String& name);
 
-/** The VST3 parameter of one of our identifiers. */
-juce::AudioProcessorParameter& hostedParameter (juce::AudioPluginInstance& plugin, const char* id);
-
 /** Our processor's own state (binary XML) inside the hosted instance's state, as XML. */
 std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin);
 

@@ -11,31 +11,17 @@ using brimel::test::findParameter;
 using brimel::test::loadBrimel;
 namespace clap = brimel::test::clap;
 
-constexpr const char* brimelId = "com.halvikdsp.brimel";
-
 // The component state inside the JUCE host's VST3 state: the processor's own bytes.
 std::vector<uint8_t> vst3ComponentState (juce::AudioPluginInstance& plugin)
 {
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock bytes;
-    bytes.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    const auto bytes = brimel::test::savedState (plugin);
     auto* first = static_cast<const uint8_t*> (bytes.getData());
     return {first, first + bytes.getSize()};
 }
 
 void setVst3ComponentState (juce::AudioPluginInstance& plugin, const std::vector<uint8_t>& bytes)
 {
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")
-        ->addTextElement (juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
-
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    const auto hostState = brimel::test::asHostedState (juce::MemoryBlock (bytes.data(), bytes.size()));
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 
@@ -48,7 +34,7 @@ struct ClapInstance
     {
         if (module.isLoaded())
         {
-            hosted = std::make_unique<clap::HostedClap> (module, brimelId);
+            hosted = std::make_unique<clap::HostedClap> (module, clap::brimelPluginId);
             if (!hosted->init())
                 hosted.reset();
         }
@@ -57,7 +43,7 @@ struct ClapInstance
     void set (const char* id, double normalised)
     {
         for (auto& info : hosted->parameterInfos())
-            if (info.id == (clap_id) (juce::String (id).hashCode() & 0x7fffffff))
+            if (info.id == (clap_id) brimel::test::parameterNumberFor (id))
             {
                 clap::EventList events;
                 events.addParamValue (0, info.id, clap::plainValue (info, normalised));

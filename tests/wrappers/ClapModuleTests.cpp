@@ -261,7 +261,7 @@ protected:
     {
         module = std::make_unique<ClapModule> (BRIMEL_CLAP_PATH);
         ASSERT_TRUE (module->isLoaded()) << module->error();
-        hosted = std::make_unique<HostedClap> (*module, "com.halvikdsp.brimel");
+        hosted = std::make_unique<HostedClap> (*module, brimelPluginId);
         ASSERT_TRUE (hosted->isCreated());
         ASSERT_TRUE (hosted->init());
     }
@@ -431,7 +431,7 @@ TEST_F (BrimelClap, ChangesMadeInsideThePluginReachTheHost)
     const auto saved = hosted->saveState();
 
     // Loading a state changes parameters from inside the plug-in: the host hears each change.
-    HostedClap other (*module, "com.halvikdsp.brimel");
+    HostedClap other (*module, brimelPluginId);
     ASSERT_TRUE (other.init());
     ASSERT_TRUE (other.loadState (saved));
     other.pumpMainThread (50);
@@ -468,7 +468,7 @@ TEST_F (BrimelClap, ARefusedStateReportsFalseAndChangesNothing)
     const auto good = hosted->saveState();
 
     // Another session to load over it.
-    HostedClap other (*module, "com.halvikdsp.brimel");
+    HostedClap other (*module, brimelPluginId);
     ASSERT_TRUE (other.init());
     EventList otherChanges;
     for (auto& info : other.parameterInfos())
@@ -665,7 +665,7 @@ TEST_F (BrimelClap, FrameworkStartsAgainAfterTheLastInstanceIsGone)
     // The last instance shuts the framework down; a host that creates another one later must get
     // a working plug-in again, with its message loop on the host's main thread.
     hosted.reset();
-    hosted = std::make_unique<HostedClap> (*module, "com.halvikdsp.brimel");
+    hosted = std::make_unique<HostedClap> (*module, brimelPluginId);
     ASSERT_TRUE (hosted->init());
     EXPECT_FALSE (hosted->timers.empty());
     ASSERT_TRUE (hosted->activate (48000.0, 1, 256));
@@ -728,7 +728,7 @@ TEST_F (BrimelClap, AutomationTakesEffectOnItsOwnSample)
     const auto session = hosted->saveState();
     const auto run = [this, &session] (bool withEvent)
     {
-        HostedClap instance (*module, "com.halvikdsp.brimel");
+        HostedClap instance (*module, brimelPluginId);
         EXPECT_TRUE (instance.init());
         EXPECT_TRUE (instance.loadState (session));
         EXPECT_TRUE (instance.activate (48000.0, 1, 512));
