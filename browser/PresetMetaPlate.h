@@ -118,6 +118,7 @@ private:
     void showCategoryMenu();
     void openTagInput();
     void acceptSuggestion();
+    void commitTagsBeforeLastComma();
     void layoutTagRow();
 
     void paintPlate (juce::Graphics& g, juce::Rectangle<float> plateBox);

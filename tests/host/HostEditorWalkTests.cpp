@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace
 {
@@ -26,7 +27,18 @@ const juce::Point<float> slotAKey{851.4f, 19.5f}, slotBKey{881.3f, 19.5f}, copyK
 const juce::Point<float> menuKey{973.7f, 19.5f};
 const juce::Point<float> gainKnob{318.0f, 192.0f};
 const juce::Point<float> secondRow{300.0f, 124.0f};
-const juce::Point<float> aboutCardArea{300.0f, 20.0f}; // the name box, under the about card's left half
+const juce::Point<float> saveKey{502.0f, 19.5f}, saveAsKey{555.0f, 19.5f};
+const juce::Point<float> userCategory{60.0f, 283.0f}, firstRow{300.0f, 101.0f};
+const juce::Rectangle<float> rowsArea{175.0f, 112.0f, 600.0f, 170.0f};
+const juce::Rectangle<float> rowMenuArea{310.0f, 110.0f, 150.0f, 60.0f}; // right and below the pointer
+
+// The name box lies under the about card and under the details plate: light while either shows.
+const juce::Point<float> underCard{300.0f, 20.0f};
+
+// The details plate covers the editor at 10/9 of the design scale; its tags well spans the plate
+// from x0 + 34 to x0 + 446 at y0 + 139 to y0 + 169 in the plate's own pixels, with x0 = 210 and
+// y0 = 8 in the closed editor. A click at its right end, beyond every chip, opens the tag input.
+const juce::Point<float> tagsWellEnd{(210.0f + 443.0f) * 10.0f / 9.0f, (8.0f + 154.0f) * 10.0f / 9.0f};
 
 constexpr int deadlineMs = 20000;
 
@@ -53,38 +65,41 @@ bool sameValues (const Values& a, const Values& b)
 
 /** The walk's own home folder, so the user presets it saves are the only ones there. The settings
     file of the tests' home comes along: it points update checks at a closed local port. */
-class OwnHome
+struct HostEditorWalkHome
 {
-public:
-    OwnHome()
+    static juce::File& folder()
+    {
+        static juce::File home;
+        return home;
+    }
+
+    static void create()
     {
         const juce::File original (juce::String (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : ""));
         const auto settings = original.getChildFile (".config/Halvik DSP/BRIMEL/settings.xml");
-        const auto copy = home.getChildFile (".config/Halvik DSP/BRIMEL/settings.xml");
+        folder() = testing_helpers::uniqueTempFolder ("brimel-walk-");
+        const auto copy = folder().getChildFile (".config/Halvik DSP/BRIMEL/settings.xml");
         copy.getParentDirectory().createDirectory();
         if (settings.existsAsFile())
             settings.copyFileTo (copy);
         else
             copy.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
                                   "name=\"updateUrl\" val=\"http://127.0.0.1:9/updates/brimel.json\"/>\n</PROPERTIES>\n");
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+        setenv ("HOME", folder().getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_DATA_HOME", folder().getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
     }
 
-    ~OwnHome() { home.deleteRecursively(); }
+    static void remove() { folder().deleteRecursively(); }
 
-    juce::File presetsFolder() const { return home.getChildFile ("Documents/Halvik DSP/BRIMEL/Presets"); }
-
-private:
-    const juce::File home = testing_helpers::uniqueTempFolder ("brimel-walk-");
+    static juce::File presetsFolder() { return folder().getChildFile ("Documents/Halvik DSP/BRIMEL/Presets"); }
 };
 
 class HostEditorWalk : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ownHome = std::make_unique<OwnHome>(); }
-    static void TearDownTestSuite() { ownHome.reset(); }
+    static void SetUpTestSuite() { HostEditorWalkHome::create(); }
+    static void TearDownTestSuite() { HostEditorWalkHome::remove(); }
 
     void SetUp() override
     {
@@ -100,11 +115,8 @@ protected:
         ASSERT_TRUE (image.isValid()) << name;
         EXPECT_TRUE (savePng (image, "walk-" + name).existsAsFile()) << name;
     }
-
-    static std::unique_ptr<OwnHome> ownHome;
 };
 
-std::unique_ptr<OwnHome> HostEditorWalk::ownHome;
 
 /** The hosted VST3 editor with the checks the walk makes through it. */
 struct Walker
@@ -171,6 +183,71 @@ struct Walker
     }
 };
 
+/** A user preset file of the walk's home, read as the library writes it. */
+std::unique_ptr<juce::XmlElement> userPresetFile (const juce::String& name)
+{
+    const auto file = HostEditorWalkHome::presetsFolder().getChildFile (name + ".brimel");
+    return file.existsAsFile() ? juce::parseXML (file) : nullptr;
+}
+
+/** Every file in the walk's home, for a failure message. */
+std::string filesInHome()
+{
+    juce::StringArray names;
+    for (const auto& file : HostEditorWalkHome::folder().findChildFiles (juce::File::findFiles, true))
+        names.add (file.getRelativePathFrom (HostEditorWalkHome::folder()));
+    return names.joinIntoString (", ").toStdString();
+}
+
+juce::StringArray tagsOf (const juce::XmlElement& preset)
+{
+    auto tags = juce::StringArray::fromTokens (preset.getStringAttribute ("presetTags"), ",", {});
+    tags.trim();
+    return tags;
+}
+
+bool waitForUserPreset (const juce::String& name, const std::function<bool (const juce::XmlElement&)>& holds)
+{
+    return pumpUntil (
+        [&]
+        {
+            const auto xml = userPresetFile (name);
+            return xml != nullptr && holds (*xml);
+        },
+        deadlineMs);
+}
+
+/** The screen area of a visible top-level X window with this exact title, once one shows. */
+std::optional<juce::Rectangle<int>> waitForXWindow (const juce::String& title)
+{
+    std::optional<juce::Rectangle<int>> area;
+    pumpUntil (
+        [&]
+        {
+            juce::String ids, geometry;
+            if (!runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids) || ids.trim().isEmpty())
+                return false;
+            const auto id = juce::StringArray::fromLines (ids.trim())[0];
+            if (!runXdotool ({"getwindowgeometry", "--shell", id}, &geometry))
+                return false;
+            juce::StringPairArray shell;
+            for (const auto& line : juce::StringArray::fromLines (geometry))
+                shell.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+            area = juce::Rectangle<int> (shell["X"].getIntValue(), shell["Y"].getIntValue(), shell["WIDTH"].getIntValue(),
+                                         shell["HEIGHT"].getIntValue());
+            return !area->isEmpty();
+        },
+        deadlineMs);
+    return area;
+}
+
+bool noXWindow (const juce::String& title)
+{
+    juce::String ids;
+    runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids);
+    return ids.trim().isEmpty();
+}
+
 /** Runs xdotool while the CLAP host's main thread keeps running, so the X events it causes reach
     the plug-in meanwhile. */
 bool runXdotoolFor (clap::HostedClap& hosted, const juce::StringArray& arguments)
@@ -224,6 +301,135 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         keep (window->screenshot(), "03-preset-loaded");
     }
 
+    // SAVE AS opens the details plate over the editor; a new name and two typed tags make a user
+    // preset that the instance then names as its own.
+    {
+        SCOPED_TRACE ("save as a user preset with tags");
+        ASSERT_TRUE (window->click (saveAsKey));
+        ASSERT_TRUE (walk.waitForLight (underCard, true)) << "the details plate opens";
+        ASSERT_FALSE (walk.overlayShows()) << "the editor lies dimmed under the plate";
+
+        // The name box has the keys, its text selected: typing replaces the preset's name.
+        ASSERT_TRUE (window->type ("Walk Lead"));
+        ASSERT_TRUE (window->click (tagsWellEnd));
+        ASSERT_TRUE (window->type ("#Warm,airy"));
+        ASSERT_TRUE (window->key ("Return")); // commits "airy"; the comma committed "warm"
+        pumpMessages (300);
+        keep (window->screenshot(), "04-save-as-plate");
+        ASSERT_TRUE (window->key ("Return")); // in the empty tag input: saves
+
+        ASSERT_TRUE (waitForUserPreset ("Walk Lead",
+                                        [] (const juce::XmlElement& xml)
+                                        { return tagsOf (xml).contains ("warm") && tagsOf (xml).contains ("airy"); }))
+            << "the user preset file holds both tags; the home holds: " << filesInHome() << "\n"
+            << HostEditorWalkHome::presetsFolder().getChildFile ("Walk Lead.brimel").loadFileAsString();
+        EXPECT_TRUE (walk.waitForLight (underCard, false)) << "the plate closes";
+        EXPECT_TRUE (pumpUntil ([&] { return walk.presetIdentity() == std::make_pair (juce::String ("Walk Lead"),
+                                                                                      juce::String ("user")); },
+                                deadlineMs))
+            << walk.presetIdentity().first << " / " << walk.presetIdentity().second;
+        EXPECT_EQ (userPresetFile ("Walk Lead")->getStringAttribute ("presetName"), "Walk Lead");
+        keep (window->screenshot(), "05-saved-as-user-preset");
+    }
+
+    // SAVE AS under a name that exists asks before it replaces; REPLACE writes the new settings.
+    {
+        SCOPED_TRACE ("save as over an existing name: the REPLACE question");
+        const auto gainBefore = userPresetFile ("Walk Lead")->getDoubleAttribute ("gain");
+        const auto start = walk.parameter ("gain").getValue();
+        ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -50 : 50));
+        ASSERT_TRUE (pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; },
+                                deadlineMs));
+
+        ASSERT_TRUE (window->click (saveAsKey));
+        ASSERT_TRUE (walk.waitForLight (underCard, true));
+        ASSERT_TRUE (window->key ("Return")); // the name stays "Walk Lead"
+
+        const auto alert = waitForXWindow ("Save preset");
+        ASSERT_TRUE (alert.has_value()) << "the REPLACE question shows";
+        pumpMessages (300);
+        keep (grabScreen (window->editor().getScreenBounds().getUnion (*alert)), "06-replace-question");
+        EXPECT_DOUBLE_EQ (userPresetFile ("Walk Lead")->getDoubleAttribute ("gain"), gainBefore)
+            << "nothing is written before the answer";
+
+        ASSERT_TRUE (window->key ("Return")); // REPLACE
+        EXPECT_TRUE (waitForUserPreset ("Walk Lead", [&] (const juce::XmlElement& xml)
+                                        { return std::abs (xml.getDoubleAttribute ("gain") - gainBefore) > 0.01; }))
+            << "REPLACE writes the new gain";
+        EXPECT_TRUE (pumpUntil ([&] { return noXWindow ("Save preset"); }, deadlineMs));
+        const auto tags = tagsOf (*userPresetFile ("Walk Lead"));
+        EXPECT_TRUE (tags.contains ("warm") && tags.contains ("airy")) << tags.joinIntoString (", ");
+    }
+
+    // SAVE writes the current settings over the user preset without asking.
+    {
+        SCOPED_TRACE ("quick save");
+        pumpMessages (450);
+        const auto gainBefore = userPresetFile ("Walk Lead")->getDoubleAttribute ("gain");
+        const auto start = walk.parameter ("gain").getValue();
+        ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -50 : 50));
+        ASSERT_TRUE (pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; },
+                                deadlineMs));
+        ASSERT_TRUE (window->click (saveKey));
+        EXPECT_TRUE (waitForUserPreset ("Walk Lead", [&] (const juce::XmlElement& xml)
+                                        { return std::abs (xml.getDoubleAttribute ("gain") - gainBefore) > 0.01; }));
+        EXPECT_TRUE (noXWindow ("Save preset")) << "no question";
+        EXPECT_FALSE (walk.lightAt (underCard)) << "no plate";
+    }
+
+    // The browser's row menu opens "Edit preset" for a user preset: its tags and description change,
+    // its name and values stay.
+    {
+        SCOPED_TRACE ("edit the details from the browser");
+        pumpMessages (450);
+        const auto before = userPresetFile ("Walk Lead");
+        ASSERT_TRUE (window->click (nameBox));
+        ASSERT_TRUE (walk.waitForOverlay (true));
+        pumpMessages (300);
+        const auto allPresets = window->screenshot();
+        ASSERT_TRUE (window->click (userCategory));
+        ASSERT_TRUE (pumpUntil ([&] { return walk.changedWithin (allPresets, rowsArea); }, deadlineMs))
+            << "the sidebar's User category lists the user presets";
+        pumpMessages (450);
+
+        const auto beforeMenu = window->screenshot();
+        ASSERT_TRUE (window->click (firstRow, 1, 3));
+        ASSERT_TRUE (pumpUntil ([&] { return walk.changedWithin (beforeMenu, rowMenuArea); }, deadlineMs))
+            << "a right click on the row opens its menu";
+        pumpMessages (300); // the menu takes keys once it shows; the framework's click guard is for mice
+        keep (window->screenshot(), "07-row-menu");
+        // Load, the favourite toggle, then (past the separator) the details.
+        ASSERT_TRUE (window->key ("Down"));
+        ASSERT_TRUE (window->key ("Down"));
+        ASSERT_TRUE (window->key ("Down"));
+        ASSERT_TRUE (window->key ("Return"));
+        ASSERT_TRUE (walk.waitForLight (underCard, true)) << "the details plate opens over the browser";
+
+        // In edit mode the description box has the keys.
+        ASSERT_TRUE (window->type ("Close and bright"));
+        ASSERT_TRUE (window->click (tagsWellEnd));
+        ASSERT_TRUE (window->type ("edited"));
+        ASSERT_TRUE (window->key ("Return"));
+        pumpMessages (300);
+        keep (window->screenshot(), "08-edit-plate");
+        ASSERT_TRUE (window->key ("Return"));
+
+        ASSERT_TRUE (waitForUserPreset ("Walk Lead", [] (const juce::XmlElement& xml)
+                                        { return xml.getStringAttribute ("presetDescription") == "Close and bright"; }))
+            << "the description is written";
+        const auto after = userPresetFile ("Walk Lead");
+        EXPECT_TRUE (tagsOf (*after).contains ("edited")) << tagsOf (*after).joinIntoString (", ");
+        EXPECT_TRUE (tagsOf (*after).contains ("warm"));
+        EXPECT_EQ (after->getStringAttribute ("presetName"), "Walk Lead");
+        EXPECT_DOUBLE_EQ (after->getDoubleAttribute ("gain"), before->getDoubleAttribute ("gain"));
+        EXPECT_EQ (HostEditorWalkHome::presetsFolder().getNumberOfChildFiles (juce::File::findFiles), 1)
+            << "editing never writes another file";
+        EXPECT_TRUE (walk.overlayShows()) << "the browser stays open under the plate";
+        ASSERT_TRUE (window->key ("Escape"));
+        ASSERT_TRUE (walk.waitForOverlay (false));
+        preset = hostValues (*plugin);
+    }
+
     // A and B: B starts as a copy of A, each keeps its own settings, COPY makes them one again.
     {
         SCOPED_TRACE ("A/B and copy");
@@ -237,7 +443,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         ASSERT_TRUE (pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.05f; },
                                 deadlineMs));
         const auto onB = hostValues (*plugin);
-        keep (window->screenshot(), "04-slot-b-changed");
+        keep (window->screenshot(), "09-slot-b-changed");
 
         ASSERT_TRUE (window->click (slotAKey));
         EXPECT_TRUE (walk.waitForValues (preset)) << "A keeps the preset";
@@ -253,7 +459,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         EXPECT_TRUE (pumpUntil ([&] { return walk.changedWithin (beforeCopy, {899.0f, 8.0f, 52.0f, 23.0f}); },
                                 deadlineMs))
             << "the copy key says COPIED";
-        keep (window->screenshot(), "05-copied");
+        keep (window->screenshot(), "10-copied");
         pumpMessages (450);
 
         ASSERT_TRUE (window->click (slotAKey));
@@ -302,11 +508,11 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         // The last row is "About BRIMEL": Up from no selection lands on it.
         ASSERT_TRUE (window->key ("Up"));
         ASSERT_TRUE (window->key ("Return"));
-        ASSERT_TRUE (walk.waitForLight (aboutCardArea, true)) << "the about card opens";
-        keep (window->screenshot(), "06-about-card");
+        ASSERT_TRUE (walk.waitForLight (underCard, true)) << "the about card opens";
+        keep (window->screenshot(), "11-about-card");
 
         ASSERT_TRUE (window->key ("Escape"));
-        EXPECT_TRUE (walk.waitForLight (aboutCardArea, false)) << "Escape closes the card";
+        EXPECT_TRUE (walk.waitForLight (underCard, false)) << "Escape closes the card";
         EXPECT_FALSE (walk.overlayShows());
     }
 
@@ -316,7 +522,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         pumpMessages (450);
         ASSERT_TRUE (window->click (nameBox));
         ASSERT_TRUE (walk.waitForOverlay (true));
-        keep (window->screenshot(), "07-browser-before-close");
+        keep (window->screenshot(), "12-browser-before-close");
         const auto values = hostValues (*plugin);
 
         window.reset();
@@ -381,7 +587,7 @@ TEST_F (HostEditorWalk, TheClapModuleOpensTheSameEditorAndItsNameBoxOpensTheBrow
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
     while (!samePicture() && juce::Time::getMillisecondCounter() < end)
         hosted.pumpMainThread (50);
-    keep (grabScreen (area), "08-clap-editor");
+    keep (grabScreen (area), "13-clap-editor");
     EXPECT_TRUE (samePicture()) << "the CLAP module shows the VST3 module's editor";
 
     const auto nameScreen = area.getPosition() + nameBox.roundToInt();
@@ -390,7 +596,7 @@ TEST_F (HostEditorWalk, TheClapModuleOpensTheSameEditorAndItsNameBoxOpensTheBrow
     while (!lightBesideName() && juce::Time::getMillisecondCounter() < end + (juce::uint32) deadlineMs)
         hosted.pumpMainThread (50);
     EXPECT_TRUE (lightBesideName()) << "the CLAP editor's name box opens the browser";
-    keep (grabScreen (area), "09-clap-browser");
+    keep (grabScreen (area), "14-clap-browser");
 
     EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
     hosted.gui->destroy (hosted.plugin);

@@ -7,21 +7,20 @@
 
 namespace brimel::test
 {
-namespace
+bool runXdotool (const juce::StringArray& arguments, juce::String* output)
 {
-    /** Runs xdotool with these arguments while the message loop keeps running, so the X events it
-        causes reach the plug-in meanwhile; true when it succeeded. */
-    bool runXdotool (const juce::StringArray& arguments)
-    {
-        juce::ChildProcess xdotool;
-        auto args = arguments;
-        args.insert (0, "xdotool");
-        if (!xdotool.start (args))
-            return false;
-        pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 30000);
-        return !xdotool.isRunning() && xdotool.getExitCode() == 0;
-    }
-} // namespace
+    juce::ChildProcess xdotool;
+    auto args = arguments;
+    args.insert (0, "xdotool");
+    if (!xdotool.start (args, output != nullptr ? juce::ChildProcess::wantStdOut : 0))
+        return false;
+    pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 30000);
+    if (xdotool.isRunning())
+        return false;
+    if (output != nullptr)
+        *output = xdotool.readAllProcessOutput();
+    return xdotool.getExitCode() == 0;
+}
 
 bool hasDisplay()
 {
@@ -179,10 +178,10 @@ bool HostWindow::moveTo (juce::Point<int> p)
     return runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
 }
 
-bool HostWindow::click (juce::Point<float> design, int repeat)
+bool HostWindow::click (juce::Point<float> design, int repeat, int button)
 {
     return moveTo (screenPoint (design)) &&
-           runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", "1"});
+           runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", juce::String (button)});
 }
 
 bool HostWindow::drag (juce::Point<float> design, int upPixels)
@@ -201,6 +200,11 @@ bool HostWindow::drag (juce::Point<float> design, int upPixels)
 bool HostWindow::key (const juce::String& keys)
 {
     return runXdotool ({"key", keys});
+}
+
+bool HostWindow::type (const juce::String& text)
+{
+    return runXdotool ({"type", "--delay", "40", text});
 }
 
 juce::Image HostWindow::screenshot() const

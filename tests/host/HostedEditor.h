@@ -27,6 +27,10 @@ std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin);
 /** Restores our processor's own state through the host. */
 void restoreOurState (juce::AudioPluginInstance& plugin, const juce::XmlElement& state);
 
+/** Runs xdotool with these arguments while the message loop keeps running, so the X events it
+    causes reach the plug-in meanwhile; true when it succeeded. `output` receives what it printed. */
+bool runXdotool (const juce::StringArray& arguments, juce::String* output = nullptr);
+
 /** A host's audio thread: stereo blocks of 512 at 48 kHz, paced at real time, of a signal loud
     enough for the cell to work. */
 class RealtimeAudio
@@ -65,9 +69,10 @@ public:
     juce::Point<int> screenPoint (juce::Point<float> design) const;
 
     /** Real X input at design positions. */
-    bool click (juce::Point<float> design, int repeat = 1);
+    bool click (juce::Point<float> design, int repeat = 1, int button = 1);
     bool drag (juce::Point<float> design, int upPixels);
     bool key (const juce::String& keys);
+    bool type (const juce::String& text);
 
     /** What the screen shows of the editor. */
     juce::Image screenshot() const;
