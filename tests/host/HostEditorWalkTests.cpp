@@ -39,6 +39,7 @@ const juce::Point<float> underCard{300.0f, 20.0f};
 // from x0 + 34 to x0 + 446 at y0 + 139 to y0 + 169 in the plate's own pixels, with x0 = 210 and
 // y0 = 8 in the closed editor. A click at its right end, beyond every chip, opens the tag input.
 const juce::Point<float> tagsWellEnd{(210.0f + 443.0f) * 10.0f / 9.0f, (8.0f + 154.0f) * 10.0f / 9.0f};
+const juce::Point<float> descriptionBox{(210.0f + 240.0f) * 10.0f / 9.0f, (8.0f + 212.0f) * 10.0f / 9.0f};
 
 constexpr int deadlineMs = 20000;
 
@@ -405,7 +406,9 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         ASSERT_TRUE (window->key ("Return"));
         ASSERT_TRUE (walk.waitForLight (underCard, true)) << "the details plate opens over the browser";
 
-        // In edit mode the description box has the keys.
+        // A new description: a click into its box, everything in it selected, typed over.
+        ASSERT_TRUE (window->click (descriptionBox));
+        ASSERT_TRUE (window->key ("ctrl+a"));
         ASSERT_TRUE (window->type ("Close and bright"));
         ASSERT_TRUE (window->click (tagsWellEnd));
         ASSERT_TRUE (window->type ("edited"));
@@ -490,9 +493,10 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
     // The main menu's last item opens the about card; Escape closes it.
     {
         SCOPED_TRACE ("about card");
-        // The menu opens below its key, over the panel's right half and beyond.
-        const auto menuArea =
-            window->editor().getScreenBounds().withTrimmedTop (40).withTrimmedLeft (600).withHeight (300);
+        // The menu opens below its key and reaches out past the editor's right edge, where the
+        // screen is otherwise bare.
+        const auto editorArea = window->editor().getScreenBounds();
+        const juce::Rectangle<int> menuArea (editorArea.getRight(), editorArea.getY() + 60, 150, 200);
         const auto beforeMenu = grabScreen (menuArea);
         ASSERT_TRUE (window->click (menuKey));
         const auto menuShows = [&]
