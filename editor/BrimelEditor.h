@@ -7,6 +7,7 @@
 #include "editor/panel/BrimelPanel.h"
 #include "kit/GlassOverlay.h"
 #include "kit/Looks.h"
+#include "kit/QueuedXEvents.h"
 #include "kit/TopBar.h"
 #include "online/EditorLink.h"
 
@@ -154,6 +155,8 @@ private:
     halvik::MenuLook menuLook;
     halvik::TooltipLook tooltipLook;
     halvik::online::EditorLink link;
+    // The tooltips and the menus ask X where the pointer is, which can strand a click in Xlib's queue.
+    halvik::QueuedXEventsPump queuedXEvents;
     View view;
     halvik::TopBar topBar;
     brimel::ui::BrimelPanel panel;

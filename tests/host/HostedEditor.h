@@ -4,6 +4,7 @@
 // and a host audio thread that feeds the instance in real time.
 
 #include "helpers/HostedPlugin.h"
+#include "kit/QueuedXEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -82,6 +83,9 @@ private:
     bool moveTo (juce::Point<int> screenPosition);
     void componentMovedOrResized (juce::Component&, bool, bool) override;
 
+    // The host's own connection strands X events the same way as the plug-in's (the embedding
+    // and this window ask X for geometry and the pointer): a host mends its loop as the editor does.
+    halvik::QueuedXEventsPump queuedXEvents;
     std::unique_ptr<juce::AudioProcessorEditor> pluginEditor;
 };
 } // namespace brimel::test
