@@ -79,8 +79,12 @@ public:
     /** Black: whatever part of the window the editor leaves unpainted shows as black. */
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
+    /** Whether X shows the plug-in's own window, embedded in this one, over all of `screenArea`. */
+    bool pluginWindowCovers (juce::Rectangle<int> screenArea) const;
+
 private:
     bool moveTo (juce::Point<int> screenPosition);
+    bool pointAt (juce::Point<int> screenPosition);
     void componentMovedOrResized (juce::Component&, bool, bool) override;
 
     // The host's own connection strands X events the same way as the plug-in's (the embedding
