@@ -8,6 +8,7 @@
 #include "browser/PresetMetaPlate.h"
 #include "kit/GlassOverlay.h"
 #include "kit/Looks.h"
+#include "kit/QueuedXEvents.h"
 #include "kit/TopBar.h"
 #include "online/EditorLink.h"
 
@@ -180,6 +181,8 @@ private:
     halvik::MenuLook menuLook;
     halvik::TooltipLook tooltipLook;
     halvik::online::EditorLink link;
+    // The tooltips and the menus ask X where the pointer is, which can strand a click in Xlib's queue.
+    halvik::QueuedXEventsPump queuedXEvents;
     View view;
     halvik::TopBar topBar;
     brimel::ui::BrimelPanel panel;

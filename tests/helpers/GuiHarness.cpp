@@ -1,5 +1,7 @@
 #include "GuiHarness.h"
 
+#include "kit/QueuedXEvents.h"
+
 #include <cstdlib>
 
 namespace brimel::test
@@ -12,7 +14,16 @@ bool hasDisplay()
 
 void pumpMessages (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    // In short turns, each followed by the X input that a pointer query of the harness, a menu or
+    // a tooltip read into Xlib's queue meanwhile: the loop below would not wake for it.
+    constexpr int turnMs = 10;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, ms);
+    do
+    {
+        const auto left = (int) (end - juce::jmin (end, juce::Time::getMillisecondCounter()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jlimit (1, turnMs, left));
+        halvik::dispatchQueuedXEvents();
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)

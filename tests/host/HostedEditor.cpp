@@ -2,8 +2,11 @@
 
 #include "helpers/ScreenGrab.h"
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 namespace brimel::test
 {
@@ -21,6 +24,43 @@ bool runXdotool (const juce::StringArray& arguments, juce::String* output)
         *output = xdotool.readAllProcessOutput();
     return xdotool.getExitCode() == 0;
 }
+
+namespace
+{
+    /** The mapped X windows that contain a screen point, top-level first, and the screen bounds of
+        the innermost, as the X server has them now: what a click there would land on. Asked on a
+        connection of its own, so that the framework's connection reads nothing ahead. */
+    struct WindowsAt
+    {
+        std::vector<Window> chain;
+        juce::Rectangle<int> innermost;
+    };
+
+    WindowsAt windowsAt (juce::Point<int> screen)
+    {
+        WindowsAt found;
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return found;
+
+        const auto root = DefaultRootWindow (display);
+        Window parent = root, child = 0;
+        int x = 0, y = 0;
+        while (XTranslateCoordinates (display, root, parent, screen.x, screen.y, &x, &y, &child) && child != 0)
+        {
+            found.chain.push_back (child);
+            parent = child;
+        }
+
+        XWindowAttributes attributes;
+        if (!found.chain.empty() && XGetWindowAttributes (display, found.chain.back(), &attributes) != 0 &&
+            XTranslateCoordinates (display, found.chain.back(), root, 0, 0, &x, &y, &child))
+            found.innermost = {x, y, attributes.width, attributes.height};
+
+        XCloseDisplay (display);
+        return found;
+    }
+} // namespace
 
 bool hasDisplay()
 {
@@ -148,15 +188,24 @@ void HostWindow::componentMovedOrResized (juce::Component&, bool, bool wasResize
 
 bool HostWindow::waitForSize (int width, int height, int timeoutMs, int widthSlack)
 {
-    // The plug-in's window reaches the screen a few turns of the loop after its size is known.
+    // The plug-in's window reaches the screen a few turns of the loop after its size is known: wait
+    // until X shows it, embedded, over the whole of the editor's area.
     const auto done = [&]
     {
         return std::abs (pluginEditor->getWidth() - width) <= widthSlack && pluginEditor->getHeight() == height &&
-               pluginEditor->isShowing();
+               pluginEditor->isShowing() && pluginWindowCovers (pluginEditor->getScreenBounds());
     };
-    const bool sized = pumpUntil (done, timeoutMs);
-    pumpMessages (100);
-    return sized;
+    return pumpUntil (done, timeoutMs);
+}
+
+bool HostWindow::pluginWindowCovers (juce::Rectangle<int> screenArea) const
+{
+    // This window, the embedding's window inside it, then the plug-in's own.
+    const auto at = windowsAt (screenArea.getCentre());
+    auto* peer = getPeer();
+    return peer != nullptr && at.chain.size() >= 3 &&
+           at.chain.front() == (Window) (juce::pointer_sized_uint) peer->getNativeHandle() &&
+           at.innermost.contains (screenArea);
 }
 
 float HostWindow::scale() const
@@ -178,23 +227,40 @@ bool HostWindow::moveTo (juce::Point<int> p)
     return runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
 }
 
+bool HostWindow::pointAt (juce::Point<int> screenPosition)
+{
+    // A click lands on whatever X has under the pointer: the plug-in's window must be there, mapped,
+    // embedded and at its size, and not only known to the host.
+    return moveTo (screenPosition) &&
+           pumpUntil (
+               [&] { return pluginWindowCovers (juce::Rectangle<int> (screenPosition, screenPosition).expanded (1)); },
+               20000);
+}
+
 bool HostWindow::click (juce::Point<float> design, int repeat, int button)
 {
-    return moveTo (screenPoint (design)) &&
+    return pointAt (screenPoint (design)) &&
            runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", juce::String (button)});
 }
 
 bool HostWindow::drag (juce::Point<float> design, int upPixels)
 {
     const auto p = screenPoint (design);
-    juce::StringArray args{"mousemove", "--sync", juce::String (p.x), juce::String (p.y), "mousedown", "1"};
-    // In several moves, as a hand drags.
+    if (!pointAt (p))
+        return false;
+
+    juce::StringArray args{"mousedown", "1"};
+    // In several moves, as a hand drags ("--sync" waits for a move, so never to where it is).
+    auto last = p;
     for (int step = 1; step <= 4; ++step)
-        args.addArray ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y - upPixels * step / 4)});
+    {
+        const juce::Point<int> next (p.x, p.y - upPixels * step / 4);
+        if (next != last)
+            args.addArray ({"mousemove", "--sync", juce::String (next.x), juce::String (next.y)});
+        last = next;
+    }
     args.addArray ({"mouseup", "1"});
-    const bool ok = runXdotool (args);
-    pumpMessages (50);
-    return ok;
+    return runXdotool (args);
 }
 
 bool HostWindow::key (const juce::String& keys)

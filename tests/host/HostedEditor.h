@@ -4,6 +4,7 @@
 // and a host audio thread that feeds the instance in real time.
 
 #include "helpers/HostedPlugin.h"
+#include "kit/QueuedXEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,10 +81,17 @@ public:
     /** Black: whatever part of the window the editor leaves unpainted shows as black. */
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
+    /** Whether X shows the plug-in's own window, embedded in this one, over all of `screenArea`. */
+    bool pluginWindowCovers (juce::Rectangle<int> screenArea) const;
+
 private:
     bool moveTo (juce::Point<int> screenPosition);
+    bool pointAt (juce::Point<int> screenPosition);
     void componentMovedOrResized (juce::Component&, bool, bool) override;
 
+    // The host's own connection strands X events the same way as the plug-in's (the embedding
+    // and this window ask X for geometry and the pointer): a host mends its loop as the editor does.
+    halvik::QueuedXEventsPump queuedXEvents;
     std::unique_ptr<juce::AudioProcessorEditor> pluginEditor;
 };
 } // namespace brimel::test
