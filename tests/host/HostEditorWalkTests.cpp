@@ -39,9 +39,43 @@ const juce::Point<float> underCard{300.0f, 20.0f};
 // from x0 + 34 to x0 + 446 at y0 + 139 to y0 + 169 in the plate's own pixels, with x0 = 210 and
 // y0 = 8 in the closed editor. A click at its right end, beyond every chip, opens the tag input.
 const juce::Point<float> tagsWellEnd{(210.0f + 443.0f) * 10.0f / 9.0f, (8.0f + 154.0f) * 10.0f / 9.0f};
+const juce::Rectangle<float> tagChips{(210.0f + 39.0f) * 10.0f / 9.0f, (8.0f + 144.0f) * 10.0f / 9.0f, 300.0f, 22.0f};
 const juce::Point<float> descriptionBox{(210.0f + 240.0f) * 10.0f / 9.0f, (8.0f + 212.0f) * 10.0f / 9.0f};
 
 constexpr int deadlineMs = 20000;
+
+/** A click right after another one at the same place would make a double-click of the two. */
+void waitPastDoubleClickTime()
+{
+    const auto due = juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
+    pumpUntil ([due] { return juce::Time::getMillisecondCounter() >= due; }, 5000);
+}
+
+/** Waits until the screen inside `area` stays the same over two looks, so that a picture or a
+    reference taken now is of a finished paint, not of one under way. */
+bool waitForStill (juce::Rectangle<int> area)
+{
+    auto last = grabScreen (area);
+    return pumpUntil (
+        [&]
+        {
+            auto now = grabScreen (area);
+            const auto still = now.isValid() && last.isValid() &&
+                               juce::Image::BitmapData (now, juce::Image::BitmapData::readOnly).size ==
+                                   juce::Image::BitmapData (last, juce::Image::BitmapData::readOnly).size &&
+                               [&]
+                               {
+                                   for (int y = 0; y < now.getHeight(); ++y)
+                                       for (int x = 0; x < now.getWidth(); ++x)
+                                           if (now.getPixelAt (x, y) != last.getPixelAt (x, y))
+                                               return false;
+                                   return true;
+                               }();
+            last = now;
+            return still;
+        },
+        deadlineMs);
+}
 
 /** Parameter values as the host sees them, by hosted parameter id. */
 using Values = std::map<juce::String, float>;
@@ -314,8 +348,10 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         ASSERT_TRUE (window->type ("Walk Lead"));
         ASSERT_TRUE (window->click (tagsWellEnd));
         ASSERT_TRUE (window->type ("#Warm,airy"));
+        const auto typed = window->screenshot();
         ASSERT_TRUE (window->key ("Return")); // commits "airy"; the comma committed "warm"
-        pumpMessages (300);
+        ASSERT_TRUE (pumpUntil ([&] { return walk.changedWithin (typed, tagChips); }, deadlineMs))
+            << "Return in the tag input commits the tag: the chip row changes";
         keep (window->screenshot(), "04-save-as-plate");
         ASSERT_TRUE (window->key ("Return")); // in the empty tag input: saves
 
@@ -348,7 +384,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
 
         const auto alert = waitForXWindow ("Save preset");
         ASSERT_TRUE (alert.has_value()) << "the REPLACE question shows";
-        pumpMessages (300);
+        waitForStill (*alert);
         keep (grabScreen (window->editor().getScreenBounds().getUnion (*alert)), "06-replace-question");
         EXPECT_DOUBLE_EQ (userPresetFile ("Walk Lead")->getDoubleAttribute ("gain"), gainBefore)
             << "nothing is written before the answer";
@@ -365,7 +401,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
     // SAVE writes the current settings over the user preset without asking.
     {
         SCOPED_TRACE ("quick save");
-        pumpMessages (450);
+        waitPastDoubleClickTime();
         const auto gainBefore = userPresetFile ("Walk Lead")->getDoubleAttribute ("gain");
         const auto start = walk.parameter ("gain").getValue();
         ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -50 : 50));
@@ -382,22 +418,21 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
     // its name and values stay.
     {
         SCOPED_TRACE ("edit the details from the browser");
-        pumpMessages (450);
+        waitPastDoubleClickTime();
         const auto before = userPresetFile ("Walk Lead");
         ASSERT_TRUE (window->click (nameBox));
         ASSERT_TRUE (walk.waitForOverlay (true));
-        pumpMessages (300);
+        waitForStill (window->editor().getScreenBounds());
         const auto allPresets = window->screenshot();
         ASSERT_TRUE (window->click (userCategory));
         ASSERT_TRUE (pumpUntil ([&] { return walk.changedWithin (allPresets, rowsArea); }, deadlineMs))
             << "the sidebar's User category lists the user presets";
-        pumpMessages (450);
+        waitPastDoubleClickTime();
 
         const auto beforeMenu = window->screenshot();
         ASSERT_TRUE (window->click (firstRow, 1, 3));
         ASSERT_TRUE (pumpUntil ([&] { return walk.changedWithin (beforeMenu, rowMenuArea); }, deadlineMs))
             << "a right click on the row opens its menu";
-        pumpMessages (300); // the menu takes keys once it shows; the framework's click guard is for mice
         keep (window->screenshot(), "07-row-menu");
         // Load, the favourite toggle, then (past the separator) the details.
         ASSERT_TRUE (window->key ("Down"));
@@ -412,8 +447,9 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         ASSERT_TRUE (window->type ("Close and bright"));
         ASSERT_TRUE (window->click (tagsWellEnd));
         ASSERT_TRUE (window->type ("edited"));
+        const auto typed = window->screenshot();
         ASSERT_TRUE (window->key ("Return"));
-        pumpMessages (300);
+        ASSERT_TRUE (pumpUntil ([&] { return walk.changedWithin (typed, tagChips); }, deadlineMs));
         keep (window->screenshot(), "08-edit-plate");
         ASSERT_TRUE (window->key ("Return"));
 
@@ -438,7 +474,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         SCOPED_TRACE ("A/B and copy");
         const auto gainOnA = walk.parameter ("gain").getValue();
         ASSERT_TRUE (window->click (slotBKey));
-        pumpMessages (450); // past the double-click time, so the next click is a click of its own
+        waitPastDoubleClickTime(); // so the next click is a click of its own
         EXPECT_TRUE (walk.waitForValues (preset)) << "B starts as A";
 
         const auto start = walk.parameter ("gain").getValue();
@@ -451,11 +487,11 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         ASSERT_TRUE (window->click (slotAKey));
         EXPECT_TRUE (walk.waitForValues (preset)) << "A keeps the preset";
         EXPECT_NEAR (walk.parameter ("gain").getValue(), gainOnA, 1.0e-4f);
-        pumpMessages (450);
+        waitPastDoubleClickTime();
 
         ASSERT_TRUE (window->click (slotBKey));
         EXPECT_TRUE (walk.waitForValues (onB)) << "B keeps its own change";
-        pumpMessages (450);
+        waitPastDoubleClickTime();
 
         const auto beforeCopy = window->screenshot();
         ASSERT_TRUE (window->click (copyKey));
@@ -463,10 +499,10 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
                                 deadlineMs))
             << "the copy key says COPIED";
         keep (window->screenshot(), "10-copied");
-        pumpMessages (450);
+        waitPastDoubleClickTime();
 
         ASSERT_TRUE (window->click (slotAKey));
-        pumpMessages (450);
+        waitPastDoubleClickTime();
         EXPECT_TRUE (walk.waitForValues (onB)) << "A is now B's copy";
         preset = onB;
     }
@@ -481,11 +517,12 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         const auto dragged = walk.parameter ("gain").getValue();
 
         ASSERT_TRUE (window->click (undoKey));
-        EXPECT_TRUE (walk.waitForValue ("gain", start)) << walk.parameter ("gain").getValue();
-        pumpMessages (450);
+        EXPECT_TRUE (walk.waitForValue ("gain", start))
+            << walk.parameter ("gain").getValue() << " after undo, from " << start << " dragged to " << dragged;
+        waitPastDoubleClickTime();
         ASSERT_TRUE (window->click (redoKey));
-        EXPECT_TRUE (walk.waitForValue ("gain", dragged)) << walk.parameter ("gain").getValue();
-        pumpMessages (450);
+        EXPECT_TRUE (walk.waitForValue ("gain", dragged)) << walk.parameter ("gain").getValue() << " after redo";
+        waitPastDoubleClickTime();
         ASSERT_TRUE (window->key ("ctrl+z"));
         EXPECT_TRUE (walk.waitForValue ("gain", start)) << "Ctrl+Z after the keys";
     }
@@ -523,7 +560,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
     // The host closes the editor while the browser is open; the instance plays on, unchanged.
     {
         SCOPED_TRACE ("editor closed with the browser open");
-        pumpMessages (450);
+        waitPastDoubleClickTime();
         ASSERT_TRUE (window->click (nameBox));
         ASSERT_TRUE (walk.waitForOverlay (true));
         keep (window->screenshot(), "12-browser-before-close");
@@ -550,10 +587,9 @@ TEST_F (HostEditorWalk, TheClapModuleOpensTheSameEditorAndItsNameBoxOpensTheBrow
         ASSERT_NE (plugin, nullptr);
         HostWindow window (*plugin, {30, 30});
         ASSERT_TRUE (window.waitForSize (1000, 346));
-        pumpMessages (300);
+        waitForStill (window.editor().getScreenBounds());
         vst3Picture = window.screenshot();
     }
-    pumpMessages (100);
 
     clap::ClapModule module (BRIMEL_CLAP_PATH);
     ASSERT_TRUE (module.isLoaded()) << module.error();
