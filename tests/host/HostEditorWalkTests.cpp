@@ -30,7 +30,8 @@ const juce::Point<float> secondRow{300.0f, 124.0f};
 const juce::Point<float> saveKey{502.0f, 19.5f}, saveAsKey{555.0f, 19.5f};
 const juce::Point<float> userCategory{60.0f, 283.0f}, firstRow{300.0f, 101.0f};
 const juce::Rectangle<float> rowsArea{175.0f, 112.0f, 600.0f, 170.0f};
-const juce::Rectangle<float> rowMenuArea{310.0f, 110.0f, 150.0f, 60.0f}; // right and below the pointer
+// Right of and below the pointer, clear of the clicked row, whose highlight changes first.
+const juce::Rectangle<float> rowMenuArea{320.0f, 130.0f, 150.0f, 100.0f};
 
 // The name box lies under the about card and under the details plate: light while either shows.
 const juce::Point<float> underCard{300.0f, 20.0f};
