@@ -588,6 +588,8 @@ TEST_F (HostEditorWalk, TheClapModuleOpensTheSameEditorAndItsNameBoxOpensTheBrow
         ASSERT_NE (plugin, nullptr);
         HostWindow window (*plugin, {30, 30});
         ASSERT_TRUE (window.waitForSize (1000, 346));
+        Walker vst3{*plugin, window};
+        ASSERT_TRUE (vst3.waitForPaint());
         waitForStill (window.editor().getScreenBounds());
         vst3Picture = window.screenshot();
     }
@@ -617,6 +619,8 @@ TEST_F (HostEditorWalk, TheClapModuleOpensTheSameEditorAndItsNameBoxOpensTheBrow
     const auto samePicture = [&]
     {
         const auto picture = grabScreen (area);
+        if (picture.getPixelAt (500, 300).getBrightness() < 0.3f)
+            return false; // the host's black: not painted yet
         int differing = 0;
         for (int y = 0; y < 346; y += 2)
             for (int x = 0; x < 1000; x += 2)
