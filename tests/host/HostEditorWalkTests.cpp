@@ -48,8 +48,20 @@ constexpr int deadlineMs = 20000;
 /** A click right after another one at the same place would make a double-click of the two. */
 void waitPastDoubleClickTime()
 {
-    const auto due = juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
+    const auto due =
+        juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
     pumpUntil ([due] { return juce::Time::getMillisecondCounter() >= due; }, 5000);
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
 }
 
 /** Waits until the screen inside `area` stays the same over two looks, so that a picture or a
@@ -61,17 +73,7 @@ bool waitForStill (juce::Rectangle<int> area)
         [&]
         {
             auto now = grabScreen (area);
-            const auto still = now.isValid() && last.isValid() &&
-                               juce::Image::BitmapData (now, juce::Image::BitmapData::readOnly).size ==
-                                   juce::Image::BitmapData (last, juce::Image::BitmapData::readOnly).size &&
-                               [&]
-                               {
-                                   for (int y = 0; y < now.getHeight(); ++y)
-                                       for (int x = 0; x < now.getWidth(); ++x)
-                                           if (now.getPixelAt (x, y) != last.getPixelAt (x, y))
-                                               return false;
-                                   return true;
-                               }();
+            const auto still = samePixels (now, last);
             last = now;
             return still;
         },
@@ -119,8 +121,9 @@ struct HostEditorWalkHome
         if (settings.existsAsFile())
             settings.copyFileTo (copy);
         else
-            copy.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
-                                  "name=\"updateUrl\" val=\"http://127.0.0.1:9/updates/brimel.json\"/>\n</PROPERTIES>\n");
+            copy.replaceWithText (
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
+                "name=\"updateUrl\" val=\"http://127.0.0.1:9/updates/brimel.json\"/>\n</PROPERTIES>\n");
         setenv ("HOME", folder().getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", folder().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_DATA_HOME", folder().getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
@@ -152,7 +155,6 @@ protected:
         EXPECT_TRUE (savePng (image, "walk-" + name).existsAsFile()) << name;
     }
 };
-
 
 /** The hosted VST3 editor with the checks the walk makes through it. */
 struct Walker
@@ -268,9 +270,10 @@ std::optional<juce::Rectangle<int>> waitForXWindow (const juce::String& title)
                 return false;
             juce::StringPairArray shell;
             for (const auto& line : juce::StringArray::fromLines (geometry))
-                shell.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-            area = juce::Rectangle<int> (shell["X"].getIntValue(), shell["Y"].getIntValue(), shell["WIDTH"].getIntValue(),
-                                         shell["HEIGHT"].getIntValue());
+                shell.set (line.upToFirstOccurrenceOf ("=", false, false),
+                           line.fromFirstOccurrenceOf ("=", false, false));
+            area = juce::Rectangle<int> (shell["X"].getIntValue(), shell["Y"].getIntValue(),
+                                         shell["WIDTH"].getIntValue(), shell["HEIGHT"].getIntValue());
             return !area->isEmpty();
         },
         deadlineMs);
@@ -356,15 +359,14 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         keep (window->screenshot(), "04-save-as-plate");
         ASSERT_TRUE (window->key ("Return")); // in the empty tag input: saves
 
-        ASSERT_TRUE (waitForUserPreset ("Walk Lead",
-                                        [] (const juce::XmlElement& xml)
+        ASSERT_TRUE (waitForUserPreset ("Walk Lead", [] (const juce::XmlElement& xml)
                                         { return tagsOf (xml).contains ("warm") && tagsOf (xml).contains ("airy"); }))
             << "the user preset file holds both tags; the home holds: " << filesInHome() << "\n"
             << HostEditorWalkHome::presetsFolder().getChildFile ("Walk Lead.brimel").loadFileAsString();
         EXPECT_TRUE (walk.waitForLight (underCard, false)) << "the plate closes";
-        EXPECT_TRUE (pumpUntil ([&] { return walk.presetIdentity() == std::make_pair (juce::String ("Walk Lead"),
-                                                                                      juce::String ("user")); },
-                                deadlineMs))
+        EXPECT_TRUE (pumpUntil (
+            [&] { return walk.presetIdentity() == std::make_pair (juce::String ("Walk Lead"), juce::String ("user")); },
+            deadlineMs))
             << walk.presetIdentity().first << " / " << walk.presetIdentity().second;
         EXPECT_EQ (userPresetFile ("Walk Lead")->getStringAttribute ("presetName"), "Walk Lead");
         keep (window->screenshot(), "05-saved-as-user-preset");
@@ -376,8 +378,8 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         const auto gainBefore = userPresetFile ("Walk Lead")->getDoubleAttribute ("gain");
         const auto start = walk.parameter ("gain").getValue();
         ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -50 : 50));
-        ASSERT_TRUE (pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; },
-                                deadlineMs));
+        ASSERT_TRUE (
+            pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; }, deadlineMs));
 
         ASSERT_TRUE (window->click (saveAsKey));
         ASSERT_TRUE (walk.waitForLight (underCard, true));
@@ -406,8 +408,8 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         const auto gainBefore = userPresetFile ("Walk Lead")->getDoubleAttribute ("gain");
         const auto start = walk.parameter ("gain").getValue();
         ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -50 : 50));
-        ASSERT_TRUE (pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; },
-                                deadlineMs));
+        ASSERT_TRUE (
+            pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; }, deadlineMs));
         ASSERT_TRUE (window->click (saveKey));
         EXPECT_TRUE (waitForUserPreset ("Walk Lead", [&] (const juce::XmlElement& xml)
                                         { return std::abs (xml.getDoubleAttribute ("gain") - gainBefore) > 0.01; }));
@@ -480,8 +482,8 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
 
         const auto start = walk.parameter ("gain").getValue();
         ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -60 : 60));
-        ASSERT_TRUE (pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.05f; },
-                                deadlineMs));
+        ASSERT_TRUE (
+            pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.05f; }, deadlineMs));
         const auto onB = hostValues (*plugin);
         keep (window->screenshot(), "09-slot-b-changed");
 
@@ -496,8 +498,11 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
 
         const auto beforeCopy = window->screenshot();
         ASSERT_TRUE (window->click (copyKey));
-        EXPECT_TRUE (pumpUntil ([&] { return walk.changedWithin (beforeCopy, {899.0f, 8.0f, 52.0f, 23.0f}); },
-                                deadlineMs))
+        EXPECT_TRUE (pumpUntil (
+            [&] {
+                return walk.changedWithin (beforeCopy, {899.0f, 8.0f, 52.0f, 23.0f});
+            },
+            deadlineMs))
             << "the copy key says COPIED";
         keep (window->screenshot(), "10-copied");
         waitPastDoubleClickTime();
@@ -513,8 +518,8 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         SCOPED_TRACE ("undo and redo");
         const auto start = walk.parameter ("gain").getValue();
         ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -40 : 40));
-        ASSERT_TRUE (pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; },
-                                deadlineMs));
+        ASSERT_TRUE (
+            pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; }, deadlineMs));
         const auto dragged = walk.parameter ("gain").getValue();
 
         ASSERT_TRUE (window->click (undoKey));
@@ -636,8 +641,8 @@ TEST_F (HostEditorWalk, TheClapModuleOpensTheSameEditorAndItsNameBoxOpensTheBrow
     EXPECT_TRUE (samePicture()) << "the CLAP module shows the VST3 module's editor";
 
     const auto nameScreen = area.getPosition() + nameBox.roundToInt();
-    ASSERT_TRUE (runXdotoolFor (hosted, {"mousemove", "--sync", juce::String (nameScreen.x), juce::String (nameScreen.y),
-                                         "click", "1"}));
+    ASSERT_TRUE (runXdotoolFor (
+        hosted, {"mousemove", "--sync", juce::String (nameScreen.x), juce::String (nameScreen.y), "click", "1"}));
     while (!lightBesideName() && juce::Time::getMillisecondCounter() < end + (juce::uint32) deadlineMs)
         hosted.pumpMainThread (50);
     EXPECT_TRUE (lightBesideName()) << "the CLAP editor's name box opens the browser";
