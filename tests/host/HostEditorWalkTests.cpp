@@ -1,8 +1,9 @@
 // One user's walk through the whole editor of the built modules, in real windows with real X input:
-// the browser from the name box, a preset loaded, A/B and copy, undo and redo, the about card, the
-// editor closed by the host with the browser open, and the CLAP module opening the same editor.
+// the browser from the name box, a preset loaded, SAVE AS with typed tags, the REPLACE question,
+// SAVE, the details edited from the browser's row menu, A/B and copy, undo and redo, the about card,
+// the editor closed by the host with the browser open, and the CLAP module opening the same editor.
 // Each step is checked through what the host sees (parameters, the preset identity in the saved
-// state, the preset files in the home folder) and through the pixels the X server shows.
+// state, the preset files in the walk's own home folder) and through the pixels the X server shows.
 
 #include "ClapHost.h"
 #include "HostedEditor.h"
