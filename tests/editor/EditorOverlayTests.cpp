@@ -10,6 +10,7 @@
 #include "kit/GlassOverlay.h"
 #include "kit/TopBar.h"
 #include "platform/Settings.h"
+#include "tests/editor/EditorFixture.h"
 #include "tests/helpers/GuiHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,35 +20,7 @@ namespace
 using brimel::test::DesktopWindow;
 using brimel::test::pumpUntil;
 
-class EditorOverlay : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!brimel::test::hasDisplay())
-            GTEST_SKIP() << "no display";
-        halvik::settings::setValue (halvik::settings::keys::presetKeepOpen, false);
-    }
-
-    void TearDown() override { brimel::test::pumpMessages (20); }
-
-    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
-
-    void gesture (const char* id, float normalised)
-    {
-        auto& p = parameter (id);
-        p.beginChangeGesture();
-        p.setValueNotifyingHost (normalised);
-        p.endChangeGesture();
-    }
-
-    static bool closes (BrimelEditor& editor)
-    {
-        return pumpUntil ([&] { return editor.getOverlay() == nullptr; }, 5000);
-    }
-
-    BrimelProcessor processor;
-};
+using EditorOverlay = brimel::test::EditorFixture;
 
 TEST_F (EditorOverlay, CardsFitTheEditorAtTheirScale)
 {
