@@ -53,17 +53,20 @@ void settle()
     ASSERT_TRUE (settled());
 }
 
-/** Real key strokes for `component`. JUCE hands the keyboard to a window's own top component
-    (the editor, a file dialog) when the window's first focus event arrives, and xdotool's first
-    key stroke brings such an event; a harmless Shift makes it arrive before the real typing does,
-    and the component then takes the keyboard back. */
+/** Gives `component` the keyboard for key strokes sent to its window. The keys go to the window
+    itself, so the window system's input focus does not matter; but until JUCE has seen the
+    window's first focus event it hands the keyboard to the window's top component when that event
+    arrives, and the first key stroke brings it. So a Shift goes first, and the component then
+    takes the keyboard until it keeps it over a settled message loop. */
 bool focusForTyping (juce::Component& component)
 {
+    if (!xdotoolKeyInto (component, "shift"))
+        return false;
+
     for (int attempt = 0; attempt < 20; ++attempt)
     {
-        if (!focusForRealKeys (component) || !xdotoolKey ("shift") || !settled())
-            return false;
-        if (component.hasKeyboardFocus (false))
+        component.grabKeyboardFocus();
+        if (settled() && settled() && component.hasKeyboardFocus (false))
             return true;
     }
     return false;
@@ -316,12 +319,33 @@ protected:
         ASSERT_TRUE (waitFor ([&safe] { return safe == nullptr; }));
     }
 
-    /** Types into the focused text box for real and waits until `box` holds `expected`. */
+    /** Types into the focused text box of `box`'s window for real and waits until `box` holds
+        `expected`. */
     void type (juce::TextEditor& box, const juce::String& text, const juce::String& expected)
     {
-        ASSERT_TRUE (xdotoolType (text));
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_TRUE (box.hasKeyboardFocus (false)) << (focused != nullptr ? typeid (*focused).name() : "nothing")
+                                                   << " has the keyboard";
+        ASSERT_TRUE (xdotoolTypeInto (box, text));
         ASSERT_TRUE (waitFor ([&box, expected] { return box.getText() == expected; }))
             << "typed " << text << ", the box holds " << box.getText();
+    }
+
+    /** Types a file name over the proposed one, as a user selects it all and types. A new dialog
+        window may hand the keyboard to itself once while the name is typed (JUCE does so when the
+        window's first focus event arrives): then the name is typed again. */
+    static bool typeFileName (juce::TextEditor& box, const juce::String& name)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (!focusForTyping (box) || !xdotoolKeyInto (box, "ctrl+a") || !xdotoolTypeInto (box, name))
+                return false;
+            waitFor ([&box, name] { return box.getText() == name || !box.hasKeyboardFocus (false); });
+            if (settled() && box.getText() == name && box.hasKeyboardFocus (false))
+                return true;
+
+        }
+        return false;
     }
 
     double gainNow() { return parameter ("gain").convertFrom0to1 (parameter ("gain").getValue()); }
@@ -476,14 +500,6 @@ TEST_F (PresetDialogs, SaveAsTypedForRealAndReplacedWithTheReturnKey)
     ASSERT_TRUE (focusForTyping (form->getNameBox()));
     type (form->getNameBox(), "Bass/Verb", "Bass/Verb"); // the proposed name is selected: typing replaces it
 
-    // A tag committed with a comma, one left half-typed: both are saved.
-    window->click (*form, form->tagsWellBounds().getCentre());
-    ASSERT_TRUE (waitFor ([form] { return form->getTagInput().hasKeyboardFocus (false); }));
-    type (form->getTagInput(), "#Warm", "#Warm");
-    ASSERT_TRUE (xdotoolType (","));
-    ASSERT_TRUE (waitFor ([form] { return form->getTags() == list ({"warm"}); }));
-    type (form->getTagInput(), "sub", "sub");
-
     // The category from its menu, with real clicks.
     ASSERT_TRUE (xdotoolClickOn (*form, form->categoryWellBounds().getCentre().toInt()));
     RealPopupMenu menu;
@@ -492,12 +508,20 @@ TEST_F (PresetDialogs, SaveAsTypedForRealAndReplacedWithTheReturnKey)
     ASSERT_TRUE (menu.click (categories().indexOf ("Bass")));
     ASSERT_TRUE (waitFor ([this, form] { return categoryOf (*form) == "Bass"; }));
 
+    // A tag committed with a comma, one left half-typed: both are saved.
+    window->click (*form, form->tagsWellBounds().getCentre());
+    ASSERT_TRUE (waitFor ([form] { return form->getTagInput().hasKeyboardFocus (false); }));
+    type (form->getTagInput(), "#Warm", "#Warm");
+    ASSERT_TRUE (xdotoolTypeInto (*form, ","));
+    ASSERT_TRUE (waitFor ([form] { return form->getTags() == list ({"warm"}); }));
+    type (form->getTagInput(), "sub", "sub");
+
     ASSERT_TRUE (focusForTyping (form->getDescriptionBox()));
     type (form->getDescriptionBox(), "Round and full", "Round and full");
     settle();
     savePng (snapshot (*editor), "dialog-save-as-plate");
 
-    ASSERT_TRUE (xdotoolKey ("Return"));
+    ASSERT_TRUE (xdotoolKeyInto (form->getDescriptionBox(), "Return"));
     ASSERT_TRUE (waitFor ([] { return frontAlert() != nullptr; }));
     EXPECT_EQ (safePlate, nullptr) << "the form closed before the question";
     const auto seen = alertShown();
@@ -784,21 +808,21 @@ TEST_F (PresetDialogs, FileDialogsDrivenAsAUserDrivesThem)
 
         if (c.typed != nullptr)
         {
-            ASSERT_TRUE (focusForTyping (*chooser.fileName));
-            ASSERT_TRUE (xdotoolKey ("ctrl+a"));
-            type (*chooser.fileName, c.typed, c.typed);
+            ASSERT_TRUE (typeFileName (*chooser.fileName, c.typed));
         }
 
         if (juce::String (c.how) == "Return")
         {
             ASSERT_TRUE (focusForTyping (*chooser.fileName));
-            ASSERT_TRUE (xdotoolKey ("Return"));
+            ASSERT_TRUE (xdotoolKeyInto (*chooser.fileName, "Return"));
         }
         else
         {
+            // The button's own press: a real click on a window that has just opened may go to
+            // the window's activation instead.
             auto* button = juce::String (c.how) == "Cancel" ? chooser.cancel : chooser.ok;
             ASSERT_TRUE (waitFor ([button] { return button->isEnabled(); }));
-            ASSERT_TRUE (xdotoolClickOn (*button, button->getLocalBounds().getCentre()));
+            button->triggerClick();
         }
         ASSERT_TRUE (chooserGone());
 
