@@ -365,3 +365,28 @@ juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> 
     return component.localPointToGlobal (local);
 }
 } // namespace brimel::test
+
+namespace brimel::test
+{
+namespace
+{
+    juce::String windowIdOf (juce::Component& component)
+    {
+        auto* peer = component.getPeer();
+        return peer != nullptr ? juce::String ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle())
+                               : juce::String();
+    }
+} // namespace
+
+bool xdotoolTypeInto (juce::Component& component, const juce::String& text)
+{
+    const auto id = windowIdOf (component);
+    return id.isNotEmpty() && runXdotool ({"xdotool", "type", "--window", id, "--delay", "20", text});
+}
+
+bool xdotoolKeyInto (juce::Component& component, const juce::String& keyName)
+{
+    const auto id = windowIdOf (component);
+    return id.isNotEmpty() && runXdotool ({"xdotool", "key", "--window", id, keyName});
+}
+} // namespace brimel::test
