@@ -31,8 +31,9 @@ const juce::Point<float> secondRow{300.0f, 124.0f};
 const juce::Point<float> saveKey{502.0f, 19.5f}, saveAsKey{555.0f, 19.5f};
 const juce::Point<float> userCategory{60.0f, 283.0f}, firstRow{300.0f, 101.0f};
 const juce::Rectangle<float> rowsArea{175.0f, 112.0f, 600.0f, 170.0f};
-// Right of and below the pointer, clear of the clicked row, whose highlight changes first.
-const juce::Rectangle<float> rowMenuArea{320.0f, 130.0f, 150.0f, 100.0f};
+// Inside the row menu, which opens right of and below the pointer: its dark glass covers the light
+// list there, which neither the clicked row's highlight nor the row's light tooltip reaches.
+const juce::Point<float> inRowMenu{420.0f, 230.0f};
 
 // The name box lies under the about card and under the details plate: light while either shows.
 const juce::Point<float> underCard{300.0f, 20.0f};
@@ -168,6 +169,30 @@ struct Walker
     bool waitForValue (const char* id, float normalised)
     {
         return pumpUntil ([&] { return std::abs (parameter (id).getValue() - normalised) < 1.0e-4f; }, deadlineMs);
+    }
+
+    /** Drags the gain knob as a hand does, up or down by `pixels` whichever moves it further from its
+        end, and waits until the host has seen the whole gesture: the value is final then. */
+    bool dragGain (int pixels)
+    {
+        struct GestureEnds : juce::AudioProcessorListener
+        {
+            int index, ends = 0;
+            explicit GestureEnds (int i)
+                : index (i)
+            {
+            }
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+            void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { ends += i == index; }
+        } ear (parameter ("gain").getParameterIndex());
+
+        const auto start = parameter ("gain").getValue();
+        plugin.addListener (&ear);
+        const bool dragged = window.drag (gainKnob, start > 0.5f ? -pixels : pixels) &&
+                             pumpUntil ([&] { return ear.ends > 0; }, deadlineMs);
+        plugin.removeListener (&ear);
+        return dragged && std::abs (parameter ("gain").getValue() - start) > 0.03f;
     }
 
     bool waitForValues (const Values& expected)
@@ -377,10 +402,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
     {
         SCOPED_TRACE ("save as over an existing name: the REPLACE question");
         const auto gainBefore = userPresetFile ("Walk Lead")->getDoubleAttribute ("gain");
-        const auto start = walk.parameter ("gain").getValue();
-        ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -50 : 50));
-        ASSERT_TRUE (
-            pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; }, deadlineMs));
+        ASSERT_TRUE (walk.dragGain (50));
 
         ASSERT_TRUE (window->click (saveAsKey));
         ASSERT_TRUE (walk.waitForLight (underCard, true));
@@ -407,10 +429,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         SCOPED_TRACE ("quick save");
         waitPastDoubleClickTime();
         const auto gainBefore = userPresetFile ("Walk Lead")->getDoubleAttribute ("gain");
-        const auto start = walk.parameter ("gain").getValue();
-        ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -50 : 50));
-        ASSERT_TRUE (
-            pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; }, deadlineMs));
+        ASSERT_TRUE (walk.dragGain (50));
         ASSERT_TRUE (window->click (saveKey));
         EXPECT_TRUE (waitForUserPreset ("Walk Lead", [&] (const juce::XmlElement& xml)
                                         { return std::abs (xml.getDoubleAttribute ("gain") - gainBefore) > 0.01; }));
@@ -433,9 +452,8 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
             << "the sidebar's User category lists the user presets";
         waitPastDoubleClickTime();
 
-        const auto beforeMenu = window->screenshot();
         ASSERT_TRUE (window->click (firstRow, 1, 3));
-        ASSERT_TRUE (pumpUntil ([&] { return walk.changedWithin (beforeMenu, rowMenuArea); }, deadlineMs))
+        ASSERT_TRUE (pumpUntil ([&] { return walk.pixelAt (inRowMenu).getBrightness() < 0.5f; }, deadlineMs))
             << "a right click on the row opens its menu";
         keep (window->screenshot(), "07-row-menu");
         // Load, the favourite toggle, then (past the separator) the details.
@@ -467,7 +485,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         EXPECT_DOUBLE_EQ (after->getDoubleAttribute ("gain"), before->getDoubleAttribute ("gain"));
         EXPECT_EQ (HostEditorWalkHome::presetsFolder().getNumberOfChildFiles (juce::File::findFiles), 1)
             << "editing never writes another file";
-        EXPECT_TRUE (walk.overlayShows()) << "the browser stays open under the plate";
+        EXPECT_TRUE (walk.waitForOverlay (true)) << "the plate closes; the browser under it stays open";
         ASSERT_TRUE (window->key ("Escape"));
         ASSERT_TRUE (walk.waitForOverlay (false));
         preset = hostValues (*plugin);
@@ -481,10 +499,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         waitPastDoubleClickTime(); // so the next click is a click of its own
         EXPECT_TRUE (walk.waitForValues (preset)) << "B starts as A";
 
-        const auto start = walk.parameter ("gain").getValue();
-        ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -60 : 60));
-        ASSERT_TRUE (
-            pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.05f; }, deadlineMs));
+        ASSERT_TRUE (walk.dragGain (60));
         const auto onB = hostValues (*plugin);
         keep (window->screenshot(), "09-slot-b-changed");
 
@@ -518,9 +533,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
     {
         SCOPED_TRACE ("undo and redo");
         const auto start = walk.parameter ("gain").getValue();
-        ASSERT_TRUE (window->drag (gainKnob, start > 0.5f ? -40 : 40));
-        ASSERT_TRUE (
-            pumpUntil ([&] { return std::abs (walk.parameter ("gain").getValue() - start) > 0.03f; }, deadlineMs));
+        ASSERT_TRUE (walk.dragGain (40));
         const auto dragged = walk.parameter ("gain").getValue();
 
         ASSERT_TRUE (window->click (undoKey));
