@@ -228,6 +228,13 @@ struct Walker
     bool overlayShows() { return lightAt (besideName); }
     bool waitForOverlay (bool shown) { return waitForLight (besideName, shown); }
 
+    /** Waits until the top bar shows this slot key lit: the switch has landed, not only been asked
+        for (it waits for a fade while audio runs, and two slots may hold the same values). */
+    bool waitForSlotLit (juce::Point<float> key)
+    {
+        return waitForLight (key.translated (-6.0f, -6.0f), true);
+    }
+
     /** Waits until the editor's pixels are on the screen: the brushed panel, not the host's black. */
     bool waitForPaint()
     {
@@ -496,6 +503,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         SCOPED_TRACE ("A/B and copy");
         const auto gainOnA = walk.parameter ("gain").getValue();
         ASSERT_TRUE (window->click (slotBKey));
+        ASSERT_TRUE (walk.waitForSlotLit (slotBKey));
         waitPastDoubleClickTime(); // so the next click is a click of its own
         EXPECT_TRUE (walk.waitForValues (preset)) << "B starts as A";
 
@@ -504,11 +512,13 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         keep (window->screenshot(), "09-slot-b-changed");
 
         ASSERT_TRUE (window->click (slotAKey));
+        ASSERT_TRUE (walk.waitForSlotLit (slotAKey));
         EXPECT_TRUE (walk.waitForValues (preset)) << "A keeps the preset";
         EXPECT_NEAR (walk.parameter ("gain").getValue(), gainOnA, 1.0e-4f);
         waitPastDoubleClickTime();
 
         ASSERT_TRUE (window->click (slotBKey));
+        ASSERT_TRUE (walk.waitForSlotLit (slotBKey));
         EXPECT_TRUE (walk.waitForValues (onB)) << "B keeps its own change";
         waitPastDoubleClickTime();
 
@@ -524,6 +534,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         waitPastDoubleClickTime();
 
         ASSERT_TRUE (window->click (slotAKey));
+        ASSERT_TRUE (walk.waitForSlotLit (slotAKey));
         waitPastDoubleClickTime();
         EXPECT_TRUE (walk.waitForValues (onB)) << "A is now B's copy";
         preset = onB;
