@@ -543,8 +543,24 @@ bool PresetMetaPlate::keyPressed (const juce::KeyPress& key)
 void PresetMetaPlate::textEditorTextChanged (juce::TextEditor& editor)
 {
     if (&editor == &tagInput && tagInput.getText().containsChar (','))
-        commitTagInput();
+        commitTagsBeforeLastComma();
     repaint();
+}
+
+void PresetMetaPlate::commitTagsBeforeLastComma()
+{
+    // The box reports typed text a few messages late: a quick typist (or a busy host) may have typed
+    // on past the comma by then, and that text is the start of the next tag, not a tag of its own.
+    const auto text = tagInput.getText();
+    const auto nextTag = text.fromLastOccurrenceOf (",", false, false);
+    tagInput.setText (text.upToLastOccurrenceOf (",", false, false), false);
+    commitTagInput();
+
+    if (nextTag.isNotEmpty())
+    {
+        tagInput.setText (nextTag, false);
+        tagInput.moveCaretToEnd();
+    }
 }
 
 void PresetMetaPlate::textEditorReturnKeyPressed (juce::TextEditor& editor)

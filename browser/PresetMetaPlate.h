@@ -77,6 +77,7 @@ public:
     juce::Point<int> plateOrigin() const;
 
     // Read access for the owner's tests and the editor.
+    const juce::String& getTitle() const noexcept { return title; }
     const juce::StringArray& getTags() const noexcept { return tags; }
     int getCategoryIndex() const noexcept { return categoryIndex; }
     bool isTagInputOpen() const noexcept { return tagInputOpen; }
@@ -117,6 +118,7 @@ private:
     void showCategoryMenu();
     void openTagInput();
     void acceptSuggestion();
+    void commitTagsBeforeLastComma();
     void layoutTagRow();
 
     void paintPlate (juce::Graphics& g, juce::Rectangle<float> plateBox);

@@ -5,6 +5,7 @@
 #include "editor/HelpText.h"
 #include "browser/PresetBrowser.h"
 #include "engine/BrimelProcessor.h"
+#include "kit/Alerts.h"
 #include "kit/Palette.h"
 #include "platform/Settings.h"
 
@@ -321,8 +322,12 @@ void BrimelEditor::setTooltipsSetting (bool on)
 }
 
 //==============================================================================
-// The save dialogs and the update alert arrive with their own parts of the editor; until then
-// these open nothing.
-void BrimelEditor::quickSave() {}
-void BrimelEditor::showSaveAs() {}
-void BrimelEditor::onBadgeClicked() {}
+void BrimelEditor::onBadgeClicked()
+{
+    // The badge shows only an update; any other text it may carry opens nothing.
+    if (!topBar.badgeText().startsWith ("UPDATE"))
+        return;
+
+    const auto info = halvik::online::UpdateChecker::instance().getInfo();
+    halvik::showUpdateAlert (this, &menuLook, info);
+}

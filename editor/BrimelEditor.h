@@ -5,8 +5,10 @@
 
 #include "editor/panel/ArtCache.h"
 #include "editor/panel/BrimelPanel.h"
+#include "browser/PresetMetaPlate.h"
 #include "kit/GlassOverlay.h"
 #include "kit/Looks.h"
+#include "kit/QueuedXEvents.h"
 #include "kit/TopBar.h"
 #include "online/EditorLink.h"
 
@@ -98,9 +100,30 @@ public:
     static void setPresetKeepOpen (bool keepOpen);
 
     void showPresetBrowser (bool show);
-    void quickSave();
-    void showSaveAs();
     void onBadgeClicked();
+
+    //==============================================================================
+    // Preset dialogs (PresetDialogs.cpp): the save keys, the details plate, the file dialogs
+    // and the one-button alert. Every answer that arrives later checks that the editor exists.
+
+    /** Saves the current user preset again; opens the save-as form when there is none to save over. */
+    void quickSave();
+    /** The "Save preset" form, filled from the current preset. */
+    void showSaveAs();
+    /** The "Edit preset" form for the user preset `name`; nothing when its file cannot be read. */
+    void showEditMeta (const juce::String& name);
+    /** Opens a preset file from anywhere through the file dialog. */
+    void loadPresetFile();
+    /** Writes the current settings to a preset file chosen in the file dialog. */
+    void savePresetFile();
+    /** A notice titled with the product name and one "OK" button (Return or Escape). */
+    void showAlert (const juce::String& text);
+
+    /** The choices both forms offer: the categories, the tag parser and the factory tags. */
+    static halvik::PresetMetaPlate::Options plateOptions();
+
+    /** The open (or last) preset-file dialog, or null. */
+    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
 
     //==============================================================================
     // Overlays: the preset browser and the about card on the glass overlay (EditorOverlays.cpp).
@@ -142,6 +165,10 @@ private:
     void addSetupItems (juce::PopupMenu& menu);
     void closeMenuTips();
 
+    void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                     const juce::String& description, bool overwrite);
+    void refreshOpenBrowser();
+
     void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> cardSize);
     void closeLater (std::function<void (BrimelEditor&)> fn);
     void setLinkCallbacks();
@@ -154,6 +181,8 @@ private:
     halvik::MenuLook menuLook;
     halvik::TooltipLook tooltipLook;
     halvik::online::EditorLink link;
+    // The tooltips and the menus ask X where the pointer is, which can strand a click in Xlib's queue.
+    halvik::QueuedXEventsPump queuedXEvents;
     View view;
     halvik::TopBar topBar;
     brimel::ui::BrimelPanel panel;

@@ -233,10 +233,11 @@ juce::PopupMenu BrimelEditor::buildMainMenu()
                           "COPY", "copies the slot you are on into the other one, to compare a variation with A / B"));
     menu.addSeparator();
 
-    // Loading and saving preset files arrive with the preset dialogs.
-    menu.addItem (tipped (menuItem (utf8 ("Load preset file\xe2\x80\xa6"), {}, act (*this, [] (BrimelEditor&) {})),
+    menu.addItem (tipped (menuItem (utf8 ("Load preset file\xe2\x80\xa6"), {},
+                                    act (*this, [] (BrimelEditor& e) { e.loadPresetFile(); })),
                           "LOAD FILE", "opens a .brimel preset file from anywhere"));
-    menu.addItem (tipped (menuItem (utf8 ("Save preset file\xe2\x80\xa6"), {}, act (*this, [] (BrimelEditor&) {})),
+    menu.addItem (tipped (menuItem (utf8 ("Save preset file\xe2\x80\xa6"), {},
+                                    act (*this, [] (BrimelEditor& e) { e.savePresetFile(); })),
                           "SAVE FILE", "saves the current settings as a .brimel file to share"));
     menu.addItem (tipped (menuItem ("Open presets folder", {},
                                     act (*this, [] (BrimelEditor&) { openFolder (keldor::presets::userFolder()); })),

@@ -150,6 +150,7 @@ void BrimelEditor::showPresetBrowser (bool open)
         platform.loadFactory (keldor::presets::factoryIndexOf (item.name), true);
     };
     callbacks.saveAs = [this] { showSaveAs(); };
+    callbacks.editItemMeta = [this] (const halvik::PresetBrowserModel::Item& item) { showEditMeta (item.name); };
     callbacks.close = [this]
     {
         closeLater (
@@ -221,6 +222,6 @@ void BrimelEditor::setLinkCallbacks()
         if (auto pending = takePending())
             pending (text);
         else
-            halvik::showMessage (this, &menuLook, "BRIMEL", text);
+            showAlert (text);
     };
 }

@@ -157,6 +157,37 @@ void MenuLook::drawResizableFrame (juce::Graphics& g, int w, int h, const juce::
     HalvikLookAndFeel::drawResizableFrame (g, w, h, border);
 }
 
+juce::Font MenuLook::getAlertWindowTitleFont()
+{
+    return font (Face::condensedBold, 17.0f, 0.08f);
+}
+
+juce::Font MenuLook::getAlertWindowMessageFont()
+{
+    return font (Face::regular, 15.0f, 0.0f);
+}
+
+juce::Font MenuLook::getAlertWindowFont()
+{
+    return font (Face::regular, 13.0f, 0.0f);
+}
+
+juce::Font MenuLook::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return font (Face::condensedBold, juce::jmin (14.0f, (float) buttonHeight * 0.55f), 0.1f);
+}
+
+juce::AttributedString MenuLook::createFileChooserHeaderText (const juce::String& title,
+                                                              const juce::String& instructions)
+{
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::centred);
+    const auto colour = findColour (juce::FileChooserDialogBox::titleTextColourId);
+    text.append (title + "\n", font (Face::condensedBold, 17.0f, 0.08f), colour);
+    text.append (instructions, font (Face::regular, 14.0f, 0.0f), colour);
+    return text;
+}
+
 TooltipLook::TooltipLook()
 {
     setColour (juce::TooltipWindow::backgroundColourId, palette::tooltipFill);

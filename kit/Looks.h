@@ -35,6 +35,14 @@ public:
     int getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&) override;
     void preparePopupMenuWindow (juce::Component& menuWindow) override;
     void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
+
+    // Alerts and the preset file dialogs speak in the kit's faces, not the system's sans.
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::AttributedString createFileChooserHeaderText (const juce::String& title,
+                                                        const juce::String& instructions) override;
 };
 
 /** The look of the editor's tooltip window: the V4 look with the kit's three tooltip colours. */

@@ -12,6 +12,10 @@ ToolKey::ToolKey (juce::String name, bool isAccent)
 {
     setButtonText (name);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    // A click leaves the keyboard focus with the editor: a key that took it would take the
+    // editor's shortcuts away as soon as it greys out (undo with nothing left to undo).
+    setWantsKeyboardFocus (false);
 }
 
 void ToolKey::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)

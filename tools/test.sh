@@ -25,9 +25,7 @@ run_suite build-tests RelWithDebInfo "" ""
 
 if [ "${BRIMEL_SANITIZERS:-1}" = 1 ]; then
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    # The instrumented build runs several times slower, and a real X click into one of its windows
-    # can miss its moment under a loaded machine: a failing test gets two more tries here.
-    run_suite build-asan Debug "address,undefined" "-LE benchmark --repeat until-pass:3"
+    run_suite build-asan Debug "address,undefined" "-LE benchmark"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     run_suite build-tsan RelWithDebInfo "thread" "-L threads"
 fi

@@ -215,6 +215,24 @@ TEST_F (PlateWindow, SaveAsNameAndTagsTypedForReal)
     EXPECT_EQ (saved.tags, list ({"warm", "vocal", "vintage", "vinyl", "half typed"}));
 }
 
+TEST_F (PlateWindow, TextTypedPastACommaBeforeTheBoxReportsItStartsTheNextTag)
+{
+    open (true, {"Quick", {}, {}, {}});
+    openTagInput();
+
+    // Keys that reach the box before its first change message: a quick typist on a busy host.
+    plate->getTagInput().insertTextAtCaret ("#Warm,ai");
+    ASSERT_TRUE (waitFor ([this] { return plate->getTags() == list ({"warm"}); }));
+    flushMessages();
+    EXPECT_EQ (inputText(), "ai") << "what follows the comma stays in the input";
+
+    type ("ry");
+    ASSERT_TRUE (waitFor ([this] { return inputText() == "airy"; })) << inputText();
+    key ("Return");
+    ASSERT_TRUE (waitFor ([this] { return plate->getTags() == list ({"warm", "airy"}); }))
+        << plate->getTags().joinIntoString (", ");
+}
+
 TEST_F (PlateWindow, TagInputTakesAtMost32CharactersAndEscapeClearsThenCloses)
 {
     open (true, {"Keep", {}, {}, {}});

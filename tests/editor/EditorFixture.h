@@ -1,14 +1,17 @@
 #pragma once
 
+// A processor for editor tests in real windows, with the moves they share: a parameter by
+// identifier, a user's change as one gesture, and waiting for an overlay to close.
+
+#include "editor/BrimelEditor.h"
 #include "engine/BrimelProcessor.h"
+#include "platform/Settings.h"
 #include "tests/helpers/GuiHarness.h"
 
 #include <gtest/gtest.h>
 
 namespace brimel::test
 {
-
-/** A real processor for an editor to open on in a real window; the tests skip without a display. */
 class EditorFixture : public ::testing::Test
 {
 protected:
@@ -16,7 +19,10 @@ protected:
     {
         if (!hasDisplay())
             GTEST_SKIP() << "no display";
+        halvik::settings::setValue (halvik::settings::keys::presetKeepOpen, false);
     }
+
+    void TearDown() override { pumpMessages (20); }
 
     juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
 
@@ -29,7 +35,11 @@ protected:
         p.endChangeGesture();
     }
 
+    static bool closes (BrimelEditor& editor)
+    {
+        return pumpUntil ([&] { return editor.getOverlay() == nullptr; }, 5000);
+    }
+
     BrimelProcessor processor;
 };
-
 } // namespace brimel::test

@@ -10,6 +10,7 @@
 #include "kit/TopBar.h"
 #include "platform/Settings.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/helpers/GuiHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,7 @@ namespace
 using brimel::test::DesktopWindow;
 using brimel::test::pumpUntil;
 
-class EditorOverlay : public brimel::test::EditorFixture
-{
-protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (IsSkipped())
-            return;
-        halvik::settings::setValue (halvik::settings::keys::presetKeepOpen, false);
-    }
-
-    void TearDown() override { brimel::test::pumpMessages (20); }
-
-    static bool closes (BrimelEditor& editor)
-    {
-        return pumpUntil ([&] { return editor.getOverlay() == nullptr; }, 5000);
-    }
-};
+using EditorOverlay = brimel::test::EditorFixture;
 
 TEST_F (EditorOverlay, CardsFitTheEditorAtTheirScale)
 {

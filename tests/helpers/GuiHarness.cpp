@@ -1,5 +1,7 @@
 #include "GuiHarness.h"
 
+#include "kit/QueuedXEvents.h"
+
 #include <cstdlib>
 
 namespace brimel::test
@@ -12,7 +14,16 @@ bool hasDisplay()
 
 void pumpMessages (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    // In short turns, each followed by the X input that a pointer query of the harness, a menu or
+    // a tooltip read into Xlib's queue meanwhile: the loop below would not wake for it.
+    constexpr int turnMs = 10;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, ms);
+    do
+    {
+        const auto left = (int) (end - juce::jmin (end, juce::Time::getMillisecondCounter()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jlimit (1, turnMs, left));
+        halvik::dispatchQueuedXEvents();
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
@@ -352,5 +363,30 @@ bool RealPopupMenu::click (int index, bool enabledRow)
 juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> local)
 {
     return component.localPointToGlobal (local);
+}
+} // namespace brimel::test
+
+namespace brimel::test
+{
+namespace
+{
+    juce::String windowIdOf (juce::Component& component)
+    {
+        auto* peer = component.getPeer();
+        return peer != nullptr ? juce::String ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle())
+                               : juce::String();
+    }
+} // namespace
+
+bool xdotoolTypeInto (juce::Component& component, const juce::String& text)
+{
+    const auto id = windowIdOf (component);
+    return id.isNotEmpty() && runXdotool ({"xdotool", "type", "--window", id, "--delay", "20", text});
+}
+
+bool xdotoolKeyInto (juce::Component& component, const juce::String& keyName)
+{
+    const auto id = windowIdOf (component);
+    return id.isNotEmpty() && runXdotool ({"xdotool", "key", "--window", id, keyName});
 }
 } // namespace brimel::test

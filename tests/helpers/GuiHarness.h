@@ -135,3 +135,14 @@ private:
 /** The screen position of a point inside a component. */
 juce::Point<int> screenPositionOf (juce::Component& component, juce::Point<int> local);
 } // namespace brimel::test
+
+namespace brimel::test
+{
+/** Types `text` as X key events sent straight to `component`'s window (xdotool --window), to
+    whichever component of that window has the keyboard focus. The X input focus is left alone,
+    so a window that does not have it yet, or is just taking it, still gets every key. */
+bool xdotoolTypeInto (juce::Component& component, const juce::String& text);
+
+/** A key (an X key name) sent the same way to `component`'s window. */
+bool xdotoolKeyInto (juce::Component& component, const juce::String& keyName);
+} // namespace brimel::test

@@ -118,11 +118,6 @@ TEST_F (HostEditor, AHostResizeStoresTheScaleAndTheNextEditorOpensAtIt)
     pumpUntil ([&] { return audio.blocks() > 150; }, 10000);
     save (window.screenshot(), "editor-hosted-scale1.5-closed");
 
-#ifdef __SANITIZE_ADDRESS__
-    // An instrumented build paints 1500 x 744 at 60 Hz slower than the panel's timer asks, and the
-    // host's loop then reaches the click only after any sensible deadline; the plain build checks it.
-    return;
-#endif
     ASSERT_TRUE (window.click (advancedPill));
     ASSERT_TRUE (window.waitForSize (1500, 744));
     pumpMessages (300);
@@ -187,11 +182,6 @@ TEST_F (HostEditor, DraggingGainIsOneGestureThatCtrlZUndoesAndADoubleClickRestor
 
 TEST_F (HostEditor, TheNameBoxOpensTheBrowserWhoseRowLoadsAndTheEditorClosesWithItOpen)
 {
-#ifdef __SANITIZE_ADDRESS__
-    // In the instrumented build the real click on a row of the hosted browser never arrives (its
-    // cause is not found yet); the plain build runs this, and the in-process overlay tests run in both.
-    GTEST_SKIP();
-#endif
     HostWindow window (*plugin);
     ASSERT_TRUE (window.waitForSize (1000, 346));
     ASSERT_EQ (plugin->getCurrentProgram(), 0);
@@ -233,12 +223,6 @@ TEST_F (HostEditor, TheMeterSwitchStepsAndWraps)
 
 TEST_F (HostEditor, EveryDrawerControlMovesItsOwnParameter)
 {
-#ifdef __SANITIZE_ADDRESS__
-    // In the instrumented build the real clicks into the hosted drawer miss on a loaded machine
-    // (the drawer does not open, or a knob does not move, within the deadline); the plain build
-    // runs this, and the in-process drawer tests run in both.
-    GTEST_SKIP();
-#endif
     HostWindow window (*plugin);
     ASSERT_TRUE (window.waitForSize (1000, 346));
     ASSERT_TRUE (window.click (advancedPill));

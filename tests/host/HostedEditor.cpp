@@ -2,24 +2,63 @@
 
 #include "helpers/ScreenGrab.h"
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 namespace brimel::test
 {
+bool runXdotool (const juce::StringArray& arguments, juce::String* output)
+{
+    juce::ChildProcess xdotool;
+    auto args = arguments;
+    args.insert (0, "xdotool");
+    if (!xdotool.start (args, output != nullptr ? juce::ChildProcess::wantStdOut : 0))
+        return false;
+    pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 30000);
+    if (xdotool.isRunning())
+        return false;
+    if (output != nullptr)
+        *output = xdotool.readAllProcessOutput();
+    return xdotool.getExitCode() == 0;
+}
+
 namespace
 {
-    /** Runs xdotool with these arguments while the message loop keeps running, so the X events it
-        causes reach the plug-in meanwhile; true when it succeeded. */
-    bool runXdotool (const juce::StringArray& arguments)
+    /** The mapped X windows that contain a screen point, top-level first, and the screen bounds of
+        the innermost, as the X server has them now: what a click there would land on. Asked on a
+        connection of its own, so that the framework's connection reads nothing ahead. */
+    struct WindowsAt
     {
-        juce::ChildProcess xdotool;
-        auto args = arguments;
-        args.insert (0, "xdotool");
-        if (!xdotool.start (args))
-            return false;
-        pumpUntil ([&xdotool] { return !xdotool.isRunning(); }, 30000);
-        return !xdotool.isRunning() && xdotool.getExitCode() == 0;
+        std::vector<Window> chain;
+        juce::Rectangle<int> innermost;
+    };
+
+    WindowsAt windowsAt (juce::Point<int> screen)
+    {
+        WindowsAt found;
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return found;
+
+        const auto root = DefaultRootWindow (display);
+        Window parent = root, child = 0;
+        int x = 0, y = 0;
+        while (XTranslateCoordinates (display, root, parent, screen.x, screen.y, &x, &y, &child) && child != 0)
+        {
+            found.chain.push_back (child);
+            parent = child;
+        }
+
+        XWindowAttributes attributes;
+        if (!found.chain.empty() && XGetWindowAttributes (display, found.chain.back(), &attributes) != 0 &&
+            XTranslateCoordinates (display, found.chain.back(), root, 0, 0, &x, &y, &child))
+            found.innermost = {x, y, attributes.width, attributes.height};
+
+        XCloseDisplay (display);
+        return found;
     }
 } // namespace
 
@@ -149,15 +188,24 @@ void HostWindow::componentMovedOrResized (juce::Component&, bool, bool wasResize
 
 bool HostWindow::waitForSize (int width, int height, int timeoutMs, int widthSlack)
 {
-    // The plug-in's window reaches the screen a few turns of the loop after its size is known.
+    // The plug-in's window reaches the screen a few turns of the loop after its size is known: wait
+    // until X shows it, embedded, over the whole of the editor's area.
     const auto done = [&]
     {
         return std::abs (pluginEditor->getWidth() - width) <= widthSlack && pluginEditor->getHeight() == height &&
-               pluginEditor->isShowing();
+               pluginEditor->isShowing() && pluginWindowCovers (pluginEditor->getScreenBounds());
     };
-    const bool sized = pumpUntil (done, timeoutMs);
-    pumpMessages (100);
-    return sized;
+    return pumpUntil (done, timeoutMs);
+}
+
+bool HostWindow::pluginWindowCovers (juce::Rectangle<int> screenArea) const
+{
+    // This window, the embedding's window inside it, then the plug-in's own.
+    const auto at = windowsAt (screenArea.getCentre());
+    auto* peer = getPeer();
+    return peer != nullptr && at.chain.size() >= 3 &&
+           at.chain.front() == (Window) (juce::pointer_sized_uint) peer->getNativeHandle() &&
+           at.innermost.contains (screenArea);
 }
 
 float HostWindow::scale() const
@@ -179,28 +227,50 @@ bool HostWindow::moveTo (juce::Point<int> p)
     return runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
 }
 
-bool HostWindow::click (juce::Point<float> design, int repeat)
+bool HostWindow::pointAt (juce::Point<int> screenPosition)
 {
-    return moveTo (screenPoint (design)) &&
-           runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", "1"});
+    // A click lands on whatever X has under the pointer: the plug-in's window must be there, mapped,
+    // embedded and at its size, and not only known to the host.
+    return moveTo (screenPosition) &&
+           pumpUntil (
+               [&] { return pluginWindowCovers (juce::Rectangle<int> (screenPosition, screenPosition).expanded (1)); },
+               20000);
+}
+
+bool HostWindow::click (juce::Point<float> design, int repeat, int button)
+{
+    return pointAt (screenPoint (design)) &&
+           runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", juce::String (button)});
 }
 
 bool HostWindow::drag (juce::Point<float> design, int upPixels)
 {
     const auto p = screenPoint (design);
-    juce::StringArray args{"mousemove", "--sync", juce::String (p.x), juce::String (p.y), "mousedown", "1"};
-    // In several moves, as a hand drags.
+    if (!pointAt (p))
+        return false;
+
+    juce::StringArray args{"mousedown", "1"};
+    // In several moves, as a hand drags ("--sync" waits for a move, so never to where it is).
+    auto last = p;
     for (int step = 1; step <= 4; ++step)
-        args.addArray ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y - upPixels * step / 4)});
+    {
+        const juce::Point<int> next (p.x, p.y - upPixels * step / 4);
+        if (next != last)
+            args.addArray ({"mousemove", "--sync", juce::String (next.x), juce::String (next.y)});
+        last = next;
+    }
     args.addArray ({"mouseup", "1"});
-    const bool ok = runXdotool (args);
-    pumpMessages (50);
-    return ok;
+    return runXdotool (args);
 }
 
 bool HostWindow::key (const juce::String& keys)
 {
     return runXdotool ({"key", keys});
+}
+
+bool HostWindow::type (const juce::String& text)
+{
+    return runXdotool ({"type", "--delay", "40", text});
 }
 
 juce::Image HostWindow::screenshot() const

@@ -4,6 +4,7 @@
 // and a host audio thread that feeds the instance in real time.
 
 #include "helpers/HostedPlugin.h"
+#include "kit/QueuedXEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,6 +27,10 @@ std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin);
 
 /** Restores our processor's own state through the host. */
 void restoreOurState (juce::AudioPluginInstance& plugin, const juce::XmlElement& state);
+
+/** Runs xdotool with these arguments while the message loop keeps running, so the X events it
+    causes reach the plug-in meanwhile; true when it succeeded. `output` receives what it printed. */
+bool runXdotool (const juce::StringArray& arguments, juce::String* output = nullptr);
 
 /** A host's audio thread: stereo blocks of 512 at 48 kHz, paced at real time, of a signal loud
     enough for the cell to work. */
@@ -65,9 +70,10 @@ public:
     juce::Point<int> screenPoint (juce::Point<float> design) const;
 
     /** Real X input at design positions. */
-    bool click (juce::Point<float> design, int repeat = 1);
+    bool click (juce::Point<float> design, int repeat = 1, int button = 1);
     bool drag (juce::Point<float> design, int upPixels);
     bool key (const juce::String& keys);
+    bool type (const juce::String& text);
 
     /** What the screen shows of the editor. */
     juce::Image screenshot() const;
@@ -75,10 +81,17 @@ public:
     /** Black: whatever part of the window the editor leaves unpainted shows as black. */
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
+    /** Whether X shows the plug-in's own window, embedded in this one, over all of `screenArea`. */
+    bool pluginWindowCovers (juce::Rectangle<int> screenArea) const;
+
 private:
     bool moveTo (juce::Point<int> screenPosition);
+    bool pointAt (juce::Point<int> screenPosition);
     void componentMovedOrResized (juce::Component&, bool, bool) override;
 
+    // The host's own connection strands X events the same way as the plug-in's (the embedding
+    // and this window ask X for geometry and the pointer): a host mends its loop as the editor does.
+    halvik::QueuedXEventsPump queuedXEvents;
     std::unique_ptr<juce::AudioProcessorEditor> pluginEditor;
 };
 } // namespace brimel::test
