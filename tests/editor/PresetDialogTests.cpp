@@ -194,8 +194,8 @@ juce::AlertWindow* frontAlert()
 
 AlertSeen read (juce::AlertWindow& alert)
 {
-    AlertSeen seen{alert.getName(), alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false),
-                   {}};
+    AlertSeen seen{
+        alert.getName(), alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false), {}};
     for (auto* child : alert.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
             seen.buttons.add (button->getButtonText());
@@ -324,8 +324,8 @@ protected:
     void type (juce::TextEditor& box, const juce::String& text, const juce::String& expected)
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        ASSERT_TRUE (box.hasKeyboardFocus (false)) << (focused != nullptr ? typeid (*focused).name() : "nothing")
-                                                   << " has the keyboard";
+        ASSERT_TRUE (box.hasKeyboardFocus (false))
+            << (focused != nullptr ? typeid (*focused).name() : "nothing") << " has the keyboard";
         ASSERT_TRUE (xdotoolTypeInto (box, text));
         ASSERT_TRUE (waitFor ([&box, expected] { return box.getText() == expected; }))
             << "typed " << text << ", the box holds " << box.getText();
@@ -343,7 +343,6 @@ protected:
             waitFor ([&box, name] { return box.getText() == name || !box.hasKeyboardFocus (false); });
             if (settled() && box.getText() == name && box.hasKeyboardFocus (false))
                 return true;
-
         }
         return false;
     }
@@ -399,10 +398,10 @@ TEST_F (PresetDialogs, EverySaveAsPathShowsItsOwnAlert)
     struct Case
     {
         const char* typed;
-        const char* existing;   // a user preset file already in the folder, by its stem
+        const char* existing; // a user preset file already in the folder, by its stem
         bool folderUnwritable;
-        AlertSeen alert;        // empty title: saved without a word
-        const char* savedStem;  // the file a save writes, when it saves
+        AlertSeen alert;       // empty title: saved without a word
+        const char* savedStem; // the file a save writes, when it saves
     };
     const AlertSeen notWritable{"BRIMEL", "The preset could not be saved: the presets folder is not writable.",
                                 list ({"OK"})};
@@ -584,11 +583,11 @@ TEST_F (PresetDialogs, QuickSaveSavesOverAUserPresetOrAsksForANewOne)
     {
         const char* what;
         std::function<void()> arrange;
-        const char* formName;       // null: no form opens
+        const char* formName; // null: no form opens
         juce::String formCategory;
         juce::StringArray formTags;
         juce::String formDescription;
-        const char* alert;          // the alert's message, or null
+        const char* alert; // the alert's message, or null
     };
     const auto mine = userFolder().getChildFile ("Mine.brimel");
     auto& platform = processor.platform;
@@ -602,7 +601,11 @@ TEST_F (PresetDialogs, QuickSaveSavesOverAUserPresetOrAsksForANewOne)
              writePreset (mine, 30.0, "Drums", list ({"kept"}), "Stays");
              ASSERT_TRUE (platform.loadFile (mine));
          },
-         nullptr, {}, {}, {}, nullptr},
+         nullptr,
+         {},
+         {},
+         {},
+         nullptr},
         {"user preset whose file went away",
          [&]
          {
@@ -610,14 +613,22 @@ TEST_F (PresetDialogs, QuickSaveSavesOverAUserPresetOrAsksForANewOne)
              ASSERT_TRUE (platform.loadFile (mine));
              mine.deleteFile();
          },
-         "Mine", "User", {}, {}, nullptr},
+         "Mine",
+         "User",
+         {},
+         {},
+         nullptr},
         {"user preset in a folder that cannot be written",
          [&]
          {
              writePreset (mine, 30.0);
              ASSERT_TRUE (platform.loadFile (mine));
          },
-         nullptr, {}, {}, {}, "The preset could not be saved: the presets folder is not writable."},
+         nullptr,
+         {},
+         {},
+         {},
+         "The preset could not be saved: the presets folder is not writable."},
     };
 
     for (const auto& c : cases)
@@ -750,9 +761,9 @@ TEST_F (PresetDialogs, FileDialogsDrivenAsAUserDrivesThem)
         bool save;
         bool userFolderExists;
         std::function<void()> arrange;
-        const char* typed;       // null: keep the proposed name
-        const char* how;         // "Return", "button" or "Cancel"
-        const char* alert;       // the alert's message, or null
+        const char* typed; // null: keep the proposed name
+        const char* how;   // "Return", "button" or "Cancel"
+        const char* alert; // the alert's message, or null
         std::function<void()> check;
     };
 
@@ -781,8 +792,9 @@ TEST_F (PresetDialogs, FileDialogsDrivenAsAUserDrivesThem)
              EXPECT_EQ (keldor::presets::listUserFiles().size(), 0);
              unchanged();
          }},
-        {"save where nothing can be written", true, false, [&] { blocked = std::make_unique<UnwritableFolder> (documents()); }, "Blocked",
-         "button", "The preset file could not be written.",
+        {"save where nothing can be written", true, false,
+         [&] { blocked = std::make_unique<UnwritableFolder> (documents()); }, "Blocked", "button",
+         "The preset file could not be written.",
          [&]
          {
              blocked.reset();
