@@ -122,9 +122,6 @@ public:
     /** The choices both forms offer: the categories, the tag parser and the factory tags. */
     static halvik::PresetMetaPlate::Options plateOptions();
 
-    /** The open (or last) preset-file dialog, or null. */
-    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
-
     //==============================================================================
     // Overlays: the preset browser and the about card on the glass overlay (EditorOverlays.cpp).
 

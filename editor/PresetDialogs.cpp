@@ -98,13 +98,14 @@ void BrimelEditor::showSaveAs()
     const auto record = processor.platform.presetForSave();
     Plate::Values values{record.name, record.meta.category, record.meta.tags, record.meta.description};
 
-    Plate::show (view, "Save preset", true, std::move (values), plateOptions(),
-                 [safe = SafeEditor (this)] (const Plate::Values& v)
-                 {
-                     if (auto* editor = safe.getComponent())
-                         editor->saveAsWith (v.name, v.category, v.tags, v.description, false);
-                 },
-                 plateScale);
+    Plate::show (
+        view, "Save preset", true, std::move (values), plateOptions(),
+        [safe = SafeEditor (this)] (const Plate::Values& v)
+        {
+            if (auto* editor = safe.getComponent())
+                editor->saveAsWith (v.name, v.category, v.tags, v.description, false);
+        },
+        plateScale);
 }
 
 void BrimelEditor::saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
@@ -151,21 +152,22 @@ void BrimelEditor::showEditMeta (const juce::String& name)
     Plate::Values values{name, stored->meta.category, stored->meta.tags, stored->meta.description};
 
     // Editing never renames: the preset the form was opened for is the one written.
-    Plate::show (view, "Edit preset", false, std::move (values), plateOptions(),
-                 [safe = SafeEditor (this), name] (const Plate::Values& v)
-                 {
-                     auto* editor = safe.getComponent();
-                     if (editor == nullptr)
-                         return;
+    Plate::show (
+        view, "Edit preset", false, std::move (values), plateOptions(),
+        [safe = SafeEditor (this), name] (const Plate::Values& v)
+        {
+            auto* editor = safe.getComponent();
+            if (editor == nullptr)
+                return;
 
-                     keldor::presets::PresetMeta meta;
-                     meta.category = v.category;
-                     meta.tags = v.tags;
-                     meta.description = v.description;
-                     editor->processor.platform.updateUserPresetMeta (name, meta);
-                     editor->refreshOpenBrowser();
-                 },
-                 plateScale);
+            keldor::presets::PresetMeta meta;
+            meta.category = v.category;
+            meta.tags = v.tags;
+            meta.description = v.description;
+            editor->processor.platform.updateUserPresetMeta (name, meta);
+            editor->refreshOpenBrowser();
+        },
+        plateScale);
 }
 
 //==============================================================================

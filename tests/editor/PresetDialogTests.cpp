@@ -194,8 +194,8 @@ juce::AlertWindow* frontAlert()
 
 AlertSeen read (juce::AlertWindow& alert)
 {
-    AlertSeen seen{alert.getName(), alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false),
-                   {}};
+    AlertSeen seen{
+        alert.getName(), alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false), {}};
     for (auto* child : alert.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
             seen.buttons.add (button->getButtonText());
@@ -324,17 +324,17 @@ protected:
     void type (juce::TextEditor& box, const juce::String& text, const juce::String& expected)
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        ASSERT_TRUE (box.hasKeyboardFocus (false)) << (focused != nullptr ? typeid (*focused).name() : "nothing")
-                                                   << " has the keyboard";
+        ASSERT_TRUE (box.hasKeyboardFocus (false))
+            << (focused != nullptr ? typeid (*focused).name() : "nothing") << " has the keyboard";
         ASSERT_TRUE (xdotoolTypeInto (box, text));
         ASSERT_TRUE (waitFor ([&box, expected] { return box.getText() == expected; }))
             << "typed " << text << ", the box holds " << box.getText();
     }
 
-    /** Types a file name over the proposed one, as a user selects it all and types. A new dialog
-        window may hand the keyboard to itself once while the name is typed (JUCE does so when the
-        window's first focus event arrives): then the name is typed again. */
-    static bool typeFileName (juce::TextEditor& box, const juce::String& name)
+    /** Types `name` over a box's whole text, as a user selects it all and types. The box's window
+        may hand the keyboard to itself once while the name is typed (JUCE does so when the window's
+        first focus event arrives): then the name is typed again. */
+    static bool typeOver (juce::TextEditor& box, const juce::String& name)
     {
         for (int attempt = 0; attempt < 5; ++attempt)
         {
@@ -343,9 +343,45 @@ protected:
             waitFor ([&box, name] { return box.getText() == name || !box.hasKeyboardFocus (false); });
             if (settled() && box.getText() == name && box.hasKeyboardFocus (false))
                 return true;
-
         }
         return false;
+    }
+
+    /** Presses a real key on the front alert until it closes. The key goes where the window
+        system's input focus is; while the alert is only just taking it over from the editor, a
+        press may still reach the editor, which ignores it: then the key is pressed again. */
+    static bool pressOnAlert (const juce::String& key)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            auto* alert = frontAlert();
+            if (alert == nullptr)
+                return true;
+            if (!focusForRealKeys (*alert) || !xdotoolKey (key))
+                return false;
+            if (pumpUntil ([] { return frontAlert() == nullptr; }, 4000))
+                return true;
+        }
+        return frontAlert() == nullptr;
+    }
+
+    /** Picks a category from the plate's menu with real clicks. A real click that a menu window
+        just opening does not take leaves the menu closed or unchanged: the pick is made again. */
+    bool pickCategory (Plate& form, const juce::String& category) const
+    {
+        const int index = categories().indexOf (category);
+        for (int attempt = 0; attempt < 5 && categoryOf (form) != category; ++attempt)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            if (!waitFor ([] { return RealPopupMenu::allClosed(); }))
+                return false;
+            if (!xdotoolClickOn (form, form.categoryWellBounds().getCentre().toInt()))
+                continue;
+            RealPopupMenu menu;
+            if (menu.isOpen() && menu.rows().size() == categories().size() && menu.click (index))
+                pumpUntil ([this, &form, category] { return categoryOf (form) == category; }, 5000);
+        }
+        return categoryOf (form) == category;
     }
 
     double gainNow() { return parameter ("gain").convertFrom0to1 (parameter ("gain").getValue()); }
@@ -362,10 +398,10 @@ TEST_F (PresetDialogs, EverySaveAsPathShowsItsOwnAlert)
     struct Case
     {
         const char* typed;
-        const char* existing;   // a user preset file already in the folder, by its stem
+        const char* existing; // a user preset file already in the folder, by its stem
         bool folderUnwritable;
-        AlertSeen alert;        // empty title: saved without a word
-        const char* savedStem;  // the file a save writes, when it saves
+        AlertSeen alert;       // empty title: saved without a word
+        const char* savedStem; // the file a save writes, when it saves
     };
     const AlertSeen notWritable{"BRIMEL", "The preset could not be saved: the presets folder is not writable.",
                                 list ({"OK"})};
@@ -497,16 +533,10 @@ TEST_F (PresetDialogs, SaveAsTypedForRealAndReplacedWithTheReturnKey)
     ASSERT_NE (form, nullptr);
     juce::Component::SafePointer<Plate> safePlate (form);
     EXPECT_EQ (form->getTitle(), "Save preset");
-    ASSERT_TRUE (focusForTyping (form->getNameBox()));
-    type (form->getNameBox(), "Bass/Verb", "Bass/Verb"); // the proposed name is selected: typing replaces it
+    ASSERT_TRUE (typeOver (form->getNameBox(), "Bass/Verb"));
 
     // The category from its menu, with real clicks.
-    ASSERT_TRUE (xdotoolClickOn (*form, form->categoryWellBounds().getCentre().toInt()));
-    RealPopupMenu menu;
-    ASSERT_TRUE (menu.isOpen());
-    ASSERT_EQ (menu.rows().size(), 8);
-    ASSERT_TRUE (menu.click (categories().indexOf ("Bass")));
-    ASSERT_TRUE (waitFor ([this, form] { return categoryOf (*form) == "Bass"; }));
+    ASSERT_TRUE (pickCategory (*form, "Bass"));
 
     // A tag committed with a comma, one left half-typed: both are saved.
     window->click (*form, form->tagsWellBounds().getCentre());
@@ -516,8 +546,7 @@ TEST_F (PresetDialogs, SaveAsTypedForRealAndReplacedWithTheReturnKey)
     ASSERT_TRUE (waitFor ([form] { return form->getTags() == list ({"warm"}); }));
     type (form->getTagInput(), "sub", "sub");
 
-    ASSERT_TRUE (focusForTyping (form->getDescriptionBox()));
-    type (form->getDescriptionBox(), "Round and full", "Round and full");
+    ASSERT_TRUE (typeOver (form->getDescriptionBox(), "Round and full"));
     settle();
     savePng (snapshot (*editor), "dialog-save-as-plate");
 
@@ -534,9 +563,7 @@ TEST_F (PresetDialogs, SaveAsTypedForRealAndReplacedWithTheReturnKey)
     const auto area = editor->getScreenBounds().getUnion (alert->getScreenBounds()).expanded (8);
     savePng (grabScreen (area), "dialog-replace-question-over-editor");
 
-    ASSERT_TRUE (focusForRealKeys (*alert));
-    ASSERT_TRUE (xdotoolKey ("Return"));
-    ASSERT_TRUE (waitFor ([] { return frontAlert() == nullptr; }));
+    ASSERT_TRUE (pressOnAlert ("Return"));
     ASSERT_TRUE (waitFor ([this] { return identity().name == "BassVerb"; }));
 
     const auto record = readPreset (bassVerb);
@@ -556,11 +583,11 @@ TEST_F (PresetDialogs, QuickSaveSavesOverAUserPresetOrAsksForANewOne)
     {
         const char* what;
         std::function<void()> arrange;
-        const char* formName;       // null: no form opens
+        const char* formName; // null: no form opens
         juce::String formCategory;
         juce::StringArray formTags;
         juce::String formDescription;
-        const char* alert;          // the alert's message, or null
+        const char* alert; // the alert's message, or null
     };
     const auto mine = userFolder().getChildFile ("Mine.brimel");
     auto& platform = processor.platform;
@@ -574,7 +601,11 @@ TEST_F (PresetDialogs, QuickSaveSavesOverAUserPresetOrAsksForANewOne)
              writePreset (mine, 30.0, "Drums", list ({"kept"}), "Stays");
              ASSERT_TRUE (platform.loadFile (mine));
          },
-         nullptr, {}, {}, {}, nullptr},
+         nullptr,
+         {},
+         {},
+         {},
+         nullptr},
         {"user preset whose file went away",
          [&]
          {
@@ -582,14 +613,22 @@ TEST_F (PresetDialogs, QuickSaveSavesOverAUserPresetOrAsksForANewOne)
              ASSERT_TRUE (platform.loadFile (mine));
              mine.deleteFile();
          },
-         "Mine", "User", {}, {}, nullptr},
+         "Mine",
+         "User",
+         {},
+         {},
+         nullptr},
         {"user preset in a folder that cannot be written",
          [&]
          {
              writePreset (mine, 30.0);
              ASSERT_TRUE (platform.loadFile (mine));
          },
-         nullptr, {}, {}, {}, "The preset could not be saved: the presets folder is not writable."},
+         nullptr,
+         {},
+         {},
+         {},
+         "The preset could not be saved: the presets folder is not writable."},
     };
 
     for (const auto& c : cases)
@@ -674,11 +713,7 @@ TEST_F (PresetDialogs, EditDetailsWritesTheDetailsOnlyAndTheOpenBrowserShowsThem
     EXPECT_EQ (form->getTags(), list ({"old"}));
     EXPECT_EQ (form->getDescriptionBox().getText(), "Before");
 
-    ASSERT_TRUE (xdotoolClickOn (*form, form->categoryWellBounds().getCentre().toInt()));
-    RealPopupMenu menu;
-    ASSERT_TRUE (menu.isOpen());
-    ASSERT_TRUE (menu.click (categories().indexOf ("Mastering")));
-    ASSERT_TRUE (waitFor ([this, form] { return categoryOf (*form) == "Mastering"; }));
+    ASSERT_TRUE (pickCategory (*form, "Mastering"));
     form->removeTag (0);
     form->getTagInput().setText ("Glue, #Wide");
     form->commitTagInput();
@@ -726,9 +761,9 @@ TEST_F (PresetDialogs, FileDialogsDrivenAsAUserDrivesThem)
         bool save;
         bool userFolderExists;
         std::function<void()> arrange;
-        const char* typed;       // null: keep the proposed name
-        const char* how;         // "Return", "button" or "Cancel"
-        const char* alert;       // the alert's message, or null
+        const char* typed; // null: keep the proposed name
+        const char* how;   // "Return", "button" or "Cancel"
+        const char* alert; // the alert's message, or null
         std::function<void()> check;
     };
 
@@ -757,8 +792,9 @@ TEST_F (PresetDialogs, FileDialogsDrivenAsAUserDrivesThem)
              EXPECT_EQ (keldor::presets::listUserFiles().size(), 0);
              unchanged();
          }},
-        {"save where nothing can be written", true, false, [&] { blocked = std::make_unique<UnwritableFolder> (documents()); }, "Blocked",
-         "button", "The preset file could not be written.",
+        {"save where nothing can be written", true, false,
+         [&] { blocked = std::make_unique<UnwritableFolder> (documents()); }, "Blocked", "button",
+         "The preset file could not be written.",
          [&]
          {
              blocked.reset();
@@ -808,7 +844,7 @@ TEST_F (PresetDialogs, FileDialogsDrivenAsAUserDrivesThem)
 
         if (c.typed != nullptr)
         {
-            ASSERT_TRUE (typeFileName (*chooser.fileName, c.typed));
+            ASSERT_TRUE (typeOver (*chooser.fileName, c.typed));
         }
 
         if (juce::String (c.how) == "Return")
@@ -912,9 +948,7 @@ TEST_F (PresetDialogs, TheAlertClosesWithReturnOrEscape)
             const auto area = editor->getScreenBounds().getUnion (alert->getScreenBounds()).expanded (8);
             savePng (grabScreen (area), "dialog-alert-over-editor");
         }
-        ASSERT_TRUE (focusForRealKeys (*alert));
-        ASSERT_TRUE (xdotoolKey (key));
-        EXPECT_TRUE (waitFor ([] { return frontAlert() == nullptr; }));
+        EXPECT_TRUE (pressOnAlert (key));
     }
 }
 
