@@ -18,13 +18,15 @@
 #define BRIMEL_INLINE inline __attribute__ ((always_inline))
 #endif
 
-/** For the few loops that carry the audio path: compiled twice, for the x86-64 baseline and for
-    processors with AVX, whose three-operand instructions save the register copies that the
-    two-operand SSE2 forms need. Both run the same operations in the same order (no fused
-    multiply-adds), so they compute the same bits; the loader picks one when the module loads. */
+/** For the few loops that carry the audio path: compiled three times, for the x86-64 baseline,
+    for processors with AVX, whose three-operand instructions save the register copies that the
+    two-operand SSE2 forms need, and for those with AVX-512, whose sixteen extra vector registers
+    hold the loops' states and constants that would otherwise go to the stack and back at every
+    sample. All run the same operations in the same order (no fused multiply-adds), so they
+    compute the same bits; the loader picks one when the module loads. */
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) &&                \
     !defined(__SANITIZE_THREAD__)
-#define BRIMEL_AUDIO_LOOP __attribute__ ((target_clones ("avx", "default")))
+#define BRIMEL_AUDIO_LOOP __attribute__ ((target_clones ("arch=x86-64-v4", "avx", "default")))
 #else
 #define BRIMEL_AUDIO_LOOP
 #endif
