@@ -14,8 +14,11 @@
     them so that their states stay in registers. */
 #if defined(_MSC_VER) && !defined(__clang__)
 #define BRIMEL_INLINE __forceinline
+#define BRIMEL_INLINE_LAMBDA
 #else
 #define BRIMEL_INLINE inline __attribute__ ((always_inline))
+/** The same for a lambda that a loop calls per sample (after its parameter list). */
+#define BRIMEL_INLINE_LAMBDA __attribute__ ((always_inline))
 #endif
 
 /** For the few loops that carry the audio path: compiled three times, for the x86-64 baseline,

@@ -51,48 +51,51 @@ BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChanne
     guardSignal (channels, n, numSamples);
 
     const bool matrix = midSide && n == 2;
+    const bool colourOut = !listen;
     auto* left = channels[0];
     auto* right = channels[n - 1];
 
-    // Working copies that nothing outside this loop can see, so the compiler can keep their
+    // A working copy that nothing outside this loop can see, so that the compiler can keep its
     // states in registers rather than in memory between samples.
     const auto colourAtStart = colourLanes (colour[0], colour[n - 1]);
-    const auto lanesAtStart = compressor.beginBlock (n, numSamples);
-    auto colourPair = colourAtStart;
-    auto lanes = lanesAtStart;
-    const bool colourOut = !listen;
+    auto c = colourAtStart;
+    auto lanes = compressor.beginBlock (n, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        auto l = left[i], r = right[i];
-        if (matrix)
+    lanes.run (
+        numSamples,
+        [&c, left, right, matrix] (int i) BRIMEL_INLINE_LAMBDA
         {
-            const auto m = (l + r) * 0.5f, s = (l - r) * 0.5f;
-            l = m;
-            r = s;
-        }
-
-        auto x = simd::throughFloat (processInputColour (colourPair, Double2 ((double) l, (double) r)));
-        x = simd::throughFloat (lanes.processSample (x));
-        if (colourOut)
-            x = processOutputColour (colourPair, x);
-
-        l = (float) x.lane0();
-        r = (float) x.lane1();
-        if (matrix)
+            auto l = left[i], r = right[i];
+            if (matrix)
+            {
+                const auto m = (l + r) * 0.5f, s = (l - r) * 0.5f;
+                l = m;
+                r = s;
+            }
+            return simd::throughFloat (processInputColour (c, Double2 ((double) l, (double) r)));
+        },
+        [&c, left, right, matrix, colourOut, n] (int i, Double2 y) BRIMEL_INLINE_LAMBDA
         {
-            const auto m = l, s = r;
-            l = m + s;
-            r = m - s;
-        }
+            auto x = simd::throughFloat (y);
+            if (colourOut)
+                x = processOutputColour (c, x);
 
-        left[i] = l;
-        if (n == 2)
-            right[i] = r;
-    }
+            auto l = (float) x.lane0(), r = (float) x.lane1();
+            if (matrix)
+            {
+                const auto m = l, s = r;
+                l = m + s;
+                r = m - s;
+            }
 
-    compressor.endBlock (CompressorLanes (lanes));
-    storeColourState (ColourLanes<Double2> (colourPair), colour[0], n == 2 ? &colour[1] : nullptr);
+            left[i] = l;
+            if (n == 2)
+                right[i] = r;
+        });
+
+    compressor.endBlock (lanes);
+    const auto colourAtEnd = c;
+    storeColourState (colourAtEnd, colour[0], n == 2 ? &colour[1] : nullptr);
 }
 
 } // namespace brimel
