@@ -61,37 +61,61 @@ BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChanne
     auto c = colourAtStart;
     auto lanes = compressor.beginBlock (n, numSamples);
 
+    // The input colour first, as a pass of its own: its result is ready before the compressor's
+    // feedback asks for it, and the loop below carries less.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto l = left[i], r = right[i];
+        if (matrix)
+        {
+            const auto m = (l + r) * 0.5f, s = (l - r) * 0.5f;
+            l = m;
+            r = s;
+        }
+
+        const auto x = processInputColour (c, Double2 ((double) l, (double) r));
+        left[i] = (float) x.lane0();
+        if (n == 2)
+            right[i] = (float) x.lane1();
+    }
+
+    // The output colour of each sample runs while the compressor works on the next one: it
+    // starts from the compressor's result already in the buffer (rounded to float), so it never
+    // waits for the feedback to finish.
+    auto finishSample = [&c, left, right, matrix, colourOut, n] (int i) BRIMEL_INLINE_LAMBDA
+    {
+        auto l = left[i], r = right[i];
+        if (colourOut)
+        {
+            const auto x = processOutputColour (c, Double2 ((double) l, (double) r));
+            l = (float) x.lane0();
+            r = (float) x.lane1();
+        }
+
+        if (matrix)
+        {
+            const auto m = l, s = r;
+            l = m + s;
+            r = m - s;
+        }
+
+        left[i] = l;
+        if (n == 2)
+            right[i] = r;
+    };
+
     lanes.run (
-        numSamples,
-        [&c, left, right, matrix] (int i) BRIMEL_INLINE_LAMBDA
+        numSamples, [left, right] (int i) BRIMEL_INLINE_LAMBDA { return Double2 ((double) left[i], (double) right[i]); },
+        [left, right, n, &finishSample] (int i, Double2 y) BRIMEL_INLINE_LAMBDA
         {
-            auto l = left[i], r = right[i];
-            if (matrix)
-            {
-                const auto m = (l + r) * 0.5f, s = (l - r) * 0.5f;
-                l = m;
-                r = s;
-            }
-            return simd::throughFloat (processInputColour (c, Double2 ((double) l, (double) r)));
-        },
-        [&c, left, right, matrix, colourOut, n] (int i, Double2 y) BRIMEL_INLINE_LAMBDA
-        {
-            auto x = simd::throughFloat (y);
-            if (colourOut)
-                x = processOutputColour (c, x);
-
-            auto l = (float) x.lane0(), r = (float) x.lane1();
-            if (matrix)
-            {
-                const auto m = l, s = r;
-                l = m + s;
-                r = m - s;
-            }
-
-            left[i] = l;
+            left[i] = (float) y.lane0();
             if (n == 2)
-                right[i] = r;
+                right[i] = (float) y.lane1();
+            if (i > 0)
+                finishSample (i - 1);
         });
+    if (numSamples > 0)
+        finishSample (numSamples - 1);
 
     compressor.endBlock (lanes);
     const auto colourAtEnd = c;
