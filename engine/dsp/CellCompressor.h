@@ -194,11 +194,27 @@ void CompressorLanes::runPiece (int first, int count, double* loudestOut, Load& 
     Double2 shelfState = shelfZ, hpfState1 = hpfZ1, hpfState2 = hpfZ2;
     auto c = cells;
 
+    // A smoother whose next step leaves it where it is stays there: once all have arrived, the
+    // block skips their steps. So does a flat shelf (no emphasis) with a cleared state, which
+    // passes every sample unchanged and stays cleared.
+    auto arrived = [smooth] (Double2 value, Double2 goal)
+    { return simd::allLanes (simd::equalLanes (value + (goal - value) * smooth, value)); };
+    const bool gainsMove = !(arrived (makeup, makeupTo) && arrived (drive, driveTo)
+                             && (AutoGain || arrived (autoGainNow, autoGainGoal)));
+    const bool flatShelf = simd::allLanes (simd::equalLanes (sB0, Double2 (1.0)))
+                           && simd::allLanes (simd::equalLanes (sB1, sA1))
+                           && simd::allLanes (simd::equalLanes (shelfState, Double2 (0.0)));
+    Double2 driveScale = f_ * drive;
+
     for (int i = 0; i < count; ++i)
     {
         const Double2 x = load (first + i);
-        makeup = makeup + (makeupTo - makeup) * smooth;
-        drive = drive + (driveTo - drive) * smooth;
+        if (gainsMove)
+        {
+            makeup = makeup + (makeupTo - makeup) * smooth;
+            drive = drive + (driveTo - drive) * smooth;
+            driveScale = f_ * drive;
+        }
 
         // The cell's resistance lets louder peaks through a little less: a soft knee in the
         // element itself. With q = 1 + r (the reciprocal of the gain) and v = x f / q, the
@@ -216,6 +232,12 @@ void CompressorLanes::runPiece (int first, int count, double* loudestOut, Load& 
             hpfState2 = hB2 * s - hA2 * y;
             s = y;
         }
+        if (flatShelf)
+        {
+            s = s + shelfState;
+            shelfState = Double2 (0.0);
+        }
+        else
         {
             const Double2 y = sB0 * s + shelfState;
             shelfState = sB1 * s - sA1 * y;
@@ -223,7 +245,7 @@ void CompressorLanes::runPiece (int first, int count, double* loudestOut, Load& 
         }
         const Double2 sidechain = s;
 
-        const Double2 driven = simd::abs (s) * (f_ * drive);
+        const Double2 driven = simd::abs (s) * driveScale;
         const Double2 squared = driven * driven;
         const Double2 detector = squared * squared;
         const Double2 loudest = simd::maxOfLanes (detector);
@@ -241,7 +263,8 @@ void CompressorLanes::runPiece (int first, int count, double* loudestOut, Load& 
             reduction = r;
             updateAutoGain();
         }
-        autoGainNow = autoGainNow + (autoGainGoal - autoGainNow) * smooth;
+        if (AutoGain || gainsMove)
+            autoGainNow = autoGainNow + (autoGainGoal - autoGainNow) * smooth;
 
         const Double2 y = sidechainOut ? sidechain : deltaOut ? x - wet : wet * makeup * autoGainNow;
         store (first + i, y);

@@ -194,6 +194,11 @@ inline bool allLanes (Double2 mask) noexcept
 {
     return _mm_movemask_pd (mask.v) == 3;
 }
+/** Lane mask: set where the lanes are equal. */
+inline Double2 equalLanes (Double2 a, Double2 b) noexcept
+{
+    return Double2 (_mm_cmpeq_pd (a.v, b.v));
+}
 
 /** Both lanes rounded to float and back, as a store into a float buffer rounds them. */
 inline Double2 throughFloat (Double2 a) noexcept
@@ -245,6 +250,10 @@ inline bool allLanes (Double2 mask) noexcept
 {
     return mask.l0 != 0.0 && mask.l1 != 0.0;
 }
+inline Double2 equalLanes (Double2 a, Double2 b) noexcept
+{
+    return {Double2::maskOf (a.l0 == b.l0), Double2::maskOf (a.l1 == b.l1)};
+}
 inline Double2 throughFloat (Double2 a) noexcept
 {
     return {(double) (float) a.l0, (double) (float) a.l1};
@@ -291,6 +300,10 @@ inline bool anyLane (bool mask) noexcept
 inline bool allLanes (bool mask) noexcept
 {
     return mask;
+}
+inline bool equalLanes (double a, double b) noexcept
+{
+    return a == b;
 }
 inline double throughFloat (double a) noexcept
 {
