@@ -144,10 +144,11 @@ void HalfBandOversampler::initProcessing (size_t maximumNumberOfSamplesBeforeOve
     hostInterleaved.assign (maxIn * 2, 0.0f);
 
     auto length = maxIn;
-    for (auto& stage : stages)
+    for (size_t s = 0; s < stages.size(); ++s)
     {
         length *= 2;
-        stage.interleaved.assign (length * 2, 0.0f);
+        if (s + 1 < stages.size())
+            stages[s].interleaved.assign (length * 2, 0.0f);
     }
 
     for (int c = 0; c < 2; ++c)
@@ -278,6 +279,36 @@ BRIMEL_AUDIO_LOOP void HalfBandOversampler::downStage (Stage& stage, float* out,
     stage.down.snapStatesToZero();
 }
 
+BRIMEL_AUDIO_LOOP void HalfBandOversampler::upTopStage (Stage& stage, const float* in, int numSamples) noexcept
+{
+    auto* left = topPointers[0];
+    auto* right = topPointers[1];
+    runCascade (
+        stage.up, numSamples, [in] (int i) { return Float4::pairTwice (in + 2 * i); },
+        [left, right] (int i, Float4 paths) { paths.storeToChannels (left + 2 * i, right + 2 * i); });
+
+    stage.up.snapStatesToZero();
+}
+
+BRIMEL_AUDIO_LOOP void HalfBandOversampler::downTopStage (Stage& stage, float* out, int numSamples) noexcept
+{
+    const auto* left = topPointers[0];
+    const auto* right = topPointers[1];
+    const auto half = Float4::of (0.5f, 0.5f, 0.5f, 0.5f);
+    auto delay = stage.downDelay;
+
+    runCascade (
+        stage.down, numSamples, [left, right] (int i) { return Float4::fromChannels (left + 2 * i, right + 2 * i); },
+        [out, half, &delay] (int i, Float4 paths)
+        {
+            ((delay + paths) * half).storeLowPair (out + 2 * i);
+            delay = paths.highHalf();
+        });
+
+    stage.downDelay = delay;
+    stage.down.snapStatesToZero();
+}
+
 juce::dsp::AudioBlock<float>
 HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
@@ -295,18 +326,14 @@ HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>&
 
     const float* in = hostInterleaved.data();
     int length = n;
-    for (auto& stage : stages)
+    for (size_t s = 0; s + 1 < stages.size(); ++s)
     {
-        upStage (stage, in, length);
-        in = stage.interleaved.data();
+        upStage (stages[s], in, length);
+        in = stages[s].interleaved.data();
         length *= 2;
     }
-
-    for (int i = 0; i < length; ++i)
-    {
-        top[0][(size_t) i] = in[2 * i];
-        top[1][(size_t) i] = in[2 * i + 1];
-    }
+    upTopStage (stages.back(), in, length);
+    length *= 2;
 
     upSamples = length;
     return juce::dsp::AudioBlock<float> (topPointers, (size_t) upChannels, (size_t) length);
@@ -314,15 +341,11 @@ HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>&
 
 void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
 {
-    auto& last = stages.back();
-    for (int i = 0; i < upSamples; ++i)
-    {
-        last.interleaved[(size_t) (2 * i)] = top[0][(size_t) i];
-        last.interleaved[(size_t) (2 * i + 1)] = top[1][(size_t) i];
-    }
-
-    int length = upSamples;
-    for (size_t s = stages.size(); s-- > 0;)
+    int length = upSamples / 2;
+    const auto topStage = stages.size() - 1;
+    downTopStage (stages[topStage], topStage > 0 ? stages[topStage - 1].interleaved.data() : hostInterleaved.data(),
+                  length);
+    for (size_t s = topStage; s-- > 0;)
     {
         length /= 2;
         downStage (stages[s], s > 0 ? stages[s - 1].interleaved.data() : hostInterleaved.data(), length);

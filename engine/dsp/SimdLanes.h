@@ -371,6 +371,22 @@ struct Float4
         _mm_storel_pi (reinterpret_cast<__m64*> (p), v);
     }
 
+    /** Two samples of a pair, (left, right) twice, from channel buffers: (l[0], r[0], l[1], r[1]). */
+    static Float4 fromChannels (const float* left, const float* right) noexcept
+    {
+        const auto l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (left)));
+        const auto r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (right)));
+        return {_mm_unpacklo_ps (l, r)};
+    }
+
+    /** The reverse of fromChannels: lanes 0 and 2 to left[0], left[1], lanes 1 and 3 to right. */
+    void storeToChannels (float* left, float* right) const noexcept
+    {
+        const auto byChannel = _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 1, 2, 0));
+        _mm_storel_pi (reinterpret_cast<__m64*> (left), byChannel);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (right), byChannel);
+    }
+
     float lane (int i) const noexcept
     {
         alignas (16) float lanes[4];
@@ -433,6 +449,17 @@ struct Float4
     {
         p[0] = l[0];
         p[1] = l[1];
+    }
+    static Float4 fromChannels (const float* left, const float* right) noexcept
+    {
+        return {{left[0], right[0], left[1], right[1]}};
+    }
+    void storeToChannels (float* left, float* right) const noexcept
+    {
+        left[0] = l[0];
+        right[0] = l[1];
+        left[1] = l[2];
+        right[1] = l[3];
     }
     float lane (int i) const noexcept
     {
