@@ -283,17 +283,47 @@ void CompressorLanes::runPiece (int first, int count, double* loudestOut, Load& 
 // The meter's cell updates every fourth sample from the largest detector value since the last.
 void CompressorLanes::runMeter (const double* loudest, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    // The same steps as one sample at a time, with the whole groups of four taken straight,
+    // so that no test of the count stands between one group and the next.
+    auto m = meter;
+    double peak = meterPeak, level = meterLevel, smallestGain = meterMin;
+    int filled = meterCount, i = 0;
+
+    auto update = [&] () BRIMEL_INLINE_LAMBDA
     {
-        meterPeak = std::max (meterPeak, loudest[i]);
-        if (++meterCount == 4)
+        level = updateCellDirect (m, peak);
+        peak = 0.0;
+        smallestGain = std::min (smallestGain, 1.0 / (1.0 + level));
+    };
+
+    for (; i < count && filled != 0; ++i)
+    {
+        peak = std::max (peak, loudest[i]);
+        if (++filled == 4)
         {
-            meterLevel = updateCellDirect (meter, meterPeak);
-            meterPeak = 0.0;
-            meterCount = 0;
-            meterMin = std::min (meterMin, 1.0 / (1.0 + meterLevel));
+            update();
+            filled = 0;
         }
     }
+
+    for (; i + 4 <= count; i += 4)
+    {
+        for (int k = 0; k < 4; ++k)
+            peak = std::max (peak, loudest[i + k]);
+        update();
+    }
+
+    for (; i < count; ++i)
+    {
+        peak = std::max (peak, loudest[i]);
+        ++filled;
+    }
+
+    meter = m;
+    meterPeak = peak;
+    meterLevel = level;
+    meterMin = smallestGain;
+    meterCount = filled;
 }
 
 template <typename Load, typename Store>
