@@ -65,6 +65,7 @@ private:
     // The top stage writes and reads the channel buffers the DSP core runs on.
     void upTopStage (Stage& stage, const float* interleavedIn, int numSamples) noexcept;
     void downTopStage (Stage& stage, float* interleavedOut, int numSamples) noexcept;
+    void delayToHost (float* left, float* right, int numSamples) noexcept;
 
     std::vector<Stage> stages;
     std::vector<float> hostInterleaved;

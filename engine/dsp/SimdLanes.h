@@ -393,6 +393,14 @@ struct Float4
         _mm_store_ps (lanes, v);
         return lanes[i];
     }
+    float lane0() const noexcept
+    {
+        return _mm_cvtss_f32 (v);
+    }
+    float lane1() const noexcept
+    {
+        return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
 
     friend Float4 operator+ (Float4 a, Float4 b) noexcept
     {
@@ -464,6 +472,14 @@ struct Float4
     float lane (int i) const noexcept
     {
         return l[i];
+    }
+    float lane0() const noexcept
+    {
+        return l[0];
+    }
+    float lane1() const noexcept
+    {
+        return l[1];
     }
 
     friend Float4 operator+ (Float4 a, Float4 b) noexcept
