@@ -2,6 +2,8 @@
 
 #include "engine/dsp/SignalGuard.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 
 namespace brimel
@@ -45,6 +47,11 @@ BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChanne
 {
     if (numChannels < 1)
         return;
+
+    // Every decaying state heads for the denormal range in the silence after a loud passage,
+    // where each operation would cost many times its usual time: flushed to zero here, whoever
+    // the caller is.
+    juce::ScopedNoDenormals noDenormals;
 
     using simd::Double2;
     const int n = std::min (numChannels, 2);
