@@ -62,10 +62,10 @@ BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChanne
     auto* left = channels[0];
     auto* right = channels[n - 1];
 
-    // A working copy that nothing outside this loop can see, so that the compiler can keep its
-    // states in registers rather than in memory between samples.
-    const auto colourAtStart = colourLanes (colour[0], colour[n - 1]);
-    auto c = colourAtStart;
+    // The colour's constants, and working copies of its states small enough for the compiler to
+    // keep in registers rather than in memory between samples.
+    auto c = colourLanes (colour[0], colour[n - 1]);
+    auto inputStage = c.inputStage;
     auto lanes = compressor.beginBlock (n, numSamples);
 
     // The input colour first, as a pass of its own: its result is ready before the compressor's
@@ -80,7 +80,7 @@ BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChanne
             r = s;
         }
 
-        const auto x = processInputColour (c, Double2 ((double) l, (double) r));
+        const auto x = processInputColour (c, inputStage, Double2 ((double) l, (double) r));
         left[i] = (float) x.lane0();
         if (n == 2)
             right[i] = (float) x.lane1();
@@ -89,12 +89,14 @@ BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChanne
     // The output colour of each sample runs while the compressor works on the next one: it
     // starts from the compressor's result already in the buffer (rounded to float), so it never
     // waits for the feedback to finish.
-    auto finishSample = [&c, left, right, matrix, colourOut, n] (int i) BRIMEL_INLINE_LAMBDA
+    auto outputStage = c.outputStage;
+    auto filters = c.filters;
+    auto finishSample = [&c, &outputStage, &filters, left, right, matrix, colourOut, n] (int i) BRIMEL_INLINE_LAMBDA
     {
         auto l = left[i], r = right[i];
         if (colourOut)
         {
-            const auto x = processOutputColour (c, Double2 ((double) l, (double) r));
+            const auto x = processOutputColour (c, outputStage, filters, Double2 ((double) l, (double) r));
             l = (float) x.lane0();
             r = (float) x.lane1();
         }
@@ -125,8 +127,10 @@ BRIMEL_AUDIO_LOOP void ToneStrip::process (float* const* channels, int numChanne
         finishSample (numSamples - 1);
 
     compressor.endBlock (lanes);
-    const auto colourAtEnd = c;
-    storeColourState (colourAtEnd, colour[0], n == 2 ? &colour[1] : nullptr);
+    c.inputStage = inputStage;
+    c.outputStage = outputStage;
+    c.filters = filters;
+    storeColourState (c, colour[0], n == 2 ? &colour[1] : nullptr);
 }
 
 } // namespace brimel
