@@ -135,7 +135,7 @@ BRIMEL_INLINE T applyLowBandSaturation (SaturationLanes<T>& s, T x) noexcept
 template <typename T>
 BRIMEL_INLINE T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
 {
-    T a = shaper.inputGain * x;
+    T a = shaper.unityGain ? x : shaper.inputGain * x; // 1 x is x exactly
     const T b = a * a;
 
     // Polynomial below |a| = 2; the square-root soft limit above is rare, so it is only
