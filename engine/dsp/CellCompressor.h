@@ -9,10 +9,10 @@
 namespace brimel
 {
 
-/** One block of the compressor in registers: the block's constants and the states of both
-    channels side by side (lane 0 left or mid, lane 1 right or side; a single channel runs in
-    both lanes and only lane 0 is kept). CellCompressor::beginBlock fills it, run runs
-    the samples and CellCompressor::endBlock writes the states back. */
+/** One block of the compressor: the block's constants and the states of both channels side by
+    side (lane 0 left or mid, lane 1 right or side; a single channel runs in both lanes and only
+    lane 0 is kept). CellCompressor::beginBlock fills it, run processes the samples with the
+    states in registers, and CellCompressor::endBlock writes the states back. */
 struct CompressorLanes
 {
     using Double2 = simd::Double2;
