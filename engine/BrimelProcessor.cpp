@@ -354,11 +354,13 @@ void BrimelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 //==============================================================================
 void BrimelProcessor::writeDry (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    // At most two runs: up to the end of the ring, and on from its start.
+    const auto first = juce::jmin (numSamples, dryRingSize - dryWritePos);
     for (int c = 0; c < numChannels; ++c)
     {
         auto* ring = dryRing.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            ring[(dryWritePos + i) & dryRingMask] = channels[c][i];
+        std::copy_n (channels[c], first, ring + dryWritePos);
+        std::copy_n (channels[c] + first, numSamples - first, ring);
     }
 
     dryWritePos = (dryWritePos + numSamples) & dryRingMask;
