@@ -303,13 +303,19 @@ void BrimelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         }
     }
 
-    double sumOfSquares = 0.0;
+    // Four running sums, so that the additions do not wait for one another.
+    double sums[4] = {};
     for (int c = 0; c < numChannels; ++c)
     {
         const auto* data = buffer.getReadPointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            sumOfSquares += (double) data[i] * (double) data[i];
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+            for (int k = 0; k < 4; ++k)
+                sums[k] += (double) data[i + k] * (double) data[i + k];
+        for (; i < numSamples; ++i)
+            sums[0] += (double) data[i] * (double) data[i];
     }
+    const auto sumOfSquares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
 
     gainReductionDb.store (gainReduction);
     cellMemory.store ((float) toneStrip.compressor.cells[0].memoryCharge);
@@ -348,11 +354,13 @@ void BrimelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 //==============================================================================
 void BrimelProcessor::writeDry (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    // At most two runs: up to the end of the ring, and on from its start.
+    const auto first = juce::jmin (numSamples, dryRingSize - dryWritePos);
     for (int c = 0; c < numChannels; ++c)
     {
         auto* ring = dryRing.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            ring[(dryWritePos + i) & dryRingMask] = channels[c][i];
+        std::copy_n (channels[c], first, ring + dryWritePos);
+        std::copy_n (channels[c] + first, numSamples - first, ring);
     }
 
     dryWritePos = (dryWritePos + numSamples) & dryRingMask;

@@ -341,49 +341,25 @@ void CompressorLanes::updateAutoGain() noexcept
     autoGainGoal = autoMakeupGain (autoGainDb);
 }
 
-simd::Double2 CompressorLanes::catchPeaks (Double2 wet) noexcept
-{
-    const Double2 a = simd::abs (wet);
-    catchPeak = catchPeak + (a - catchPeak) * simd::select (a > catchPeak, peakAttackCoef, peakReleaseCoef);
-
-    const Double2 b = 1.5708 * a;
-    catchRef = catchRef + (b - catchRef) * simd::select (b > catchRef, refAttackCoef, refReleaseCoef);
-
-    // The power only runs while a peak stands above its threshold.
-    const Double2 threshold = catchRef * catchMargin;
-    const Double2 over = (catchPeak > threshold) & (catchPeak > 1e-9);
-    Double2 target (1.0);
-    if (simd::anyLane (over))
-    {
-        const Double2 ratio = threshold / catchPeak;
-        const Double2 powered (std::pow (ratio.lane0(), catchAmount), std::pow (ratio.lane1(), catchAmount));
-        target = simd::select (over, powered, target);
-    }
-
-    catchGain = simd::select (catchGain > target, target, catchGain + (target - catchGain) * catchReleaseCoef);
-    if (mergeCatch)
-        catchGain = simd::minOfLanes (catchGain);
-
-    return catchGain;
-}
-
-void CellCompressor::process (float* const* channels, int numChannels, int numSamples) noexcept
+BRIMEL_AUDIO_LOOP void CellCompressor::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels < 1)
         return;
 
     const int n = std::min (numChannels, 2);
     auto lanes = beginBlock (n, numSamples);
+
+    // A single channel runs in both lanes and writes lane 0 alone.
     auto* left = channels[0];
     auto* right = channels[n - 1];
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto y = lanes.processSample (simd::Double2 ((double) left[i], (double) right[i]));
-        left[i] = (float) y.lane0();
-        if (n == 2)
-            right[i] = (float) y.lane1();
-    }
+    lanes.run (
+        numSamples, [left, right] (int i) BRIMEL_INLINE_LAMBDA { return simd::Double2 ((double) left[i], (double) right[i]); },
+        [left, right, n] (int i, simd::Double2 y) BRIMEL_INLINE_LAMBDA
+        {
+            left[i] = (float) y.lane0();
+            if (n == 2)
+                right[i] = (float) y.lane1();
+        });
 
     endBlock (lanes);
 }

@@ -90,7 +90,7 @@ BRIMEL_INLINE T stepShare (T rate) noexcept
     expanded form below but a longer path from u to r. It serves the meter's cell, which nothing
     waits for, and cells whose attacks also follow the level (a level factor other than 0). */
 template <typename T>
-inline T updateCellDirect (CellLanes<T>& c, T u) noexcept
+BRIMEL_INLINE T updateCellDirect (CellLanes<T>& c, T u) noexcept
 {
     c.level = c.level * c.inputKeep + u * c.inputCoef;
 

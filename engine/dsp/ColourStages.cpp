@@ -132,12 +132,12 @@ ColourLanes<double> colourLanes (const ColourChannel& c) noexcept
     lanes.lpB2 = c.lowPass.b2;
     lanes.lpA1 = c.lowPass.a1;
     lanes.lpA2 = c.lowPass.a2;
-    lanes.lpZ1 = c.lowPass.z1;
-    lanes.lpZ2 = c.lowPass.z2;
+    lanes.filters.lpZ1 = c.lowPass.z1;
+    lanes.filters.lpZ2 = c.lowPass.z2;
     lanes.lowPassActive = !isPassThrough (c.lowPass);
     lanes.dcR = c.dcBlock.r;
-    lanes.dcX1 = c.dcBlock.x1;
-    lanes.dcY1 = c.dcBlock.y1;
+    lanes.filters.dcX1 = c.dcBlock.x1;
+    lanes.filters.dcY1 = c.dcBlock.y1;
     return lanes;
 }
 
@@ -157,12 +157,12 @@ ColourLanes<simd::Double2> colourLanes (const ColourChannel& a, const ColourChan
     lanes.lpB2 = pair (l.lpB2, r.lpB2);
     lanes.lpA1 = pair (l.lpA1, r.lpA1);
     lanes.lpA2 = pair (l.lpA2, r.lpA2);
-    lanes.lpZ1 = pair (l.lpZ1, r.lpZ1);
-    lanes.lpZ2 = pair (l.lpZ2, r.lpZ2);
+    lanes.filters.lpZ1 = pair (l.filters.lpZ1, r.filters.lpZ1);
+    lanes.filters.lpZ2 = pair (l.filters.lpZ2, r.filters.lpZ2);
     lanes.lowPassActive = l.lowPassActive || r.lowPassActive;
     lanes.dcR = pair (l.dcR, r.dcR);
-    lanes.dcX1 = pair (l.dcX1, r.dcX1);
-    lanes.dcY1 = pair (l.dcY1, r.dcY1);
+    lanes.filters.dcX1 = pair (l.filters.dcX1, r.filters.dcX1);
+    lanes.filters.dcY1 = pair (l.filters.dcY1, r.filters.dcY1);
     return lanes;
 }
 
@@ -170,10 +170,10 @@ void storeColourState (const ColourLanes<double>& lanes, ColourChannel& c) noexc
 {
     storeSaturationState (lanes.inputStage, c.inputStage);
     storeSaturationState (lanes.outputStage, c.outputStage);
-    c.lowPass.z1 = lanes.lpZ1;
-    c.lowPass.z2 = lanes.lpZ2;
-    c.dcBlock.x1 = lanes.dcX1;
-    c.dcBlock.y1 = lanes.dcY1;
+    c.lowPass.z1 = lanes.filters.lpZ1;
+    c.lowPass.z2 = lanes.filters.lpZ2;
+    c.dcBlock.x1 = lanes.filters.dcX1;
+    c.dcBlock.y1 = lanes.filters.dcY1;
 }
 
 void storeColourState (const ColourLanes<simd::Double2>& lanes, ColourChannel& a, ColourChannel* b) noexcept
@@ -189,10 +189,10 @@ void storeColourState (const ColourLanes<simd::Double2>& lanes, ColourChannel& a
         c.outputStage.lowBand = laneOf (lanes.outputStage.lowBand, lane);
         c.outputStage.lastU = laneOf (lanes.outputStage.lastU, lane);
         c.outputStage.lastY = laneOf (lanes.outputStage.lastY, lane);
-        c.lowPass.z1 = laneOf (lanes.lpZ1, lane);
-        c.lowPass.z2 = laneOf (lanes.lpZ2, lane);
-        c.dcBlock.x1 = laneOf (lanes.dcX1, lane);
-        c.dcBlock.y1 = laneOf (lanes.dcY1, lane);
+        c.lowPass.z1 = laneOf (lanes.filters.lpZ1, lane);
+        c.lowPass.z2 = laneOf (lanes.filters.lpZ2, lane);
+        c.dcBlock.x1 = laneOf (lanes.filters.dcX1, lane);
+        c.dcBlock.y1 = laneOf (lanes.filters.dcY1, lane);
     }
 }
 

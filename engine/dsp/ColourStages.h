@@ -83,6 +83,13 @@ struct ShaperLanes
     bool unityGain; // an input gain of 1 (in every lane) needs no scaling back
 };
 
+/** The states of the output's low-pass and DC blocker. */
+template <typename T>
+struct OutputFilterState
+{
+    T lpZ1, lpZ2, dcX1, dcY1;
+};
+
 /** A colour channel for one channel or two side by side, in the form the per-sample
     functions below run on. */
 template <typename T>
@@ -92,9 +99,10 @@ struct ColourLanes
     bool unityHeadroom; // a headroom gain of 1 (in every lane): no scaling at all
     SaturationLanes<T> inputStage, outputStage;
     ShaperLanes<T> shaper1, shaper2;
-    T lpB0, lpB1, lpB2, lpA1, lpA2, lpZ1, lpZ2;
+    T lpB0, lpB1, lpB2, lpA1, lpA2;
     bool lowPassActive; // a pass-through low-pass is skipped
-    T dcR, dcX1, dcY1;
+    T dcR;
+    OutputFilterState<T> filters;
 };
 
 ColourLanes<double> colourLanes (const ColourChannel& channel) noexcept;
@@ -127,7 +135,7 @@ BRIMEL_INLINE T applyLowBandSaturation (SaturationLanes<T>& s, T x) noexcept
 template <typename T>
 BRIMEL_INLINE T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
 {
-    T a = shaper.inputGain * x;
+    T a = shaper.unityGain ? x : shaper.inputGain * x; // 1 x is x exactly
     const T b = a * a;
 
     // Polynomial below |a| = 2; the square-root soft limit above is rare, so it is only
@@ -143,35 +151,50 @@ BRIMEL_INLINE T shapeHarmonics (const ShaperLanes<T>& shaper, T x) noexcept
     return shaper.unityGain ? shaped : shaped * shaper.inverseInputGain;
 }
 
-/** The input stage: low-band saturation at the model's level scale. */
+/** The input stage: low-band saturation at the model's level scale. The stage's state may be
+    a copy of c.inputStage (a loop's own copy is small enough to stay in registers). */
+template <typename T>
+BRIMEL_INLINE T processInputColour (const ColourLanes<T>& c, SaturationLanes<T>& stage, T x) noexcept
+{
+    if (c.unityHeadroom)
+        return applyLowBandSaturation (stage, x);
+    return applyLowBandSaturation (stage, x * c.headroomGain) * c.inverseHeadroomGain;
+}
+
 template <typename T>
 BRIMEL_INLINE T processInputColour (ColourLanes<T>& c, T x) noexcept
 {
-    if (c.unityHeadroom)
-        return applyLowBandSaturation (c.inputStage, x);
-    return applyLowBandSaturation (c.inputStage, x * c.headroomGain) * c.inverseHeadroomGain;
+    return processInputColour (c, c.inputStage, x);
+}
+
+/** The output chain; the states may be copies of c.outputStage and c.filters. */
+template <typename T>
+BRIMEL_INLINE T processOutputColour (const ColourLanes<T>& c, SaturationLanes<T>& stage, OutputFilterState<T>& f,
+                                     T x) noexcept
+{
+    auto v = c.unityHeadroom ? x : x * c.headroomGain;
+    v = shapeHarmonics (c.shaper1, v);
+    v = shapeHarmonics (c.shaper2, v);
+    v = applyLowBandSaturation (stage, v);
+
+    if (c.lowPassActive)
+    {
+        const T y = c.lpB0 * v + f.lpZ1;
+        f.lpZ1 = c.lpB1 * v - c.lpA1 * y + f.lpZ2;
+        f.lpZ2 = c.lpB2 * v - c.lpA2 * y;
+        v = y;
+    }
+
+    const T out = v - f.dcX1 + c.dcR * f.dcY1;
+    f.dcX1 = v;
+    f.dcY1 = out;
+    return c.unityHeadroom ? out : out * c.inverseHeadroomGain;
 }
 
 template <typename T>
 BRIMEL_INLINE T processOutputColour (ColourLanes<T>& c, T x) noexcept
 {
-    auto v = c.unityHeadroom ? x : x * c.headroomGain;
-    v = shapeHarmonics (c.shaper1, v);
-    v = shapeHarmonics (c.shaper2, v);
-    v = applyLowBandSaturation (c.outputStage, v);
-
-    if (c.lowPassActive)
-    {
-        const T y = c.lpB0 * v + c.lpZ1;
-        c.lpZ1 = c.lpB1 * v - c.lpA1 * y + c.lpZ2;
-        c.lpZ2 = c.lpB2 * v - c.lpA2 * y;
-        v = y;
-    }
-
-    const T out = v - c.dcX1 + c.dcR * c.dcY1;
-    c.dcX1 = v;
-    c.dcY1 = out;
-    return c.unityHeadroom ? out : out * c.inverseHeadroomGain;
+    return processOutputColour (c, c.outputStage, c.filters, x);
 }
 
 } // namespace brimel

@@ -144,10 +144,11 @@ void HalfBandOversampler::initProcessing (size_t maximumNumberOfSamplesBeforeOve
     hostInterleaved.assign (maxIn * 2, 0.0f);
 
     auto length = maxIn;
-    for (auto& stage : stages)
+    for (size_t s = 0; s < stages.size(); ++s)
     {
         length *= 2;
-        stage.interleaved.assign (length * 2, 0.0f);
+        if (s + 1 < stages.size())
+            stages[s].interleaved.assign (length * 2, 0.0f);
     }
 
     for (int c = 0; c < 2; ++c)
@@ -214,39 +215,35 @@ namespace
         c.extraState = extraState;
     }
 
+    // The cascades of the framework's designs have up to a dozen sections per path; each count
+    // gets its own loop. Longer ones (none at present) run with their states in memory.
+    constexpr int mostSections = 12;
+
+    template <int Sections, typename Load, typename Store>
+    BRIMEL_INLINE void runCascadeOf (HalfBandOversampler::Cascade& c, int numSamples, Load& load, Store& store) noexcept
+    {
+        if constexpr (Sections > mostSections)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                store (i, c.process (load (i)));
+        }
+        else if ((int) c.alphas.size() == Sections)
+        {
+            if (c.extraDirect)
+                runSections<Sections, true> (c, numSamples, load, store);
+            else
+                runSections<Sections, false> (c, numSamples, load, store);
+        }
+        else
+        {
+            runCascadeOf<Sections + 1> (c, numSamples, load, store);
+        }
+    }
+
     template <typename Load, typename Store>
     BRIMEL_INLINE void runCascade (HalfBandOversampler::Cascade& c, int numSamples, Load&& load, Store&& store) noexcept
     {
-        switch (c.alphas.size() * 2 + (c.extraDirect ? 1 : 0))
-        {
-            case 2:
-                return runSections<1, false> (c, numSamples, load, store);
-            case 3:
-                return runSections<1, true> (c, numSamples, load, store);
-            case 4:
-                return runSections<2, false> (c, numSamples, load, store);
-            case 5:
-                return runSections<2, true> (c, numSamples, load, store);
-            case 6:
-                return runSections<3, false> (c, numSamples, load, store);
-            case 7:
-                return runSections<3, true> (c, numSamples, load, store);
-            case 8:
-                return runSections<4, false> (c, numSamples, load, store);
-            case 9:
-                return runSections<4, true> (c, numSamples, load, store);
-            case 10:
-                return runSections<5, false> (c, numSamples, load, store);
-            case 11:
-                return runSections<5, true> (c, numSamples, load, store);
-            case 12:
-                return runSections<6, false> (c, numSamples, load, store);
-            case 13:
-                return runSections<6, true> (c, numSamples, load, store);
-            default:
-                for (int i = 0; i < numSamples; ++i)
-                    store (i, c.process (load (i)));
-        }
+        runCascadeOf<1> (c, numSamples, load, store);
     }
 } // namespace
 
@@ -278,6 +275,74 @@ BRIMEL_AUDIO_LOOP void HalfBandOversampler::downStage (Stage& stage, float* out,
     stage.down.snapStatesToZero();
 }
 
+BRIMEL_AUDIO_LOOP void HalfBandOversampler::upTopStage (Stage& stage, const float* in, int numSamples) noexcept
+{
+    auto* left = topPointers[0];
+    auto* right = topPointers[1];
+    runCascade (
+        stage.up, numSamples, [in] (int i) { return Float4::pairTwice (in + 2 * i); },
+        [left, right] (int i, Float4 paths) { paths.storeToChannels (left + 2 * i, right + 2 * i); });
+
+    stage.up.snapStatesToZero();
+}
+
+BRIMEL_AUDIO_LOOP void HalfBandOversampler::downTopStage (Stage& stage, float* out, int numSamples) noexcept
+{
+    const auto* left = topPointers[0];
+    const auto* right = topPointers[1];
+    const auto half = Float4::of (0.5f, 0.5f, 0.5f, 0.5f);
+    auto delay = stage.downDelay;
+
+    runCascade (
+        stage.down, numSamples, [left, right] (int i) { return Float4::fromChannels (left + 2 * i, right + 2 * i); },
+        [out, half, &delay] (int i, Float4 paths)
+        {
+            ((delay + paths) * half).storeLowPair (out + 2 * i);
+            delay = paths.highHalf();
+        });
+
+    stage.downDelay = delay;
+    stage.down.snapStatesToZero();
+}
+
+// The allpass that rounds the latency up to whole samples, both channels side by side:
+// y[n] = x[n - 1] + a (x[n] - y[n - 1]).
+BRIMEL_AUDIO_LOOP void HalfBandOversampler::delayToHost (float* left, float* right, int numSamples) noexcept
+{
+    const auto* in = hostInterleaved.data();
+    if (fractionalDelay <= 0.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = in[2 * i];
+            if (right != nullptr)
+                right[i] = in[2 * i + 1];
+        }
+        return;
+    }
+
+    const auto alpha = Float4::of (thiranAlpha, thiranAlpha, thiranAlpha, thiranAlpha);
+    auto previousIn = Float4::of (thiranInput[0], thiranInput[1], 0.0f, 0.0f);
+    auto previousOut = Float4::of (thiranOutput[0], thiranOutput[1], 0.0f, 0.0f);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = Float4::pairTwice (in + 2 * i);
+        previousOut = previousIn + alpha * (x - previousOut);
+        previousIn = x;
+        left[i] = previousOut.lane0();
+        if (right != nullptr)
+            right[i] = previousOut.lane1();
+    }
+
+    thiranInput[0] = previousIn.lane0();
+    thiranOutput[0] = previousOut.lane0();
+    if (right != nullptr)
+    {
+        thiranInput[1] = previousIn.lane1();
+        thiranOutput[1] = previousOut.lane1();
+    }
+}
+
 juce::dsp::AudioBlock<float>
 HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
@@ -295,18 +360,14 @@ HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>&
 
     const float* in = hostInterleaved.data();
     int length = n;
-    for (auto& stage : stages)
+    for (size_t s = 0; s + 1 < stages.size(); ++s)
     {
-        upStage (stage, in, length);
-        in = stage.interleaved.data();
+        upStage (stages[s], in, length);
+        in = stages[s].interleaved.data();
         length *= 2;
     }
-
-    for (int i = 0; i < length; ++i)
-    {
-        top[0][(size_t) i] = in[2 * i];
-        top[1][(size_t) i] = in[2 * i + 1];
-    }
+    upTopStage (stages.back(), in, length);
+    length *= 2;
 
     upSamples = length;
     return juce::dsp::AudioBlock<float> (topPointers, (size_t) upChannels, (size_t) length);
@@ -314,15 +375,11 @@ HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>&
 
 void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
 {
-    auto& last = stages.back();
-    for (int i = 0; i < upSamples; ++i)
-    {
-        last.interleaved[(size_t) (2 * i)] = top[0][(size_t) i];
-        last.interleaved[(size_t) (2 * i + 1)] = top[1][(size_t) i];
-    }
-
-    int length = upSamples;
-    for (size_t s = stages.size(); s-- > 0;)
+    int length = upSamples / 2;
+    const auto topStage = stages.size() - 1;
+    downTopStage (stages[topStage], topStage > 0 ? stages[topStage - 1].interleaved.data() : hostInterleaved.data(),
+                  length);
+    for (size_t s = topStage; s-- > 0;)
     {
         length /= 2;
         downStage (stages[s], s > 0 ? stages[s - 1].interleaved.data() : hostInterleaved.data(), length);
@@ -330,28 +387,8 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
 
     const auto channels = (int) std::min<size_t> ({output.getNumChannels(), (size_t) 2, (size_t) upChannels});
     const auto n = std::min ((int) output.getNumSamples(), length);
-    for (int c = 0; c < channels; ++c)
-    {
-        auto* out = output.getChannelPointer ((size_t) c);
-        if (fractionalDelay <= 0.0f)
-        {
-            for (int i = 0; i < n; ++i)
-                out[i] = hostInterleaved[(size_t) (2 * i + c)];
-            continue;
-        }
-
-        // y[n] = x[n - 1] + a (x[n] - y[n - 1])
-        auto previousIn = thiranInput[c], previousOut = thiranOutput[c];
-        for (int i = 0; i < n; ++i)
-        {
-            const auto x = hostInterleaved[(size_t) (2 * i + c)];
-            previousOut = previousIn + thiranAlpha * (x - previousOut);
-            previousIn = x;
-            out[i] = previousOut;
-        }
-        thiranInput[c] = previousIn;
-        thiranOutput[c] = previousOut;
-    }
+    if (channels > 0)
+        delayToHost (output.getChannelPointer (0), channels > 1 ? output.getChannelPointer (1) : nullptr, n);
 }
 
 } // namespace brimel

@@ -56,12 +56,16 @@ public:
     {
         Cascade up, down;
         simd::Float4 downDelay = simd::Float4::zero(); // the delayed path's last output (lanes 2, 3)
-        std::vector<float> interleaved;                // this stage's output: left, right per sample
+        std::vector<float> interleaved;                // this stage's output: left, right per sample (not the top stage's)
     };
 
 private:
     void upStage (Stage& stage, const float* interleavedIn, int numSamples) noexcept;
     void downStage (Stage& stage, float* interleavedOut, int numSamples) noexcept;
+    // The top stage writes and reads the channel buffers the DSP core runs on.
+    void upTopStage (Stage& stage, const float* interleavedIn, int numSamples) noexcept;
+    void downTopStage (Stage& stage, float* interleavedOut, int numSamples) noexcept;
+    void delayToHost (float* left, float* right, int numSamples) noexcept;
 
     std::vector<Stage> stages;
     std::vector<float> hostInterleaved;

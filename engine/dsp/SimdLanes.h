@@ -14,17 +14,22 @@
     them so that their states stay in registers. */
 #if defined(_MSC_VER) && !defined(__clang__)
 #define BRIMEL_INLINE __forceinline
+#define BRIMEL_INLINE_LAMBDA
 #else
 #define BRIMEL_INLINE inline __attribute__ ((always_inline))
+/** The same for a lambda that a loop calls per sample (after its parameter list). */
+#define BRIMEL_INLINE_LAMBDA __attribute__ ((always_inline))
 #endif
 
-/** For the few loops that carry the audio path: compiled twice, for the x86-64 baseline and for
-    processors with AVX, whose three-operand instructions save the register copies that the
-    two-operand SSE2 forms need. Both run the same operations in the same order (no fused
-    multiply-adds), so they compute the same bits; the loader picks one when the module loads. */
+/** For the few loops that carry the audio path: compiled three times, for the x86-64 baseline,
+    for processors with AVX, whose three-operand instructions save the register copies that the
+    two-operand SSE2 forms need, and for those with AVX-512, whose sixteen extra vector registers
+    hold the loops' states and constants that would otherwise go to the stack and back at every
+    sample. All run the same operations in the same order (no fused multiply-adds), so they
+    compute the same bits; the loader picks one when the module loads. */
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) &&                \
     !defined(__SANITIZE_THREAD__)
-#define BRIMEL_AUDIO_LOOP __attribute__ ((target_clones ("avx", "default")))
+#define BRIMEL_AUDIO_LOOP __attribute__ ((target_clones ("arch=x86-64-v4", "avx", "default")))
 #else
 #define BRIMEL_AUDIO_LOOP
 #endif
@@ -189,6 +194,11 @@ inline bool allLanes (Double2 mask) noexcept
 {
     return _mm_movemask_pd (mask.v) == 3;
 }
+/** Lane mask: set where the lanes are equal. */
+inline Double2 equalLanes (Double2 a, Double2 b) noexcept
+{
+    return Double2 (_mm_cmpeq_pd (a.v, b.v));
+}
 
 /** Both lanes rounded to float and back, as a store into a float buffer rounds them. */
 inline Double2 throughFloat (Double2 a) noexcept
@@ -240,6 +250,10 @@ inline bool allLanes (Double2 mask) noexcept
 {
     return mask.l0 != 0.0 && mask.l1 != 0.0;
 }
+inline Double2 equalLanes (Double2 a, Double2 b) noexcept
+{
+    return {Double2::maskOf (a.l0 == b.l0), Double2::maskOf (a.l1 == b.l1)};
+}
 inline Double2 throughFloat (Double2 a) noexcept
 {
     return {(double) (float) a.l0, (double) (float) a.l1};
@@ -286,6 +300,10 @@ inline bool anyLane (bool mask) noexcept
 inline bool allLanes (bool mask) noexcept
 {
     return mask;
+}
+inline bool equalLanes (double a, double b) noexcept
+{
+    return a == b;
 }
 inline double throughFloat (double a) noexcept
 {
@@ -353,11 +371,35 @@ struct Float4
         _mm_storel_pi (reinterpret_cast<__m64*> (p), v);
     }
 
+    /** Two samples of a pair, (left, right) twice, from channel buffers: (l[0], r[0], l[1], r[1]). */
+    static Float4 fromChannels (const float* left, const float* right) noexcept
+    {
+        const auto l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (left)));
+        const auto r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (right)));
+        return {_mm_unpacklo_ps (l, r)};
+    }
+
+    /** The reverse of fromChannels: lanes 0 and 2 to left[0], left[1], lanes 1 and 3 to right. */
+    void storeToChannels (float* left, float* right) const noexcept
+    {
+        const auto byChannel = _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 1, 2, 0));
+        _mm_storel_pi (reinterpret_cast<__m64*> (left), byChannel);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (right), byChannel);
+    }
+
     float lane (int i) const noexcept
     {
         alignas (16) float lanes[4];
         _mm_store_ps (lanes, v);
         return lanes[i];
+    }
+    float lane0() const noexcept
+    {
+        return _mm_cvtss_f32 (v);
+    }
+    float lane1() const noexcept
+    {
+        return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
     friend Float4 operator+ (Float4 a, Float4 b) noexcept
@@ -416,9 +458,28 @@ struct Float4
         p[0] = l[0];
         p[1] = l[1];
     }
+    static Float4 fromChannels (const float* left, const float* right) noexcept
+    {
+        return {{left[0], right[0], left[1], right[1]}};
+    }
+    void storeToChannels (float* left, float* right) const noexcept
+    {
+        left[0] = l[0];
+        right[0] = l[1];
+        left[1] = l[2];
+        right[1] = l[3];
+    }
     float lane (int i) const noexcept
     {
         return l[i];
+    }
+    float lane0() const noexcept
+    {
+        return l[0];
+    }
+    float lane1() const noexcept
+    {
+        return l[1];
     }
 
     friend Float4 operator+ (Float4 a, Float4 b) noexcept

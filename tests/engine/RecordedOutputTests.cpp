@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -177,6 +179,7 @@ TEST (RecordedOutputs, EveryFactorAndZeroLatencyStayWithinAMillionthOfTheRecordi
     const auto expected = recording ? std::vector<float>() : readFixture();
     std::vector<float> rendered;
     size_t position = 0;
+    float largestDifference = 0.0f;
 
     const auto cases = settings();
     for (const auto& mode : modes)
@@ -201,6 +204,7 @@ TEST (RecordedOutputs, EveryFactorAndZeroLatencyStayWithinAMillionthOfTheRecordi
                     worstIndex = k;
                 }
             }
+            largestDifference = std::max (largestDifference, worst);
             EXPECT_LE (worst, tolerance) << "recorded sample " << worstIndex << ": got " << got[worstIndex]
                                          << ", recorded " << expected[position + worstIndex];
             position += got.size();
@@ -213,5 +217,7 @@ TEST (RecordedOutputs, EveryFactorAndZeroLatencyStayWithinAMillionthOfTheRecordi
         GTEST_SKIP() << "recorded " << rendered.size() << " samples into " << fixture().getFullPathName();
     }
     EXPECT_EQ (position, expected.size()) << "the fixture is longer than the case table";
+    // Zero means the recording is reproduced bit for bit.
+    std::cout << "largest difference from the recording: " << largestDifference << std::endl;
 }
 } // namespace
