@@ -50,6 +50,20 @@ juce::String existingStem (const juce::String& name)
 {
     return keldor::presets::isUserFile (keldor::presets::userFile (name)) ? name : keldor::presets::legalName (name);
 }
+/** Hands the chosen file to `use` only while the editor still exists: a cancelled dialog, or
+    one answered after the editor closed, does nothing. */
+template <typename Use>
+void launchForEditor (juce::FileChooser& chooser, int flags, BrimelEditor& editor, Use use)
+{
+    chooser.launchAsync (flags,
+                         [safe = SafeEditor (&editor), use] (const juce::FileChooser& dialog)
+                         {
+                             auto* const owner = safe.getComponent();
+                             const auto file = dialog.getResult();
+                             if (owner != nullptr && file.getFullPathName().isNotEmpty())
+                                 use (*owner, file);
+                         });
+}
 } // namespace
 
 //==============================================================================
@@ -174,18 +188,13 @@ void BrimelEditor::showEditMeta (const juce::String& name)
 void BrimelEditor::loadPresetFile()
 {
     fileChooser = makeFileChooser ("Load preset file", fileDialogFolder());
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safe = SafeEditor (this)] (const juce::FileChooser& chooser)
-                              {
-                                  auto* editor = safe.getComponent();
-                                  const auto file = chooser.getResult();
-                                  if (editor == nullptr || file.getFullPathName().isEmpty())
-                                      return;
-
-                                  if (!editor->processor.platform.loadFile (file))
-                                      editor->showAlert (juce::String ("This is not a ") + productName +
-                                                         " preset file.");
-                              });
+    launchForEditor (*fileChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                     *this,
+                     [] (BrimelEditor& editor, const juce::File& file)
+                     {
+                         if (!editor.processor.platform.loadFile (file))
+                             editor.showAlert (juce::String ("This is not a ") + productName + " preset file.");
+                     });
 }
 
 void BrimelEditor::savePresetFile()
@@ -194,17 +203,14 @@ void BrimelEditor::savePresetFile()
         juce::File::createLegalFileName (processor.platform.currentPresetName()) + keldor::presets::presetExtension);
 
     fileChooser = makeFileChooser ("Save preset file", start);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                                  juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safe = SafeEditor (this)] (const juce::FileChooser& chooser)
-                              {
-                                  auto* editor = safe.getComponent();
-                                  const auto file = chooser.getResult();
-                                  if (editor == nullptr || file.getFullPathName().isEmpty())
-                                      return;
-
-                                  if (!editor->processor.platform.writePresetFile (file))
-                                      editor->showAlert (fileNotWrittenText);
-                                  editor->refreshOpenBrowser();
-                              });
+    launchForEditor (*fileChooser,
+                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                         juce::FileBrowserComponent::warnAboutOverwriting,
+                     *this,
+                     [] (BrimelEditor& editor, const juce::File& file)
+                     {
+                         if (!editor.processor.platform.writePresetFile (file))
+                             editor.showAlert (fileNotWrittenText);
+                         editor.refreshOpenBrowser();
+                     });
 }

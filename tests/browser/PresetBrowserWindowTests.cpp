@@ -16,23 +16,9 @@ namespace
 using Item = halvik::PresetBrowserModel::Item;
 using namespace brimel::test;
 
-/** Runs the message loop until everything already posted, and what that posts in turn a few
-    times over, has been handled (a chosen menu entry runs a few messages after its menu closed). */
-void postHops (std::shared_ptr<int> hops)
-{
-    juce::MessageManager::callAsync (
-        [hops]
-        {
-            if (++*hops < 4)
-                postHops (hops);
-        });
-}
-
 void flushMessages()
 {
-    auto hops = std::make_shared<int> (0);
-    postHops (hops);
-    ASSERT_TRUE (pumpUntil ([hops] { return *hops >= 4; }));
+    ASSERT_TRUE (runPostedMessages());
 }
 
 /** Real keys and menus need the window to have the X input focus (see focusForRealKeys). */

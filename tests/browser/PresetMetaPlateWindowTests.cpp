@@ -22,18 +22,9 @@ juce::StringArray list (std::initializer_list<const char*> items)
     return result;
 }
 
-/** Runs the message loop until everything posted so far, and what that posts in turn, has run:
-    a text box tells its listeners about typed text a few messages later. */
 void flushMessages()
 {
-    auto hops = std::make_shared<int> (0);
-    std::function<void()> hop = [hops, &hop]
-    {
-        if (++*hops < 4)
-            juce::MessageManager::callAsync (hop);
-    };
-    juce::MessageManager::callAsync (hop);
-    ASSERT_TRUE (pumpUntil ([hops] { return *hops >= 4; }, 20000));
+    ASSERT_TRUE (runPostedMessages());
 }
 
 /** Waits on `done` with a deadline generous enough for a loaded machine and sanitizer builds. */

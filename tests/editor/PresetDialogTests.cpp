@@ -34,18 +34,9 @@ bool waitFor (const std::function<bool()>& done)
     return pumpUntil (done, 20000);
 }
 
-/** Runs the message loop until everything posted so far, and what that posts in turn, has run:
-    a text box tells its listeners about typed text a few messages later. */
 bool settled()
 {
-    auto hops = std::make_shared<int> (0);
-    std::function<void()> hop = [hops, &hop]
-    {
-        if (++*hops < 4)
-            juce::MessageManager::callAsync (hop);
-    };
-    juce::MessageManager::callAsync (hop);
-    return waitFor ([hops] { return *hops >= 4; });
+    return runPostedMessages();
 }
 
 void settle()

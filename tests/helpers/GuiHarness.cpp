@@ -34,6 +34,24 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+static void postHops (std::shared_ptr<int> hops)
+{
+    // Each hop holds its own counter, so a hop still queued after a timed-out wait stays safe.
+    juce::MessageManager::callAsync (
+        [hops]
+        {
+            if (++*hops < 4)
+                postHops (hops);
+        });
+}
+
+bool runPostedMessages (int timeoutMs)
+{
+    auto hops = std::make_shared<int> (0);
+    postHops (hops);
+    return pumpUntil ([hops] { return *hops >= 4; }, timeoutMs);
+}
+
 juce::File artefactFolder()
 {
     juce::File folder (BRIMEL_TEST_ARTEFACTS);

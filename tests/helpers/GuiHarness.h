@@ -17,6 +17,11 @@ void pumpMessages (int ms);
 /** Runs the message loop until `done` is true or `timeoutMs` passes; returns `done()`. */
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000);
 
+/** Runs the message loop until everything already posted, and what that posts in turn a few
+    times over, has been handled: a text box tells its listeners about typed text, and a chosen
+    menu entry runs, a few messages later. */
+bool runPostedMessages (int timeoutMs = 20000);
+
 /** The folder under the build tree where tests leave PNGs for CI to keep. */
 juce::File artefactFolder();
 
