@@ -40,44 +40,24 @@ namespace
         }
     }
 
-    /** The tree with every parameter's value as the parameters now hold it, so that installing
-        it moves nothing; values that did not move keep their stored text. */
-    juce::ValueTree withCurrentValues (juce::ValueTree tree, juce::AudioProcessor& processor)
+    bool isParameterChild (const juce::ValueTree& child, juce::AudioProcessorValueTreeState& parameters)
     {
-        for (auto* p : processor.getParameters())
-        {
-            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
-            if (parameter == nullptr)
-                continue;
+        return child.hasType ("PARAM") && parameters.getParameter (child["id"].toString()) != nullptr;
+    }
 
-            const auto id = parameter->getParameterID();
-            const auto current = parameter->getValue();
-            bool found = false;
+    /** Gives the live parameter tree what the restored tree holds beyond the parameters (the
+        values of parameters this version no longer has, say), leaving the parameters' own
+        children bound as they are. */
+    void takeExtraChildren (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& restored)
+    {
+        auto& live = parameters.state;
+        for (int i = live.getNumChildren(); --i >= 0;)
+            if (!isParameterChild (live.getChild (i), parameters))
+                live.removeChild (i, nullptr);
 
-            // Every child of this identifier: the parameter tree may bind to any of them.
-            for (auto child : tree)
-            {
-                if (!child.hasType ("PARAM") || child["id"].toString() != id)
-                    continue;
-
-                found = true;
-                if (child.hasProperty ("value") &&
-                    std::abs ((double) parameter->convertTo0to1 ((float) child["value"]) - (double) current) <=
-                        changeTolerance)
-                    continue;
-
-                child.setProperty ("value", (double) parameter->convertFrom0to1 (current), nullptr);
-            }
-
-            if (!found)
-            {
-                juce::ValueTree child ("PARAM");
-                child.setProperty ("id", id, nullptr);
-                child.setProperty ("value", (double) parameter->convertFrom0to1 (current), nullptr);
-                tree.appendChild (child, nullptr);
-            }
-        }
-        return tree;
+        for (const auto& child : restored)
+            if (!isParameterChild (child, parameters))
+                live.appendChild (child.createCopy(), nullptr);
     }
 } // namespace
 
@@ -166,8 +146,7 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
     else
     {
         // The parameter tree and the undo history belong to the message thread. What runs there
-        // later installs the tree with the values the parameters hold by then, so a change made
-        // after this restore stands. The host that restored from its own thread reads the program
+        // later sets no parameter, so a change made after this restore stands. The host that restored from its own thread reads the program
         // back itself; a request from here would reach it later, possibly after this instance.
         std::weak_ptr<Platform*> weak = self;
         juce::MessageManager::callAsync (
@@ -186,10 +165,13 @@ void Platform::installRestoredTree (juce::ValueTree tree)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
 
+    // The parameters already hold the restored values. Rebinding them to a new tree would push
+    // that tree's values into them once more, undoing any change a host made on another thread
+    // between reading the values and the rebinding; so the live tree is only brought level with
+    // the parameters, which moves none of them.
     const ScopedOwnWrites ownWrites;
-    parameters.replaceState (withCurrentValues (tree, processor));
-
     parameters.copyState(); // flushes the parameter values into the tree
+    takeExtraChildren (parameters, tree);
     undoManager.clearUndoHistory();
     releasePendingFade();
 }

@@ -2,7 +2,9 @@
 #include "platform/FactoryBank.h"
 #include "tests/platform/PlatformTestFixture.h"
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace keldor::test
 {
@@ -189,6 +191,52 @@ namespace
         EXPECT_FALSE (platform.canUndo());
         EXPECT_EQ (processor.parameters.state.getChildWithProperty ("id", "legacyKnob")["value"].toString(), "3.5");
         EXPECT_EQ (save(), golden);
+    }
+
+    // A host writing on its own thread can land at any point of what the message thread does
+    // after a restore; here it lands at the first change that work makes to the parameter tree.
+    struct HostWriteDuringTreeWork : juce::ValueTree::Listener
+    {
+        std::function<void()> write;
+        bool written = false;
+
+        void writeOnce()
+        {
+            if (!std::exchange (written, true))
+                write();
+        }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { writeOnce(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { writeOnce(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { writeOnce(); }
+        void valueTreeRedirected (juce::ValueTree&) override { writeOnce(); }
+    };
+
+    TEST_F (StateTest, AHostChangeMadeWhileTheMessageThreadFinishesARestoreStands)
+    {
+        platform.apply (target ("Warm", {{"gain", 55.0}, {"hf", 10.0}}));
+        std::thread host ([&] { restore (state_files::read ("handwritten.bin")); });
+        host.join();
+        ASSERT_EQ (value ("gain"), 52.5f);
+
+        HostWriteDuringTreeWork hostWrite;
+        hostWrite.write = [this]
+        {
+            setValue ("gain", 12.0f);
+            setValue ("hf", 70.0f);
+        };
+        processor.parameters.state.addListener (&hostWrite);
+        for (int turn = 0; turn < 1000 && !hostWrite.written; ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        processor.parameters.state.removeListener (&hostWrite);
+
+        ASSERT_TRUE (hostWrite.written) << "the restore left the tree to the message thread";
+        EXPECT_EQ (value ("gain"), 12.0f);
+        EXPECT_EQ (value ("hf"), 70.0f);
+        EXPECT_EQ (value ("peakReduction"), 44.0f);
+        processor.parameters.copyState();
+        EXPECT_EQ ((float) processor.parameters.state.getChildWithProperty ("id", "gain")["value"], 12.0f)
+            << "undo starts from what the parameters hold";
+        EXPECT_FALSE (platform.canUndo());
     }
 
     TEST_F (StateTest, RestoreReleasesAPendingFade)
