@@ -241,6 +241,20 @@ bool chooserGone()
     return waitFor ([] { return windowsOf<juce::FileChooserDialogBox>().isEmpty(); });
 }
 
+/** A real Return in the chooser's name box, pressed again while the chooser stays open: on a
+    busy display a key sent to a window that has only just opened can be lost. */
+bool pressReturnIn (const Chooser& chooser)
+{
+    const auto gone = [] { return windowsOf<juce::FileChooserDialogBox>().isEmpty(); };
+    for (int attempt = 0; attempt < 5 && !gone(); ++attempt)
+    {
+        if (!focusForTyping (*chooser.fileName) || !xdotoolKeyInto (*chooser.fileName, "Return"))
+            return false;
+        pumpUntil (gone, 4000);
+    }
+    return gone();
+}
+
 //==============================================================================
 class PresetDialogs : public EditorFixture
 {
@@ -840,8 +854,7 @@ TEST_F (PresetDialogs, FileDialogsDrivenAsAUserDrivesThem)
 
         if (juce::String (c.how) == "Return")
         {
-            ASSERT_TRUE (focusForTyping (*chooser.fileName));
-            ASSERT_TRUE (xdotoolKeyInto (*chooser.fileName, "Return"));
+            ASSERT_TRUE (pressReturnIn (chooser));
         }
         else
         {

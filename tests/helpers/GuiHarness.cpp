@@ -2,16 +2,8 @@
 
 #include "kit/QueuedXEvents.h"
 
-#include <cstdlib>
-
 namespace brimel::test
 {
-bool hasDisplay()
-{
-    return std::getenv ("DISPLAY") != nullptr &&
-           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 void pumpMessages (int ms)
 {
     // In short turns, each followed by the X input that a pointer query of the harness, a menu or
@@ -52,27 +44,9 @@ bool runPostedMessages (int timeoutMs)
     return pumpUntil ([hops] { return *hops >= 4; }, timeoutMs);
 }
 
-juce::File artefactFolder()
-{
-    juce::File folder (BRIMEL_TEST_ARTEFACTS);
-    folder.createDirectory();
-    return folder;
-}
-
 juce::Image snapshot (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
-}
-
-juce::File savePng (const juce::Image& image, const juce::String& name)
-{
-    auto file = artefactFolder().getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (!out.openedOk() || !png.writeImageToStream (image, out))
-        return {};
-    return file;
 }
 
 DesktopWindow::DesktopWindow (juce::Component& c, juce::Point<int> topLeft)

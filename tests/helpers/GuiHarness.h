@@ -8,8 +8,6 @@
 
 namespace brimel::test
 {
-/** Whether an X display is available (tests that need a window skip without one). */
-bool hasDisplay();
 
 /** Runs the message loop for `ms` milliseconds. */
 void pumpMessages (int ms);
@@ -22,14 +20,8 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000);
     menu entry runs, a few messages later. */
 bool runPostedMessages (int timeoutMs = 20000);
 
-/** The folder under the build tree where tests leave PNGs for CI to keep. */
-juce::File artefactFolder();
-
 /** The component rendered at `scale` into an image. */
 juce::Image snapshot (juce::Component& component, float scale = 1.0f);
-
-/** Writes `image` as artefactFolder()/name.png and returns the file. */
-juce::File savePng (const juce::Image& image, const juce::String& name);
 
 /** A component shown in its own top-level window on the desktop for the fixture's lifetime. */
 class DesktopWindow

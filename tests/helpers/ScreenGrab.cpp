@@ -4,6 +4,8 @@
 
 #include "ScreenGrab.h"
 
+#include <cstdlib>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
@@ -24,6 +26,30 @@ namespace
         return (juce::uint8) (((pixel & mask) >> shift) * 255u / maximum);
     }
 } // namespace
+
+bool hasDisplay()
+{
+    return std::getenv ("DISPLAY") != nullptr &&
+           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+juce::File artefactFolder()
+{
+    juce::File folder (BRIMEL_TEST_ARTEFACTS);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File savePng (const juce::Image& image, const juce::String& name)
+{
+    auto file = artefactFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (!out.openedOk() || !png.writeImageToStream (image, out))
+        return {};
+    return file;
+}
 
 juce::Image grabScreen (juce::Rectangle<int> area)
 {

@@ -62,31 +62,12 @@ namespace
     }
 } // namespace
 
-bool hasDisplay()
-{
-    return std::getenv ("DISPLAY") != nullptr &&
-           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (!done() && juce::Time::getMillisecondCounter() < end)
         pumpMessages (10);
     return done();
-}
-
-juce::File savePng (const juce::Image& image, const juce::String& name)
-{
-    juce::File folder (BRIMEL_TEST_ARTEFACTS);
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (!out.openedOk() || !png.writeImageToStream (image, out))
-        return {};
-    return file;
 }
 
 std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin)

@@ -4,6 +4,7 @@
 // and a host audio thread that feeds the instance in real time.
 
 #include "helpers/HostedPlugin.h"
+#include "helpers/ScreenGrab.h"
 #include "kit/QueuedXEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,14 +14,8 @@
 
 namespace brimel::test
 {
-/** Whether an X display is available (the editor tests skip without one). */
-bool hasDisplay();
-
 /** Runs the message loop until `done` is true or `timeoutMs` passes; returns `done()`. */
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
-
-/** Writes `image` as a PNG into the build's test-artefacts folder. */
-juce::File savePng (const juce::Image& image, const juce::String& name);
 
 /** Our processor's own state (binary XML) inside the hosted instance's state, as XML. */
 std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin);
