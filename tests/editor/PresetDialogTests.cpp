@@ -248,8 +248,11 @@ bool pressReturnIn (const Chooser& chooser)
     const auto gone = [] { return windowsOf<juce::FileChooserDialogBox>().isEmpty(); };
     for (int attempt = 0; attempt < 5 && !gone(); ++attempt)
     {
-        if (!focusForTyping (*chooser.fileName) || !xdotoolKeyInto (*chooser.fileName, "Return"))
+        if (!focusForTyping (*chooser.fileName))
             return false;
+        // Its press may close the chooser before xdotool's release reaches the window, and xdotool
+        // then reports a failure: whether the chooser went is what counts.
+        xdotoolKeyInto (*chooser.fileName, "Return");
         pumpUntil (gone, 4000);
     }
     return gone();

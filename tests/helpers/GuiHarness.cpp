@@ -379,6 +379,15 @@ bool xdotoolTypeInto (juce::Component& component, const juce::String& text)
 bool xdotoolKeyInto (juce::Component& component, const juce::String& keyName)
 {
     const auto id = windowIdOf (component);
-    return id.isNotEmpty() && runXdotool ({"xdotool", "key", "--window", id, keyName});
+    if (id.isEmpty())
+        return false;
+
+    const bool sent = runXdotool ({"xdotool", "key", "--window", id, keyName});
+    // xdotool presses the key of a focused window through the X server and releases it by an event
+    // sent to the window. When the press closes that window (Return in a dialog), the release fails
+    // and the server keeps the key held for every later test on this display. A release through the
+    // server frees it; for a key that is not held the server ignores it.
+    runXdotool ({"xdotool", "keyup", keyName});
+    return sent;
 }
 } // namespace brimel::test

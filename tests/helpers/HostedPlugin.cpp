@@ -75,6 +75,14 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (10);
+    return done();
+}
+
 juce::uint32 parameterNumberFor (const juce::String& id)
 {
     return (juce::uint32) id.hashCode() & 0x7fffffffu;

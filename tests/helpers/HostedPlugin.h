@@ -38,6 +38,9 @@ void automate (juce::AudioProcessorParameter& parameter, float normalisedValue);
 /** Runs the message loop for a while, so timers and asynchronous updates can fire. */
 void pumpMessages (int milliseconds);
 
+/** Runs the message loop until `done` is true or `timeoutMs` passes; returns `done()`. */
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+
 /** The number both wrappers (VST3 and CLAP) give one of our parameters: a hash of its identifier. */
 juce::uint32 parameterNumberFor (const juce::String& id);
 

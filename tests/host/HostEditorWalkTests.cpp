@@ -392,9 +392,11 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         keep (window->screenshot(), "04-save-as-plate");
         ASSERT_TRUE (window->key ("Return")); // in the empty tag input: saves
 
-        ASSERT_TRUE (waitForUserPreset ("Walk Lead", [] (const juce::XmlElement& xml)
-                                        { return tagsOf (xml).contains ("warm") && tagsOf (xml).contains ("airy"); }))
-            << "the user preset file holds both tags; the home holds: " << filesInHome() << "\n"
+        const auto saved = waitForUserPreset ("Walk Lead", [] (const juce::XmlElement& xml)
+                                              { return tagsOf (xml).contains ("warm") && tagsOf (xml).contains ("airy"); });
+        if (!saved)
+            keep (window->screenshot(), "04-not-saved");
+        ASSERT_TRUE (saved) << "the user preset file holds both tags; the home holds: " << filesInHome() << "\n"
             << HostEditorWalkHome::presetsFolder().getChildFile ("Walk Lead.brimel").loadFileAsString();
         EXPECT_TRUE (walk.waitForLight (underCard, false)) << "the plate closes";
         EXPECT_TRUE (pumpUntil (

@@ -9,10 +9,10 @@ using namespace brimel::test;
 
 // The module reports its latency during activation; a VST3 host learns it from the
 // restart request that follows, on the message thread.
-void prepare (juce::AudioPluginInstance& plugin, int blockSize)
+void prepare (juce::AudioPluginInstance& plugin, int blockSize, int expectedLatency)
 {
     plugin.prepareToPlay (48000.0, blockSize);
-    pumpMessages (100);
+    pumpUntil ([&] { return plugin.getLatencySamples() == expectedLatency; }, 20000);
 }
 
 // "os" has four steps: index / 3 is its normalised value.
@@ -69,7 +69,7 @@ TEST (HostLatency, BypassAndMixZeroGiveTheInputDelayedByTheReportedLatency)
             setNormalised (*plugin, "os", osValue (os));
             setNormalised (*plugin, bypass ? "bypass" : "mix", bypass ? 1.0f : 0.0f);
             setNormalised (*plugin, "peakReduction", 0.8f); // the wet path compresses hard
-            prepare (*plugin, 4096);
+            prepare (*plugin, 4096, expectedLatency[os]);
 
             const int latency = plugin->getLatencySamples();
             EXPECT_EQ (latency, expectedLatency[os]);
@@ -95,7 +95,7 @@ TEST (HostLatency, ImpulseAtMixZeroLandsAtTheReportedLatency)
     ASSERT_NE (plugin, nullptr);
     setNormalised (*plugin, "mix", 0.0f);
     setNormalised (*plugin, "os", osValue (2));
-    prepare (*plugin, 480); // a new block size, so the module is prepared again at 4x
+    prepare (*plugin, 480, 6); // a new block size, so the module is prepared again at 4x
     const int latency = plugin->getLatencySamples();
     ASSERT_EQ (latency, 6);
 
@@ -117,7 +117,7 @@ TEST (HostLatency, OversamplingChangeReachesTheHostOnTheMessageThreadAfterATimer
     auto plugin = loadBrimel (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     setNormalised (*plugin, "os", osValue (1));
-    prepare (*plugin, 512);
+    prepare (*plugin, 512, 4);
     ASSERT_EQ (plugin->getLatencySamples(), 4);
 
     LatencyWatcher watcher;
@@ -128,11 +128,12 @@ TEST (HostLatency, OversamplingChangeReachesTheHostOnTheMessageThreadAfterATimer
     setNormalised (*plugin, "os", osValue (3));
     processInBlocks (*plugin, audio, {512});
     EXPECT_EQ (plugin->getLatencySamples(), 4);
-    pumpMessages (200);
+    pumpUntil ([&] { return !watcher.latencies.empty(); }, 20000);
     EXPECT_EQ (plugin->getLatencySamples(), 6);
     EXPECT_EQ (watcher.latencies, std::vector<int> ({6}));
 
-    // 8x -> 4x has the same latency: the host hears nothing.
+    // 8x -> 4x has the same latency: the host hears nothing (a change it did hear would show
+    // in the next step's list).
     setNormalised (*plugin, "os", osValue (2));
     processInBlocks (*plugin, audio, {512});
     pumpMessages (200);
@@ -141,7 +142,7 @@ TEST (HostLatency, OversamplingChangeReachesTheHostOnTheMessageThreadAfterATimer
     // Zero-latency mode forces 1x whatever "os" says.
     setNormalised (*plugin, "tracking", 1.0f);
     processInBlocks (*plugin, audio, {512});
-    pumpMessages (200);
+    pumpUntil ([&] { return watcher.latencies.size() >= 2; }, 20000);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
     EXPECT_EQ (watcher.latencies, std::vector<int> ({6, 0}));
     EXPECT_TRUE (watcher.onMessageThread);

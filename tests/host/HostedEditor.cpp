@@ -62,14 +62,6 @@ namespace
     }
 } // namespace
 
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (!done() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (10);
-    return done();
-}
-
 std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin)
 {
     const auto bytes = savedState (plugin);

@@ -14,9 +14,6 @@
 
 namespace brimel::test
 {
-/** Runs the message loop until `done` is true or `timeoutMs` passes; returns `done()`. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000);
-
 /** Our processor's own state (binary XML) inside the hosted instance's state, as XML. */
 std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin);
 
