@@ -282,6 +282,7 @@ TEST_F (EditorOverlay, TheCardsOverTheEditorDrawerOpenAndClosed)
     editor.showPresetBrowser (true);
     ASSERT_NE (editor.getBrowser(), nullptr);
     brimel::test::pumpMessages (50);
+    ASSERT_NE (editor.getOverlay(), nullptr) << "nothing closes the browser meanwhile";
 
     // Over the open drawer the card reaches the drawer's rows: its bottom lies below the strip.
     const auto card = editor.getView().getLocalArea (editor.getOverlay(), editor.getOverlay()->getCardBounds());

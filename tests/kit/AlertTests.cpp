@@ -112,8 +112,11 @@ struct AlertFixture : ::testing::Test
             throw std::runtime_error ("the alert's window never came under the pointer");
         if (!xdotoolClick (target))
             throw std::runtime_error ("the click on the alert failed");
-        if (!pumpUntil ([alert] { return alert->getPeer()->isFocused(); }, 20000))
+        const juce::Component::SafePointer<juce::AlertWindow> safe (alert);
+        if (!pumpUntil ([safe] { return safe == nullptr || safe->getPeer()->isFocused(); }, 20000))
             throw std::runtime_error ("the alert did not get the keyboard focus");
+        if (safe == nullptr)
+            throw std::runtime_error ("the alert closed before any key or button was used");
         return *alert;
     }
 
