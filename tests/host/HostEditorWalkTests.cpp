@@ -471,6 +471,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         ASSERT_TRUE (window->key ("Down"));
         ASSERT_TRUE (window->key ("Return"));
         ASSERT_TRUE (walk.waitForLight (underCard, true)) << "the details plate opens over the browser";
+        keep (window->screenshot(), "07-edit-plate-opened");
 
         // A new description: a click into its box, everything in it selected, typed over.
         ASSERT_TRUE (window->click (descriptionBox));
@@ -484,9 +485,11 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         keep (window->screenshot(), "08-edit-plate");
         ASSERT_TRUE (window->key ("Return"));
 
-        ASSERT_TRUE (waitForUserPreset ("Walk Lead", [] (const juce::XmlElement& xml)
-                                        { return xml.getStringAttribute ("presetDescription") == "Close and bright"; }))
-            << "the description is written";
+        const auto written = waitForUserPreset ("Walk Lead", [] (const juce::XmlElement& xml)
+                                                { return xml.getStringAttribute ("presetDescription") == "Close and bright"; });
+        if (!written)
+            keep (window->screenshot(), "08-not-written");
+        ASSERT_TRUE (written) << "the description is written";
         const auto after = userPresetFile ("Walk Lead");
         EXPECT_TRUE (tagsOf (*after).contains ("edited")) << tagsOf (*after).joinIntoString (", ");
         EXPECT_TRUE (tagsOf (*after).contains ("warm"));

@@ -43,6 +43,10 @@ namespace
         if (display == nullptr)
             return found;
 
+        // A window can go while the tree is walked (an editor closing), and asking about a window that
+        // has gone is an X error, which with Xlib's own handler ends the process. Holding the server
+        // for the few requests below keeps every window found there until the answer is in.
+        XGrabServer (display);
         const auto root = DefaultRootWindow (display);
         Window parent = root, child = 0;
         int x = 0, y = 0;
@@ -57,6 +61,7 @@ namespace
             XTranslateCoordinates (display, found.chain.back(), root, 0, 0, &x, &y, &child))
             found.innermost = {x, y, attributes.width, attributes.height};
 
+        XUngrabServer (display);
         XCloseDisplay (display);
         return found;
     }
