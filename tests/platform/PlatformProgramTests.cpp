@@ -267,7 +267,8 @@ TEST_F (PlatformPresetTest, MetaUpdatesKeepValuesAndIdentityAndAlwaysBroadcast)
     EXPECT_TRUE (platform.updateUserPresetMeta ("Mine", meta));
     EXPECT_FALSE (platform.updateUserPresetMeta ("Missing", meta));
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    for (int turn = 0; turn < 1000 && editor.count < 1; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_GE (editor.count, 1);
     platform.changes.removeChangeListener (&editor);
 

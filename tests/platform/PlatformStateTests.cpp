@@ -187,9 +187,12 @@ namespace
         EXPECT_EQ (save(), golden);
 
         // Later, on the message thread: the tree and the undo history.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        const auto legacyKnob = [this]
+        { return processor.parameters.state.getChildWithProperty ("id", "legacyKnob")["value"].toString(); };
+        for (int turn = 0; turn < 1000 && legacyKnob() != "3.5"; ++turn)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         EXPECT_FALSE (platform.canUndo());
-        EXPECT_EQ (processor.parameters.state.getChildWithProperty ("id", "legacyKnob")["value"].toString(), "3.5");
+        EXPECT_EQ (legacyKnob(), "3.5");
         EXPECT_EQ (save(), golden);
     }
 

@@ -73,7 +73,8 @@ TEST_F (PlatformTest, SetIdentityFollowsTheFactoryProgramAndTellsTheHostOnlyWhen
     EXPECT_EQ (platform.currentIdentity(), (Platform::Identity{"Vocal - Smooth Lead", PresetBank::user, 0}));
 
     // Every call broadcasts, asynchronously (coalesced into at least one message).
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    for (int turn = 0; turn < 1000 && editor.count < 1; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_GE (editor.count, 1);
 
     platform.changes.removeChangeListener (&editor);
