@@ -241,21 +241,15 @@ bool chooserGone()
     return waitFor ([] { return windowsOf<juce::FileChooserDialogBox>().isEmpty(); });
 }
 
-/** A real Return in the chooser's name box, pressed again while the chooser stays open: on a
-    busy display a key sent to a window that has only just opened can be lost. */
+/** A real Return in the chooser's name box. Its press may close the chooser before xdotool's
+    release reaches the window, and xdotool then reports a failure: whether the chooser went is
+    what counts. */
 bool pressReturnIn (const Chooser& chooser)
 {
-    const auto gone = [] { return windowsOf<juce::FileChooserDialogBox>().isEmpty(); };
-    for (int attempt = 0; attempt < 5 && !gone(); ++attempt)
-    {
-        if (!focusForTyping (*chooser.fileName))
-            return false;
-        // Its press may close the chooser before xdotool's release reaches the window, and xdotool
-        // then reports a failure: whether the chooser went is what counts.
-        xdotoolKeyInto (*chooser.fileName, "Return");
-        pumpUntil (gone, 4000);
-    }
-    return gone();
+    if (!focusForTyping (*chooser.fileName))
+        return false;
+    xdotoolKeyInto (*chooser.fileName, "Return");
+    return chooserGone();
 }
 
 //==============================================================================

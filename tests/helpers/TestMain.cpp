@@ -41,6 +41,9 @@ void printStackOnCrash (int signalNumber)
 void installCrashReport()
 {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The first call loads the unwinder, which allocates: done here, not inside a crash.
+    void* frame[1];
+    backtrace (frame, 1);
     for (const auto signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal (signalNumber, printStackOnCrash);
 #endif

@@ -267,8 +267,7 @@ TEST_F (PlatformPresetTest, MetaUpdatesKeepValuesAndIdentityAndAlwaysBroadcast)
     EXPECT_TRUE (platform.updateUserPresetMeta ("Mine", meta));
     EXPECT_FALSE (platform.updateUserPresetMeta ("Missing", meta));
 
-    for (int turn = 0; turn < 1000 && editor.count < 1; ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    keldor::test::runMessagesUntil ([&] { return editor.count >= 1; });
     EXPECT_GE (editor.count, 1);
     platform.changes.removeChangeListener (&editor);
 

@@ -189,8 +189,7 @@ namespace
         // Later, on the message thread: the tree and the undo history.
         const auto legacyKnob = [this]
         { return processor.parameters.state.getChildWithProperty ("id", "legacyKnob")["value"].toString(); };
-        for (int turn = 0; turn < 1000 && legacyKnob() != "3.5"; ++turn)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        runMessagesUntil ([&] { return legacyKnob() == "3.5"; });
         EXPECT_FALSE (platform.canUndo());
         EXPECT_EQ (legacyKnob(), "3.5");
         EXPECT_EQ (save(), golden);
@@ -228,8 +227,7 @@ namespace
             setValue ("hf", 70.0f);
         };
         processor.parameters.state.addListener (&hostWrite);
-        for (int turn = 0; turn < 1000 && !hostWrite.written; ++turn)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        runMessagesUntil ([&] { return hostWrite.written; });
         processor.parameters.state.removeListener (&hostWrite);
 
         ASSERT_TRUE (hostWrite.written) << "the restore left the tree to the message thread";

@@ -12,6 +12,16 @@
 namespace keldor::test
 {
 
+/** Runs the message loop until `done` holds (or a deadline that only guards against a hang
+    passes); returns `done()`. */
+template <typename Condition>
+bool runMessagesUntil (Condition done)
+{
+    for (int turn = 0; turn < 1000 && !done(); ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return done();
+}
+
 /** A prepared processor at 48 kHz in blocks of 512 on a clock that only moves when told to,
     so that "audio is running" is decided by the test, not by the machine's speed. */
 class PlatformTest : public ::testing::Test

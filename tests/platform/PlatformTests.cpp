@@ -73,8 +73,7 @@ TEST_F (PlatformTest, SetIdentityFollowsTheFactoryProgramAndTellsTheHostOnlyWhen
     EXPECT_EQ (platform.currentIdentity(), (Platform::Identity{"Vocal - Smooth Lead", PresetBank::user, 0}));
 
     // Every call broadcasts, asynchronously (coalesced into at least one message).
-    for (int turn = 0; turn < 1000 && editor.count < 1; ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    keldor::test::runMessagesUntil ([&] { return editor.count >= 1; });
     EXPECT_GE (editor.count, 1);
 
     platform.changes.removeChangeListener (&editor);
