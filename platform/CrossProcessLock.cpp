@@ -70,8 +70,10 @@ bool CrossProcessLock::tryLock()
 #else
 CrossProcessLock::CrossProcessLock (const juce::File& lockFile, int timeoutMs)
 {
-    // Never through a link, and never on anything but a regular file.
-    fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Never through a link, and never on anything but a regular file; non-blocking, so that a FIFO
+    // in its place cannot hold the open.
+    fd = ::open (lockFile.getFullPathName().toRawUTF8(),
+                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
 
     struct stat info {};
     if (fd < 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))

@@ -38,108 +38,6 @@ namespace
         return static_cast<double> (value);
     }
 
-    /** True when the XML text holds a document type declaration or nests deeper than `deepestNesting`.
-        Our states have neither; refusing them keeps entity tricks and stack-deep recursion in the
-        parser away from a host's session loading. */
-    bool isUnsafeXml (const juce::String& text)
-    {
-        int depth = 0;
-        auto p = text.getCharPointer();
-
-        while (!p.isEmpty())
-        {
-            if (*p != '<')
-            {
-                ++p;
-                continue;
-            }
-
-            ++p;
-            if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
-            {
-                const auto end = p.indexOf (juce::CharPointer_ASCII ("-->"));
-                if (end < 0)
-                    return false; // the parser refuses an unterminated comment
-                p += end + 3;
-                continue;
-            }
-            if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
-            {
-                const auto end = p.indexOf (juce::CharPointer_ASCII ("]]>"));
-                if (end < 0)
-                    return false;
-                p += end + 3;
-                continue;
-            }
-            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("!DOCTYPE"), 8) == 0)
-                return true;
-            // Only the declaration at the very start: the framework's parser can loop forever
-            // on a processing instruction between elements, and no state of ours holds one.
-            if (*p == '?')
-            {
-                if (depth > 0 || p.getAddress() != text.getCharPointer().getAddress() + 1)
-                    return true;
-                continue;
-            }
-            if (*p == '!')
-                return true;
-            if (*p == '/')
-            {
-                --depth;
-                continue;
-            }
-
-            // An opening tag must be well formed: the framework's parser can loop forever on a
-            // tag whose attributes it cannot read.
-            const auto isNameChar = [] (juce::juce_wchar c)
-            { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '-' || c == '.'; };
-            const auto skipSpace = [&p]
-            {
-                while (juce::CharacterFunctions::isWhitespace (*p))
-                    ++p;
-            };
-
-            if (!isNameChar (*p))
-                return true;
-            while (isNameChar (*p))
-                ++p;
-
-            bool selfClosing = false;
-            for (;;)
-            {
-                skipSpace();
-                if (*p == '>')
-                    break;
-                if (*p == '/' && p[1] == '>')
-                {
-                    selfClosing = true;
-                    break;
-                }
-                if (!isNameChar (*p))
-                    return true;
-                while (isNameChar (*p))
-                    ++p;
-                skipSpace();
-                if (*p != '=')
-                    return true;
-                ++p;
-                skipSpace();
-                const auto quote = *p;
-                if (quote != '"' && quote != '\'')
-                    return true;
-                ++p;
-                while (!p.isEmpty() && *p != quote)
-                    ++p;
-                if (p.isEmpty())
-                    return true;
-                ++p;
-            }
-
-            if (!selfClosing && ++depth > deepestNesting)
-                return true;
-        }
-        return false;
-    }
     /** An attribute twice in one element (also as "name" beside "base64:name", which the tree
         decodes to the same property): the tree would answer with the first while a save writes the
         last, so the state would change meaning between a restore and the next save. */
@@ -235,7 +133,7 @@ juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes, textBytes);
-    if (isUnsafeXml (text) || keldor::hasUnterminatedReference (text))
+    if (keldor::isUnsafeXml (text, deepestNesting) || keldor::hasUnterminatedReference (text))
         return {};
 
     const auto root = juce::parseXML (text);

@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include "platform/CrossProcessLock.h"
+#include "platform/SafeFileText.h"
 #include "platform/Settings.h"
 #include "platform/SystemInfo.h"
 
@@ -13,6 +15,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -30,17 +33,26 @@ namespace
         return *m;
     }
 
+    /** Held by every process while it rotates and appends, so that one process never rotates
+        again what another has just rotated (which throws a full predecessor away). */
+    juce::File rotationLockFile()
+    {
+        return logsFolder().getChildFile (juce::String (logFileName) + ".lock");
+    }
+
+    /** Renames only: a copy would open whatever lies there, and a FIFO blocks an open. */
     void rotate()
     {
         const auto folder = logsFolder();
         const auto first = folder.getChildFile (rotatedName (1));
         const auto second = folder.getChildFile (rotatedName (2));
 
-        second.deleteFile();
-        if (first.existsAsFile())
-            first.moveFileTo (second);
-        if (logFile().existsAsFile())
-            logFile().moveFileTo (first);
+        if (first.exists())
+            keldor::replaceByRenaming (first, second);
+        else
+            second.deleteFile();
+
+        keldor::replaceByRenaming (logFile(), first);
     }
 
     /** Writes the whole line at once to the end of the file, whatever another process has added
@@ -57,9 +69,21 @@ namespace
             std::fclose (out);
         }
 #else
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        // Non-blocking, so that a FIFO in the log's place never waits for a reader; only a
+        // regular file is written.
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
         if (fd < 0)
             return;
+
+        struct stat info
+        {
+        };
+        if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
+        {
+            ::close (fd);
+            return;
+        }
 
         for (size_t done = 0; done < bytes.size();)
         {
@@ -133,10 +157,12 @@ void write (const juce::String& message)
     if (logsFolder().createDirectory().failed())
         return;
 
+    // Without the lock the line is still appended; only the rotation waits for a write that has it.
+    const halvik::CrossProcessLock acrossProcesses (rotationLockFile(), settings::lockTimeoutMs);
     const auto file = logFile();
-    const auto currentSize = file.existsAsFile() ? file.getSize() : 0;
+    const auto currentSize = keldor::isRegularFile (file) ? file.getSize() : 0;
 
-    if ((juce::int64) line.getNumBytesAsUTF8() + currentSize > maxLogBytes)
+    if (acrossProcesses.isHeld() && (juce::int64) line.getNumBytesAsUTF8() + currentSize > maxLogBytes)
         rotate();
 
     append (file, line);

@@ -24,8 +24,10 @@ juce::String rotatedName (int n);
     carriage return and line feed of the message replaced by a space. */
 juce::String formatLine (const juce::String& message, juce::Time time);
 
-/** Appends one whole line, rotating first when the file would grow past maxLogBytes.
-    Safe from any thread except the audio thread (it takes a lock and writes a file);
+/** Appends one whole line, rotating first when the file would grow past maxLogBytes. Every process
+    rotates and appends under one cross-process lock ("brimel.log.lock" in the logs folder); when
+    that cannot be taken the line is appended without rotating. Only a regular file is appended to.
+    Safe from any thread except the audio thread (it takes locks and writes a file);
     failures drop the line silently. */
 void write (const juce::String& message);
 

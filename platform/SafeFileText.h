@@ -20,6 +20,18 @@ std::optional<juce::String> textFromUtf8 (const void* data, size_t numBytes);
     the text on a reference that the end of the text cuts off ("...&#x"). */
 bool hasUnterminatedReference (const juce::String& xmlText);
 
+/** True when XML text holds what the framework's parser must never see: a document type
+    declaration (entities can pull in files, devices or exponentially growing text), a processing
+    instruction after the leading declaration (the parser can loop forever on one inside an element),
+    any other "<!" than a comment or CDATA, a malformed opening tag (the parser can loop on attributes
+    it cannot read), or elements nested deeper than deepestNesting (one call of the parser per level,
+    so a small text of opening tags would exhaust the stack). */
+bool isUnsafeXml (const juce::String& xmlText, int deepestNesting);
+
+/** Moves a file or anything else in its place over target by renaming it, never by copying:
+    a copy would open it, and a FIFO or device can block an open for ever. */
+bool replaceByRenaming (const juce::File& source, const juce::File& target);
+
 /** True when the path leads (through symbolic links) to a regular file: not a folder,
     FIFO, socket or device. */
 bool isRegularFile (const juce::File& file);

@@ -2,6 +2,8 @@
 
 #include "platform/CrossProcessLock.h"
 #include "platform/Log.h"
+#include "platform/SafeFileText.h"
+#include "platform/SettingsFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -28,6 +30,9 @@ namespace
 
         /** A failed save has been logged and no save has succeeded since. */
         bool failing = false;
+
+        /** An unreadable file has been logged and no read has succeeded since. */
+        bool unreadable = false;
     };
 
     Shared& shared()
@@ -52,28 +57,63 @@ namespace
         }
     };
 
-    /** The shared object never saves by itself (the framework's own saving would write without
-        the re-read and the lock): changeLocked() saves after every change instead. */
-    juce::PropertiesFile::Options objectOptions()
+    /** The values in memory. The object is tied to no file, so the framework never reads or
+        writes the file itself (see SettingsFile.h), and it never saves by itself: changeLocked()
+        saves after every change, after the re-read and under the lock. */
+    std::shared_ptr<juce::PropertiesFile> newFileObject()
     {
         auto o = options();
         o.millisecondsBeforeSaving = -1;
-        return o;
+        return std::make_shared<juce::PropertiesFile> (juce::File(), o);
+    }
+
+    /** One line when the file is found unreadable, and no other until it has been read again,
+        so that changes over a file that stays unreadable do not fill the log. */
+    void noteReadResult (Shared& s, bool readable)
+    {
+        if (readable != s.unreadable)
+            return;
+
+        s.unreadable = !readable;
+
+        if (!readable)
+            halvik::log::write ("Settings could not be read: " +
+                                halvik::log::abbreviatePath (file().getFullPathName()));
     }
 
     /** Replaces the values in memory by the file's, keeping them when the file cannot be read. */
-    bool reloadFromDisk (juce::PropertiesFile& f)
+    StoredValues::Found reloadFromDisk (Shared& s, juce::PropertiesFile& f)
     {
+        auto stored = readStoredValues (file());
+        noteReadResult (s, stored.found != StoredValues::Found::unreadable);
+
+        if (stored.found == StoredValues::Found::unreadable)
+            return stored.found;
+
         const juce::ScopedLock sl (f.getLock());
         auto& values = f.getAllProperties();
-        const auto kept = values;
-
         values.clear();
-        if (f.reload())
+        values.addMap (stored.values);
+        return stored.found;
+    }
+
+    /** A regular file that could not be read may still be the user's settings, damaged: it is
+        renamed rather than overwritten. Anything else in its place (a FIFO, a device) is replaced. */
+    bool keepUnreadableFile()
+    {
+        const auto damaged = file();
+
+        if (!keldor::isRegularFile (damaged))
             return true;
 
-        values = kept;
-        return false;
+        const auto copy = damagedCopyOf (damaged);
+
+        if (!keldor::replaceByRenaming (damaged, copy))
+            return false;
+
+        halvik::log::write ("Settings file that could not be read kept as: " +
+                            halvik::log::abbreviatePath (copy.getFullPathName()));
+        return true;
     }
 
     void restoreUnsaved (juce::PropertiesFile& f, const Shared& s)
@@ -115,7 +155,8 @@ namespace
     {
         if (s.file == nullptr)
         {
-            s.file = std::make_shared<juce::PropertiesFile> (file(), objectOptions());
+            s.file = newFileObject();
+            reloadFromDisk (s, *s.file);
             restoreUnsaved (*s.file, s);
         }
 
@@ -145,6 +186,22 @@ namespace
                                 + "; the changes are kept and saved with the next change");
     }
 
+    /** Writes the values over the file; why that failed, or nothing when it worked. */
+    juce::String save (juce::PropertiesFile& f, const CrossProcessLock& acrossProcesses,
+                       StoredValues::Found found)
+    {
+        if (!acrossProcesses.isHeld())
+            return acrossProcesses.failure();
+
+        if (found == StoredValues::Found::unreadable && !keepUnreadableFile())
+            return "the unreadable file cannot be kept";
+
+        if (!writeStoredValues (file(), f.getAllProperties()))
+            return "the file cannot be written";
+
+        return {};
+    }
+
     /** Brings the object up to date with the disk, applies edit and saves, all under the locks.
         Without the cross-process lock nothing is written: the change stays in memory. */
     void changeLocked (Shared& s, juce::PropertiesFile& f, const std::function<void (juce::PropertiesFile&)>& edit)
@@ -154,7 +211,8 @@ namespace
         const juce::ScopedLock valuesLock (f.getLock());
 
         // When the file cannot be read, nothing in memory is known to be on disk.
-        const auto onDisk = reloadFromDisk (f) ? f.getAllProperties() : juce::StringPairArray();
+        const auto found = reloadFromDisk (s, f);
+        const auto onDisk = found != StoredValues::Found::unreadable ? f.getAllProperties() : juce::StringPairArray();
         restoreUnsaved (f, s);
 
         if (edit != nullptr)
@@ -163,8 +221,11 @@ namespace
         if (! f.needsToBeSaved())
             return;
 
-        if (acrossProcesses.isHeld() && f.saveIfNeeded())
+        const auto why = save (f, acrossProcesses, found);
+
+        if (why.isEmpty())
         {
+            f.setNeedsToBeSaved (false);
             s.unsaved.clear();
             s.unsavedRemovals.clear();
             noteSaveResult (s, true, {});
@@ -172,7 +233,7 @@ namespace
         else
         {
             rememberUnsaved (s, onDisk, f.getAllProperties());
-            noteSaveResult (s, false, acrossProcesses.isHeld() ? "the file cannot be written" : acrossProcesses.failure());
+            noteSaveResult (s, false, why);
         }
     }
 
@@ -195,7 +256,8 @@ namespace
 
         if (file == nullptr && (unsaved.size() > 0 || ! unsavedRemovals.isEmpty()))
         {
-            file = std::make_shared<juce::PropertiesFile> (settings::file(), objectOptions());
+            file = newFileObject();
+            reloadFromDisk (*this, *file);
             restoreUnsaved (*file, *this);
         }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -124,6 +127,147 @@ TEST (Log, TwoProcessesWritingAtOnceLoseNoLine)
         EXPECT_TRUE (messages.contains ("peer " + juce::String (i))) << i;
     for (int i = 1; i <= ours; ++i)
         EXPECT_TRUE (messages.contains ("ours " + juce::String (i))) << i;
+}
+
+/** The log lines of one file as whole lines: each must carry its time stamp and end in a line feed. */
+juce::StringArray wholeLines (const juce::File& file)
+{
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.isEmpty() || text.endsWithChar ('\n')) << file.getFileName();
+
+    auto lines = juce::StringArray::fromLines (text);
+    lines.removeEmptyStrings (false);
+    for (auto& line : lines)
+    {
+        EXPECT_TRUE (std::regex_search (line.toStdString(), timestamp)) << file.getFileName() << ": " << line;
+        line = line.substring (20);
+    }
+    return lines;
+}
+
+TEST (Log, ThreeProcessesRotatingAtOnceKeepEveryLineAndEveryFileWhole)
+{
+    testing_helpers::ScopedConfigHome home;
+    constexpr int processes = 3, count = 30000;
+
+    // About 2.5 MB in all: two rotations, and every line still fits in the three files kept.
+    juce::OwnedArray<juce::ChildProcess> peers;
+    for (int p = 0; p < processes; ++p)
+    {
+        auto* peer = peers.add (new juce::ChildProcess());
+        ASSERT_TRUE (peer->start (
+            juce::StringArray{BRIMEL_SETTINGS_PEER, "log", "p" + juce::String (p) + " ", juce::String (count)}, 0));
+    }
+
+    for (auto* peer : peers)
+    {
+        ASSERT_TRUE (peer->waitForProcessToFinish (600000));
+        EXPECT_EQ (peer->getExitCode(), 0u);
+    }
+
+    const auto folder = log::logsFolder();
+    const auto previous = folder.getChildFile (log::rotatedName (1));
+    const auto oldest = folder.getChildFile (log::rotatedName (2));
+    EXPECT_FALSE (folder.getChildFile (log::rotatedName (3)).exists());
+
+    // Each rotated file was full: no line more would have fitted (the longest line is 29 bytes).
+    for (const auto& rotated : {previous, oldest})
+    {
+        EXPECT_LE (rotated.getSize(), log::maxLogBytes) << rotated.getFileName();
+        EXPECT_GT (rotated.getSize(), log::maxLogBytes - 29) << rotated.getFileName();
+    }
+
+    juce::StringArray all;
+    for (const auto& file : {oldest, previous, log::logFile()})
+        all.addArray (wholeLines (file));
+
+    ASSERT_EQ (all.size(), processes * count);
+
+    // Every line once, and each process's lines in its own order across the three files.
+    std::vector<int> next ((size_t) processes, 1);
+    for (const auto& message : all)
+    {
+        const auto p = message.substring (1, 2).getIntValue();
+        ASSERT_TRUE (juce::isPositiveAndBelow (p, processes)) << message;
+        ASSERT_EQ (message, "p" + juce::String (p) + " " + juce::String (next[(size_t) p]++));
+    }
+}
+
+/** Writes one line from a process of its own, so that a write that blocks fails the case rather
+    than the test program; true when the process ended normally within a generous time. */
+bool writeFromAnotherProcess (const juce::String& message)
+{
+    juce::ChildProcess peer;
+    if (!peer.start (juce::StringArray{BRIMEL_SETTINGS_PEER, "log", message, "1"}, 0))
+        return false;
+
+    if (peer.waitForProcessToFinish (60000))
+        return peer.getExitCode() == 0;
+
+    peer.kill();
+    return false;
+}
+
+bool makeFifo (const juce::File& file)
+{
+    return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
+}
+
+bool isFifo (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+}
+
+TEST (Log, AFifoOrFolderInTheLogsFolderBlocksNoWriterAndLosesNoLineThatHasAFile)
+{
+    const auto full = juce::String::repeatedString ("x", (int) log::maxLogBytes);
+
+    struct Case
+    {
+        const char* name;
+        const char* fifo;     // made a FIFO before the write
+        bool logIsFull;       // a full log is there, so the write rotates
+        const char* lineGoes; // the file the line lands in, or nothing when it has no file to go to
+    };
+
+    const Case cases[] = {
+        {"a FIFO named like the log", "brimel.log", false, nullptr},
+        {"a FIFO named like the log's lock", "brimel.log.lock", false, "brimel.log"},
+        {"a FIFO named like the previous log, rotated", "brimel.1.log", true, "brimel.log"},
+        {"a FIFO named like the oldest log, rotated away", "brimel.2.log", true, "brimel.log"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        testing_helpers::ScopedConfigHome home;
+        const auto folder = log::logsFolder();
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (makeFifo (folder.getChildFile (c.fifo)));
+        if (c.logIsFull)
+        {
+            ASSERT_TRUE (log::logFile().replaceWithText (full));
+        }
+
+        ASSERT_TRUE (writeFromAnotherProcess ("written"));
+
+        if (c.lineGoes == nullptr)
+        {
+            EXPECT_TRUE (isFifo (folder.getChildFile (c.fifo))) << "left as it is";
+            continue;
+        }
+
+        EXPECT_EQ (wholeLines (folder.getChildFile (c.lineGoes)), juce::StringArray ("written1"));
+
+        if (c.logIsFull)
+        {
+            EXPECT_EQ (folder.getChildFile (log::rotatedName (1)).loadFileAsString(), full);
+            EXPECT_EQ (isFifo (folder.getChildFile (log::rotatedName (2))), juce::String (c.fifo) == "brimel.1.log");
+        }
+    }
 }
 
 TEST (Log, AFolderThatCannotBeCreatedDropsTheLine)

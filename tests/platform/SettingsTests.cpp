@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "platform/SettingsFile.h"
 #include "tests/platform/ScopedConfigHome.h"
 
 #include <juce_events/juce_events.h>
@@ -53,6 +54,9 @@ bool waitForFile (const juce::File& file)
 
 const juce::String failedSaveLine = "Settings could not be saved (";
 const juce::String savedAgainLine = "Settings saved again: $XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.xml";
+const juce::String unreadableLine = "Settings could not be read: $XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.xml";
+const juce::String keptLine = "Settings file that could not be read kept as: "
+                              "$XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.damaged.xml";
 
 TEST (Settings, LivesInTheXdgConfigFolderUnderMakerAndProduct)
 {
@@ -61,7 +65,6 @@ TEST (Settings, LivesInTheXdgConfigFolderUnderMakerAndProduct)
 
     EXPECT_EQ (settings::file(), expected);
     EXPECT_EQ (settings::folder(), expected.getParentDirectory());
-    EXPECT_EQ (settings::properties()->getFile(), expected);
 
     const auto o = settings::options();
     EXPECT_EQ (o.millisecondsBeforeSaving, 0);
@@ -116,6 +119,72 @@ TEST (Settings, EveryChangeIsOnDiskAtOnce)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PROPERTIES");
     EXPECT_EQ (xml->getNumChildElements(), 2);
+}
+
+TEST (Settings, AFileOfTheFrameworksWriterReadsAlikeAndOursReadsAlikeInTheFramework)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    // The framework stores a value that parses as XML as an element of its own.
+    const juce::StringPairArray values = []
+    {
+        juce::StringPairArray v;
+        v.set (keys::favourites, "U:a\nF:Vocal - Smooth Lead");
+        v.set (keys::tooltips, "0");
+        v.set ("element", "<a b=\"1\"><c/></a>");
+        v.set ("text", "1 < 2 & \"quoted\" \t\u00e9");
+        return v;
+    }();
+    for (int i = 0; i < values.size(); ++i)
+        writeBehind (values.getAllKeys()[i], values.getAllValues()[i]);
+    ASSERT_TRUE (settings::file().loadFileAsString().contains ("<a b=\"1\">"));
+
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ (settings::getText (values.getAllKeys()[i]), onDisk (values.getAllKeys()[i]));
+    EXPECT_FALSE (settings::getBool (keys::tooltips));
+
+    settings::setValue (keys::presetKeepOpen, true);
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ (onDisk (values.getAllKeys()[i]), settings::getText (values.getAllKeys()[i]));
+    EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
+    EXPECT_TRUE (logMessages().isEmpty()) << logMessages().joinIntoString ("\n");
+}
+
+TEST (Settings, AnUnreadableFileGivesTheDefaultsAndIsKeptWhenAChangeReplacesIt)
+{
+    // Each is a regular file that may hold the user's settings, damaged: never overwritten.
+    const std::pair<const char*, juce::String> cases[] = {
+        {"larger than a settings file can be",
+         "<PROPERTIES><VALUE name=\"tooltips\" val=\"0\"/><VALUE name=\"x\" val=\"" +
+             juce::String::repeatedString ("x", (int) halvik::settings::maxFileBytes) + "\"/></PROPERTIES>"},
+        {"another document", "<PRESET tooltips=\"0\"/>"},
+        {"cut off", "<PROPERTIES><VALUE name=\"tooltips\" val=\"0\"/>"},
+        {"empty", ""},
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        testing_helpers::ScopedConfigHome home;
+        ASSERT_TRUE (settings::folder().createDirectory());
+        ASSERT_TRUE (text.isEmpty() ? settings::file().create().wasOk() : settings::file().replaceWithText (text));
+
+        EXPECT_TRUE (settings::getBool (keys::tooltips));
+        EXPECT_EQ (logMessages(), juce::StringArray (unreadableLine));
+        EXPECT_EQ (settings::file().loadFileAsString(), text) << "reading alone writes nothing";
+
+        settings::setList (keys::favourites, {"U:new"});
+        EXPECT_TRUE (settings::damagedCopyOf (settings::file()).existsAsFile());
+        EXPECT_EQ (settings::damagedCopyOf (settings::file()).loadFileAsString(), text);
+        EXPECT_EQ (onDisk (keys::favourites), "U:new");
+        EXPECT_EQ (onDisk (keys::tooltips), "<absent>");
+        EXPECT_EQ (logMessages(), juce::StringArray (unreadableLine, keptLine));
+
+        // Read again once written: the next change neither logs nor moves anything.
+        settings::setValue (keys::tooltips, false);
+        EXPECT_EQ (onDisk (keys::favourites), "U:new");
+        EXPECT_EQ (logMessages().size(), 2);
+    }
 }
 
 TEST (Settings, ListsAreJoinedByLineFeedsAndBlankEntriesAreDropped)
@@ -197,9 +266,11 @@ TEST (Settings, AFailedSaveKeepsTheChangeAndTheNextChangeWritesIt)
     EXPECT_FALSE (settings::getBool (keys::tooltips));
     EXPECT_EQ (settings::getList (keys::favourites), juce::StringArray ({ "U:kept" }));
 
-    // Logged once for the whole run of failures, not once per change.
-    EXPECT_EQ (logMessages().size(), 1);
-    EXPECT_TRUE (logMessages()[0].startsWith (failedSaveLine + "the file cannot be written)")) << logMessages()[0];
+    // Logged once for the whole run of failures, not once per change (a folder cannot be read
+    // either, and says so once).
+    ASSERT_EQ (logMessages().size(), 2) << logMessages().joinIntoString ("\n");
+    EXPECT_EQ (logMessages()[0], unreadableLine);
+    EXPECT_TRUE (logMessages()[1].startsWith (failedSaveLine + "the file cannot be written)")) << logMessages()[1];
 
     ASSERT_TRUE (settings::file().deleteRecursively());
     settings::setValue (keys::presetKeepOpen, true);
@@ -207,8 +278,8 @@ TEST (Settings, AFailedSaveKeepsTheChangeAndTheNextChangeWritesIt)
     EXPECT_EQ (onDisk (keys::favourites), "U:kept");
     EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
     EXPECT_EQ (onDisk (keys::tooltips), "0");
-    EXPECT_EQ (logMessages().size(), 2);
-    EXPECT_EQ (logMessages()[1], savedAgainLine);
+    ASSERT_EQ (logMessages().size(), 3);
+    EXPECT_EQ (logMessages()[2], savedAgainLine);
 }
 
 TEST (Settings, ALockHeldByAnotherProcessFailsTheSaveVisiblyAndLosesNothing)

@@ -1,0 +1,86 @@
+#include "platform/SettingsFile.h"
+
+#include "platform/SafeFileText.h"
+
+namespace halvik::settings
+{
+namespace
+{
+    // The framework's tag and attribute names, so that files of either writer read alike.
+    constexpr const char* rootTag = "PROPERTIES";
+    constexpr const char* valueTag = "VALUE";
+    const juce::Identifier nameAttribute{"name"};
+    const juce::Identifier valueAttribute{"val"};
+
+    /** The value as the framework's reader takes it: a child element as one line of XML,
+        otherwise the attribute's text. */
+    juce::String valueOf (const juce::XmlElement& element)
+    {
+        if (const auto* child = element.getFirstChildElement())
+            return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+        return element.getStringAttribute (valueAttribute);
+    }
+} // namespace
+
+StoredValues readStoredValues (const juce::File& file)
+{
+    StoredValues result;
+
+    if (!file.exists())
+        return result;
+
+    result.found = StoredValues::Found::unreadable;
+    const auto text = keldor::readRegularFileText (file, maxFileBytes);
+
+    if (!text.has_value() || keldor::isUnsafeXml (*text, deepestNesting) || keldor::hasUnterminatedReference (*text))
+        return result;
+
+    juce::XmlDocument document (*text);
+    const auto root = document.getDocumentElement();
+
+    // Compared without hasTagName, which treats a difference in letter case as a programming error.
+    if (root == nullptr || document.getLastParseError().isNotEmpty() || !root->getTagName().equalsIgnoreCase (rootTag))
+        return result;
+
+    for (const auto* element : root->getChildIterator())
+    {
+        if (!element->getTagName().equalsIgnoreCase (valueTag))
+            continue;
+
+        const auto name = element->getStringAttribute (nameAttribute);
+
+        if (name.isNotEmpty())
+            result.values[name] = valueOf (*element);
+    }
+
+    result.found = StoredValues::Found::values;
+    return result;
+}
+
+bool writeStoredValues (const juce::File& file, const juce::StringPairArray& values)
+{
+    // The framework would delete an empty folder in the file's place to put the file there.
+    if (file.isDirectory())
+        return false;
+
+    juce::XmlElement root (rootTag);
+
+    // Prepended from the last, because appending walks the whole list of children each time.
+    for (int i = values.size(); --i >= 0;)
+    {
+        auto* element = new juce::XmlElement (valueTag);
+        element->setAttribute (nameAttribute, values.getAllKeys()[i]);
+        element->setAttribute (valueAttribute, values.getAllValues()[i]);
+        root.prependChildElement (element);
+    }
+
+    return root.writeTo (file, {});
+}
+
+juce::File damagedCopyOf (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileNameWithoutExtension() + ".damaged" + file.getFileExtension());
+}
+
+} // namespace halvik::settings

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace halvik::settings
+{
+
+/** The settings file on disk, in the framework's XML properties format: a PROPERTIES root with one
+    VALUE element per key, holding the value in its "val" attribute (or, as the framework writes a
+    value that parses as XML, as its first child element).
+
+    The file is read and written here rather than by juce::PropertiesFile, whose reader opens any
+    kind of file (a FIFO blocks it for ever), reads any size, hands unchecked text to the XML parser
+    and re-parses every value as XML on saving. */
+
+/** A settings file holds a few switches and short lists; anything larger is not one. */
+inline constexpr juce::int64 maxFileBytes = 1024 * 1024;
+
+/** One level deeper than the file's own two, for a value the framework stored as an element. */
+inline constexpr int deepestNesting = 32;
+
+struct StoredValues
+{
+    enum class Found
+    {
+        nothing,   // no file: every key has its default
+        values,    // the file was read
+        unreadable // a file is there but is not a readable settings file
+    };
+
+    Found found = Found::nothing;
+    std::map<juce::String, juce::String> values;
+};
+
+/** Reads the file only when it is a regular file of at most maxFileBytes of UTF-8 whose XML is safe
+    to parse and is a settings file; everything else is unreadable, never a blocked or endless read. */
+StoredValues readStoredValues (const juce::File& file);
+
+/** Writes every value as attribute text, into a temporary file that then replaces the file. */
+bool writeStoredValues (const juce::File& file, const juce::StringPairArray& values);
+
+/** What an unreadable file is renamed to before a save replaces it: "settings.damaged.xml". */
+juce::File damagedCopyOf (const juce::File& file);
+
+} // namespace halvik::settings

@@ -1,0 +1,248 @@
+// Damaged and hostile files in the settings folder while a host loads BRIMEL.vst3 and opens its
+// editor: each case runs a probe host of its own (EditorProbe.cpp), so a hang or a crash fails the
+// case. The editor reads the settings file when it is built and saves it once (the daily update
+// check stores its time), so every case shows both what the plug-in reads and what it writes back.
+#include "helpers/UniqueTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include <sys/stat.h>
+
+namespace
+{
+const juce::String updateUrlValue = "<VALUE name=\"updateUrl\" val=\"http://127.0.0.1:9/updates/brimel.json\"/>";
+const juce::String unreadableLine = "Settings could not be read: $XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.xml";
+const juce::String keptLine = "Settings file that could not be read kept as: "
+                              "$XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.damaged.xml";
+
+juce::String settingsText (const juce::String& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  " + values + "\n</PROPERTIES>\n";
+}
+
+bool makeFifo (const juce::File& file)
+{
+    return file.getParentDirectory().createDirectory() && ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
+}
+
+bool isFifo (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+}
+
+/** A settings folder of its own for one run of the probe host. */
+struct ProbeHome
+{
+    ProbeHome() { settingsFolder().createDirectory(); }
+    ~ProbeHome() { folder.deleteRecursively(); }
+
+    juce::File settingsFolder() const { return folder.getChildFile ("Halvik DSP/BRIMEL"); }
+    juce::File settingsFile() const { return settingsFolder().getChildFile ("settings.xml"); }
+    juce::File damagedCopy() const { return settingsFolder().getChildFile ("settings.damaged.xml"); }
+    juce::File logFile() const { return settingsFolder().getChildFile ("logs/brimel.log"); }
+
+    /** The log's messages without their time stamps; nothing while the log is no regular file. */
+    juce::StringArray logMessages() const
+    {
+        juce::StringArray lines;
+        if (logFile().existsAsFile() && !isFifo (logFile()))
+            logFile().readLines (lines);
+        lines.removeEmptyStrings (false);
+        for (auto& line : lines)
+            line = line.substring (20);
+        return lines;
+    }
+
+    /** The values of the settings file the plug-in wrote, as the framework reads them; nothing
+        while a FIFO is still in its place. */
+    std::map<juce::String, juce::String> savedValues() const
+    {
+        if (isFifo (settingsFile()))
+            return {};
+
+        const juce::PropertiesFile saved (settingsFile(), juce::PropertiesFile::Options());
+        std::map<juce::String, juce::String> values;
+        for (int i = 0; i < saved.getAllProperties().size(); ++i)
+            values[saved.getAllProperties().getAllKeys()[i]] = saved.getAllProperties().getAllValues()[i];
+        return values;
+    }
+
+    /** Runs the probe host in this folder: empty when it opened the editor and ended normally
+        within a generous time, else what went wrong. */
+    juce::String runProbe() const
+    {
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        juce::ChildProcess probe;
+        const auto started = probe.start (BRIMEL_EDITOR_PROBE, juce::ChildProcess::wantStdOut);
+        setenv ("XDG_CONFIG_HOME", config.toRawUTF8(), 1);
+
+        if (!started)
+            return "the probe did not start";
+
+        if (!probe.waitForProcessToFinish (120000))
+        {
+            probe.kill();
+            return "the host hung";
+        }
+
+        const auto output = probe.readAllProcessOutput();
+        const auto code = probe.getExitCode();
+
+        // A process killed by a signal reads as exit code 0 here; only the printed line proves
+        // that the probe got to its end.
+        if (code != 0 || !output.contains ("editor opened"))
+            return "the host ended without opening the editor (exit code " + juce::String (code) + "): " + output;
+
+        return {};
+    }
+
+    juce::File folder = testing_helpers::uniqueTempFolder ("brimel-hostile-");
+    juce::String config = std::getenv ("XDG_CONFIG_HOME") != nullptr ? std::getenv ("XDG_CONFIG_HOME") : "";
+};
+
+juce::String nestedElements (int depth)
+{
+    juce::String text ("<PROPERTIES>");
+    text.preallocateBytes ((size_t) depth * 7 + 32);
+    for (int i = 0; i < depth; ++i)
+        text << "<a>";
+    for (int i = 0; i < depth; ++i)
+        text << "</a>";
+    return text + "</PROPERTIES>";
+}
+
+juce::String manyKeys (int count)
+{
+    juce::MemoryOutputStream text;
+    text << "<PROPERTIES>\n";
+    for (int i = 0; i < count; ++i)
+        text << "  <VALUE name=\"key" << i << "\" val=\"value number " << i << "\"/>\n";
+    text << "</PROPERTIES>\n";
+    return text.toString();
+}
+
+struct UnreadableCase
+{
+    const char* name;
+    std::function<bool (const juce::File&)> make;
+};
+
+bool writeText (const juce::File& file, const juce::String& text)
+{
+    return file.replaceWithText (text, false, false, "\n");
+}
+
+TEST (HostHostileFiles, ADamagedSettingsFileReadsAsUnreadableOpensTheEditorAndIsKept)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    const UnreadableCase cases[] = {
+        {"a processing instruction inside the root",
+         [] (const juce::File& f) { return writeText (f, "<PROPERTIES><?x?>b</PROPERTIES>"); }},
+        {"30,000 nested elements", [] (const juce::File& f) { return writeText (f, nestedElements (30000)); }},
+        {"1.5 MB of 50,000 keys", [] (const juce::File& f) { return writeText (f, manyKeys (50000)); }},
+        {"a document type that pulls in a device",
+         [] (const juce::File& f)
+         {
+             return writeText (f, "<!DOCTYPE PROPERTIES [<!ENTITY z SYSTEM \"/dev/zero\">]>\n"
+                                  "<PROPERTIES><VALUE name=\"a\" val=\"&z;\"/></PROPERTIES>");
+         }},
+        {"a reference cut off by the end of the file",
+         [] (const juce::File& f) { return writeText (f, "<PROPERTIES><VALUE name=\"a\" val=\"&#x"); }},
+        {"bytes that are not UTF-8",
+         [] (const juce::File& f)
+         {
+             static constexpr char latin1[] = "<PROPERTIES><VALUE name=\"a\" val=\"caf\xe9\"/></PROPERTIES>";
+             return f.replaceWithData (latin1, sizeof (latin1) - 1);
+         }},
+        {"another document", [] (const juce::File& f) { return writeText (f, "<PRESET name=\"x\"/>"); }},
+        {"a FIFO", makeFifo},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProbeHome home;
+        ASSERT_TRUE (c.make (home.settingsFile()));
+        const auto wasFifo = isFifo (home.settingsFile());
+        juce::MemoryBlock original;
+        if (!wasFifo)
+        {
+            ASSERT_TRUE (home.settingsFile().loadFileAsData (original));
+        }
+
+        EXPECT_EQ (home.runProbe(), "");
+
+        // Read as unreadable (once), and kept byte for byte when the save replaced it; a FIFO
+        // holds no settings and is simply replaced.
+        auto expectedLines = juce::StringArray (unreadableLine);
+        if (!wasFifo)
+            expectedLines.add (keptLine);
+        auto lines = home.logMessages();
+        lines.removeIf ([] (const juce::String& line) { return !line.startsWith ("Settings"); });
+        EXPECT_EQ (lines, expectedLines);
+
+        juce::MemoryBlock kept;
+        EXPECT_EQ (home.damagedCopy().loadFileAsData (kept), !wasFifo);
+        EXPECT_TRUE (kept == original);
+        EXPECT_EQ (home.savedValues().count ("lastUpdateCheck"), 1u);
+    }
+}
+
+TEST (HostHostileFiles, AReadableSettingsFileKeepsEveryValueAsText)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    // Values that parse as XML: the framework's writer stores them as elements after parsing them
+    // again, and its parser loops for ever on the first; they are saved as the text they are.
+    const std::map<juce::String, juce::String> values{
+        {"favourites", "U:a\nF:Vocal - Smooth Lead"},
+        {"tooltips", "0"},
+        {"looksLikeXml", "<a><?x?>b</a>"},
+        {"storedAsElement", "<a b=\"1\"/>"},
+        {"updateUrl", "http://127.0.0.1:9/updates/brimel.json"},
+    };
+
+    ProbeHome home;
+    ASSERT_TRUE (writeText (home.settingsFile(),
+                            settingsText ("<VALUE name=\"favourites\" val=\"U:a&#10;F:Vocal - Smooth Lead\"/>\n"
+                                          "  <VALUE name=\"tooltips\" val=\"0\"/>\n"
+                                          "  <VALUE name=\"looksLikeXml\" val=\"&lt;a&gt;&lt;?x?&gt;b&lt;/a&gt;\"/>\n"
+                                          "  <VALUE name=\"storedAsElement\"><a b=\"1\"/></VALUE>\n  " +
+                                          updateUrlValue)));
+
+    EXPECT_EQ (home.runProbe(), "");
+
+    auto saved = home.savedValues();
+    EXPECT_EQ (saved.erase ("lastUpdateCheck"), 1u);
+    EXPECT_EQ (saved, values);
+    EXPECT_FALSE (home.damagedCopy().exists());
+    for (const auto& line : home.logMessages())
+        EXPECT_FALSE (line.startsWith ("Settings")) << line;
+}
+
+TEST (HostHostileFiles, AFifoNamedLikeTheLogBlocksNeitherTheProcessorNorItsEditor)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    ProbeHome home;
+    ASSERT_TRUE (writeText (home.settingsFile(), settingsText (updateUrlValue)));
+    ASSERT_TRUE (makeFifo (home.logFile()));
+
+    // Every instance writes its start line from the processor's constructor.
+    EXPECT_EQ (home.runProbe(), "");
+
+    // The lines had nowhere to go; the FIFO is left as it is.
+    EXPECT_TRUE (isFifo (home.logFile()));
+}
+} // namespace
