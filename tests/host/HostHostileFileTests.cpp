@@ -4,6 +4,8 @@
 // check stores its time), so every case shows both what the plug-in reads and what it writes back.
 #include "helpers/UniqueTempFolder.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,7 +69,7 @@ struct ProbeHome
         if (isFifo (settingsFile()))
             return {};
 
-        const juce::PropertiesFile saved (settingsFile(), juce::PropertiesFile::Options());
+        juce::PropertiesFile saved (settingsFile(), juce::PropertiesFile::Options());
         std::map<juce::String, juce::String> values;
         for (int i = 0; i < saved.getAllProperties().size(); ++i)
             values[saved.getAllProperties().getAllKeys()[i]] = saved.getAllProperties().getAllValues()[i];
@@ -186,8 +188,10 @@ TEST (HostHostileFiles, ADamagedSettingsFileReadsAsUnreadableOpensTheEditorAndIs
         auto expectedLines = juce::StringArray (unreadableLine);
         if (!wasFifo)
             expectedLines.add (keptLine);
-        auto lines = home.logMessages();
-        lines.removeIf ([] (const juce::String& line) { return !line.startsWith ("Settings"); });
+        juce::StringArray lines;
+        for (const auto& line : home.logMessages())
+            if (line.startsWith ("Settings"))
+                lines.add (line);
         EXPECT_EQ (lines, expectedLines);
 
         juce::MemoryBlock kept;
