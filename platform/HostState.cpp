@@ -1,10 +1,14 @@
 #include "platform/HostState.h"
 
+#include "platform/NumberText.h"
 #include "platform/SafeFileText.h"
+#include "platform/XmlWorkload.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace keldor
 {
@@ -22,6 +26,7 @@ namespace
     constexpr int stateVersion = 1;
     constexpr juce::uint32 envelopeMagic = 0x21324356; // "VC2!" read little-endian
     constexpr int deepestNesting = 32;                 // ours is three deep
+    constexpr int longestFallbackName = 256;           // longer than any file name
 
     juce::Array<const juce::RangedAudioParameter*> rangedParameters (const juce::AudioProcessor& processor)
     {
@@ -32,30 +37,42 @@ namespace
         return result;
     }
 
-    /** The stored number, read through a double so that no text can make a float conversion overflow. */
+    /** The stored number, read through a double so that no text can make a float conversion overflow,
+        and with the same rule as a preset file's numbers. */
     double storedNumber (const juce::var& value)
     {
-        return static_cast<double> (value);
+        return numberFromVar (value);
+    }
+
+    /** True when the framework's parser would do more work on the text than on any state of ours,
+        by more than the text's size: its cost grows with the square of the number of names and of
+        the pieces of an attribute value. */
+    bool asksTooMuchOfTheParser (const juce::String& text)
+    {
+        const auto work = measureXmlWorkload (text);
+        return work.elements + work.attributes > maxHostStateNames || work.valueCopies > maxXmlValueCopies;
     }
 
     /** An attribute twice in one element (also as "name" beside "base64:name", which the tree
         decodes to the same property): the tree would answer with the first while a save writes the
-        last, so the state would change meaning between a restore and the next save. */
-    bool hasRepeatedAttributes (const juce::XmlElement& element)
+        last, so the state would change meaning between a restore and the next save. Checked on the
+        tree, whose properties are reached by index in constant time, with one sort per element:
+        the XML element reaches its n-th attribute only by walking its list from the first. */
+    bool hasRepeatedProperties (const juce::ValueTree& tree)
     {
-        juce::StringArray names;
-        for (int i = 0; i < element.getNumAttributes(); ++i)
+        std::vector<juce::String> names;
+        names.reserve ((size_t) tree.getNumProperties());
+        for (int i = 0; i < tree.getNumProperties(); ++i)
         {
-            const auto name = element.getAttributeName (i);
-            names.add (name.startsWith ("base64:") ? name.substring (7) : name);
+            const auto name = tree.getPropertyName (i).toString();
+            names.push_back (name.startsWith ("base64:") ? name.substring (7) : name);
         }
-        names.sort (false);
-        for (int i = 1; i < names.size(); ++i)
-            if (names[i] == names[i - 1])
-                return true;
+        std::sort (names.begin(), names.end());
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return true;
 
-        for (auto* child : element.getChildIterator())
-            if (hasRepeatedAttributes (*child))
+        for (const auto& child : tree)
+            if (hasRepeatedProperties (child))
                 return true;
         return false;
     }
@@ -117,9 +134,22 @@ void encodeHostState (const juce::ValueTree& state, juce::MemoryBlock& destData)
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
+void saveHostState (const juce::Identifier& type, const juce::AudioProcessor& processor, const HostStateHeader& header,
+                    const juce::ValueTree& lastRestored, const juce::ValueTree& midi, juce::MemoryBlock& destData)
+{
+    encodeHostState (buildHostState (type, processor, header, lastRestored, midi), destData);
+    if (destData.getSize() <= (size_t) maxHostStateBytes)
+        return;
+
+    auto compact = header;
+    compact.presetName = header.presetName.substring (0, longestFallbackName);
+    encodeHostState (buildHostState (type, processor, compact, {}, midi), destData);
+}
+
 juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::Identifier& type)
 {
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != envelopeMagic)
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxHostStateBytes ||
+        juce::ByteOrder::littleEndianInt (data) != envelopeMagic)
         return {};
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
@@ -133,14 +163,18 @@ juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes, textBytes);
-    if (keldor::isUnsafeXml (text, deepestNesting) || keldor::hasUnterminatedReference (text))
+    if (keldor::isUnsafeXml (text, deepestNesting) || keldor::hasUnterminatedReference (text)
+        || asksTooMuchOfTheParser (text))
         return {};
 
     const auto root = juce::parseXML (text);
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase (type.toString()) || hasRepeatedAttributes (*root))
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase (type.toString()))
         return {};
 
-    return juce::ValueTree::fromXml (*root);
+    auto tree = juce::ValueTree::fromXml (*root);
+    if (hasRepeatedProperties (tree))
+        return {};
+    return tree;
 }
 
 HostStateHeader takeHostStateHeader (juce::ValueTree& state)
@@ -181,6 +215,8 @@ void cleanParameterValues (juce::ValueTree& state, const juce::AudioProcessor& p
             child.setProperty (valueProperty, (double) range.start, nullptr);
         else if (number > (double) range.end)
             child.setProperty (valueProperty, (double) range.end, nullptr);
+        else if (static_cast<double> (*value) != number)
+            child.setProperty (valueProperty, number, nullptr); // the framework would read another number
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/MidiLearn.h"
 
 #include "platform/ApproximatelyEqual.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 
@@ -27,7 +28,7 @@ namespace
         if (!child.hasProperty (ccProperty))
             return -1;
 
-        const auto number = static_cast<double> (child[ccProperty]);
+        const auto number = numberFromVar (child[ccProperty]);
         return (std::isfinite (number) && number > -1.0 && number < (double) MidiLearn::numControllers)
                    ? static_cast<int> (number)
                    : -1;

@@ -74,7 +74,7 @@ void Platform::saveState (juce::MemoryBlock& destData) const
 
     const auto scale = uiScale.load();
     const HostStateHeader header{id.name, bankText (id.bank), scale > 0.0f ? (double) scale : 0.0};
-    encodeHostState (buildHostState (stateType, processor, header, last, midiLearn.writeState()), destData);
+    saveHostState (stateType, processor, header, last, midiLearn.writeState(), destData);
 }
 
 bool Platform::restoreState (const void* data, int sizeInBytes)

@@ -1,8 +1,13 @@
 #include "platform/PresetFile.h"
 
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 #include "platform/PresetValues.h"
 #include "platform/SafeFileText.h"
+#include "platform/XmlWorkload.h"
+
+#include <utility>
+#include <vector>
 
 namespace keldor::presets
 {
@@ -30,36 +35,6 @@ namespace
         return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
     }
 
-    // The framework's reader overflows an int on a long exponent ("1e99999999999"). Any exponent of
-    // more than six significant digits means infinity or zero, as six nines do, so it is cut to that.
-    double numberValue (const juce::String& text)
-    {
-        const auto e = text.indexOfAnyOf ("eE");
-
-        if (e < 0)
-            return text.getDoubleValue();
-
-        auto digitsStart = e + 1;
-
-        if (text[digitsStart] == '+' || text[digitsStart] == '-')
-            ++digitsStart;
-
-        auto significantStart = digitsStart;
-
-        while (text[significantStart] == '0')
-            ++significantStart;
-
-        auto digitsEnd = significantStart;
-
-        while (juce::CharacterFunctions::isDigit (text[digitsEnd]))
-            ++digitsEnd;
-
-        if (digitsEnd - significantStart <= 6)
-            return text.getDoubleValue();
-
-        return (text.substring (0, digitsStart) + "999999" + text.substring (digitsEnd)).getDoubleValue();
-    }
-
     // A document type declaration is the only way for a document to pull in entities (files,
     // devices, or exponentially growing text); preset files never have one.
     bool declaresDocumentType (const juce::String& text)
@@ -67,28 +42,34 @@ namespace
         return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
     }
 
-    // The framework's parser descends one call per nested element, so a small file of nothing but
-    // opening tags would exhaust the stack of the host's thread. A preset file holds one element;
-    // any text with more element starts than this is not a preset file.
+    // A preset file holds one element with a few dozen short attributes. The framework's parser
+    // descends one call per nested element, so a small file of nothing but opening tags would
+    // exhaust the stack of the host's thread; and its work grows with the square of the number of
+    // attributes and of the pieces of a value. Any text that asks more of it is not a preset file.
     constexpr int maxElementStarts = 1000;
 
-    bool hasTooManyElements (const juce::String& text)
+    bool asksTooMuchOfTheParser (const juce::String& text)
     {
-        int starts = 0;
+        const auto work = measureXmlWorkload (text);
+        return work.elements > maxElementStarts || work.attributes > maxPresetAttributes ||
+               work.valueCopies > maxXmlValueCopies;
+    }
 
-        for (auto p = text.getCharPointer(); !p.isEmpty();)
+    // The element's attributes in document order, taken out of it in one pass: the framework
+    // reaches the n-th attribute only by walking from the first, so reading them by index would cost
+    // the square of their number. The first attribute is always the one to take.
+    std::vector<std::pair<juce::String, juce::String>> takeAttributes (juce::XmlElement& element)
+    {
+        std::vector<std::pair<juce::String, juce::String>> result ((size_t) element.getNumAttributes());
+
+        for (auto& [name, value] : result)
         {
-            if (p.getAndAdvance() != '<')
-                continue;
-
-            const auto next = *p;
-
-            if ((juce::CharacterFunctions::isLetter (next) || next == '_' || next == ':' || next > 127) &&
-                ++starts > maxElementStarts)
-                return true;
+            name = element.getAttributeName (0);
+            value = element.getAttributeValue (0);
+            element.removeAttribute (juce::Identifier (name));
         }
 
-        return false;
+        return result;
     }
 
     // The framework's parser loops forever on a processing instruction followed by text inside an
@@ -128,9 +109,15 @@ juce::StringArray parseTags (const juce::String& text)
     return tags;
 }
 
+juce::String presetStem (const juce::File& file)
+{
+    // The framework takes a name that starts with its only '.' for a stem without an extension.
+    return file.getFileName() == presetExtension ? juce::String() : file.getFileNameWithoutExtension();
+}
+
 bool write (const juce::File& file, const PresetRecord& record)
 {
-    if (file.getFullPathName().isEmpty())
+    if (presetStem (file).isEmpty())
         return false;
 
     juce::XmlElement root (presetRootTag);
@@ -160,7 +147,7 @@ bool write (const juce::File& file, const PresetRecord& record)
 
 std::optional<PresetRecord> parse (const juce::String& text, const juce::String& nameFromFile)
 {
-    if (declaresDocumentType (text) || hasProcessingInstructionAfterStart (text) || hasTooManyElements (text) ||
+    if (declaresDocumentType (text) || hasProcessingInstructionAfterStart (text) || asksTooMuchOfTheParser (text) ||
         hasUnterminatedReference (text))
         return std::nullopt;
 
@@ -178,17 +165,12 @@ std::optional<PresetRecord> parse (const juce::String& text, const juce::String&
     record.meta.tags = parseTags (root->getStringAttribute (attr::tags));
     record.meta.description = root->getStringAttribute (attr::description).trim();
 
-    for (int i = 0; i < root->getNumAttributes(); ++i)
+    for (const auto& [name, attributeText] : takeAttributes (*root))
     {
-        const auto name = root->getAttributeName (i);
+        const auto value = attributeText.trim();
 
-        if (isMetaKey (name))
-            continue;
-
-        const auto value = root->getAttributeValue (i).trim();
-
-        if (isNumberText (value))
-            record.values.set (juce::Identifier (name), numberValue (value));
+        if (!isMetaKey (name) && isNumberText (value))
+            record.values.set (juce::Identifier (name), numberFromText (value));
     }
 
     return record;
@@ -196,12 +178,13 @@ std::optional<PresetRecord> parse (const juce::String& text, const juce::String&
 
 std::optional<PresetRecord> read (const juce::File& file)
 {
-    const auto text = readRegularFileText (file, maxPresetFileBytes);
+    const auto stem = presetStem (file);
+    const auto text = stem.isEmpty() ? std::nullopt : readRegularFileText (file, maxPresetFileBytes);
 
     if (!text.has_value())
         return std::nullopt;
 
-    return parse (*text, file.getFileNameWithoutExtension());
+    return parse (*text, stem);
 }
 
 } // namespace keldor::presets

@@ -34,12 +34,21 @@ inline constexpr const char* presetExtension = ".brimel";
 /** A preset file larger than this is not a preset file; reading refuses it unread. */
 inline constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 
+/** A preset file with more attributes than this is not a preset file (ours have about twenty);
+    reading refuses it before the framework parses it. */
+inline constexpr int maxPresetAttributes = 1000;
+
 /** True for the four attribute names that hold a preset's name and meta (case-sensitive). */
 bool isMetaKey (const juce::String& name);
 
 /** Normalised tags of a text: split at commas and semicolons (quoted text stays whole),
     each trimmed, stripped of leading '#', lower-cased; empty ones and repeats dropped. */
 juce::StringArray parseTags (const juce::String& text);
+
+/** The file's name without the extension, the name of the preset it holds when the file names
+    none; empty for a file named only the extension (".brimel"), which is no preset file: reading
+    refuses it and writing never makes one. */
+juce::String presetStem (const juce::File& file);
 
 /** Writes the record as a preset file, replacing an existing one only when the whole
     new file was written. The folder must exist. Returns false on any failure. */

@@ -117,11 +117,14 @@ namespace
     }
 #endif
 
+    // Exactly the files fileInUserFolder gives: a file named only ".brimel" has no stem, and taking
+    // all of its name for one would make every operation on it act on ".brimel.brimel".
     bool isUserFileIn (const juce::File& folder, const juce::File& file)
     {
-        return file.getFileExtension() == presetExtension &&
-               file.getParentDirectory().getFullPathName() == folder.getFullPathName() &&
-               isUserPresetName (file.getFileNameWithoutExtension()) && isRegularFile (file);
+        const auto stem = presetStem (file);
+        return file.getFileName() == stem + presetExtension &&
+               file.getParentDirectory().getFullPathName() == folder.getFullPathName() && isUserPresetName (stem) &&
+               isRegularFile (file);
     }
 
     void logFailure (const juce::String& what, const juce::File& file)

@@ -2,6 +2,7 @@
 #include "platform/SafeFileText.h"
 
 #include "PresetTestHome.h"
+#include "tests/helpers/WorstCaseXml.h"
 
 #include <gtest/gtest.h>
 
@@ -347,4 +348,64 @@ TEST (PresetFileText, AcceptsOnlyWellFormedUtf8)
                                       "bom",
                                       6),
                "bom");
+}
+
+// The costliest files the cap admits, and the files named to confuse: each is refused or read, and
+// none takes longer than its size says (the test completing is the hang detector; the figures
+// are in the bench).
+TEST_F (PresetFileTest, ReadsOrRefusesTheCostliestAndOddlyNamedFiles)
+{
+    using testing_helpers::filledTo;
+    using testing_helpers::manyAttributes;
+
+    struct Case
+    {
+        const char* what;
+        const char* fileName;
+        juce::String text;
+        std::optional<int> numValues; // none: refused
+        juce::String name{};
+    };
+
+    const auto withAttributes = [] (int count)
+    { return filledTo ("<BRIMELPRESET presetName=\"@\"" + manyAttributes (count) + "/>", maxPresetFileBytes, 'x'); };
+    // The framework's parser builds a value one piece at a time, copying it whole each time.
+    const auto withDescription = [] (const juce::String& escaped)
+    { return "<BRIMELPRESET presetDescription=\"" + escaped + "\" gain=\"1\"/>"; };
+
+    const Case cases[] = {
+        {"the most attributes, filling the cap", "Most.brimel", withAttributes (maxPresetAttributes - 1),
+         maxPresetAttributes - 1},
+        {"one attribute more", "More.brimel", withAttributes (maxPresetAttributes), std::nullopt},
+        {"90,000 attributes in 990 kB", "Many.brimel", "<BRIMELPRESET" + manyAttributes (90000) + "/>", std::nullopt},
+        {"a description of 5,000 escaped characters", "Escaped.brimel",
+         withDescription (juce::String::repeatedString ("&#12354;", 5000)), 1},
+        {"a description of 200,000 references", "References.brimel",
+         withDescription (juce::String::repeatedString ("&amp;", 200000)), std::nullopt},
+        {"a file named only the extension", ".brimel", "<BRIMELPRESET gain=\"1\"/>", std::nullopt},
+        {"a stem that is the extension", ".brimel.brimel", "<BRIMELPRESET gain=\"1\"/>", 1, ".brimel"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = fileWith (c.fileName, c.text);
+        ASSERT_LE (file.getSize(), maxPresetFileBytes);
+        const auto record = read (file);
+        ASSERT_EQ (record.has_value(), c.numValues.has_value());
+
+        if (record.has_value())
+        {
+            EXPECT_EQ (record->values.size(), *c.numValues);
+            if (c.name.isNotEmpty())
+            {
+                EXPECT_EQ (record->name, c.name);
+            }
+        }
+    }
+
+    PresetRecord record;
+    record.values.set ("gain", 1.0);
+    EXPECT_FALSE (write (folder.getChildFile (".brimel"), record)) << "no file named only the extension is made";
+    EXPECT_TRUE (write (folder.getChildFile ("x.brimel"), record));
 }

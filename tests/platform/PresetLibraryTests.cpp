@@ -238,6 +238,27 @@ TEST_F (PresetLibraryTest, ListsExactlyThePresetFilesInNaturalOrder)
     EXPECT_FALSE (isUserFile (testHome.outside().getChildFile ("Bass.brimel")));
 }
 
+// A file named only ".brimel" has no stem; taking its whole name for one made a row whose every
+// operation acted on ".brimel.brimel".
+TEST_F (PresetLibraryTest, AFileNamedOnlyTheExtensionIsNoPreset)
+{
+    const auto folder = userFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto bare = folder.getChildFile (".brimel");
+    ASSERT_TRUE (bare.replaceWithText ("<BRIMELPRESET gain=\"1\"/>"));
+
+    EXPECT_TRUE (listUserFiles().isEmpty());
+    EXPECT_FALSE (isUserFile (bare));
+
+    ASSERT_TRUE (write (userFile (".brimel"), recordNamed (".brimel", 2.0)));
+    EXPECT_EQ (listedNames(), juce::StringArray (".brimel")) << "one row, for .brimel.brimel";
+    EXPECT_EQ (gainOf (listUserFiles().getFirst()), 2.0);
+
+    EXPECT_TRUE (deleteUser (".brimel"));
+    EXPECT_TRUE (listUserFiles().isEmpty());
+    EXPECT_EQ (bare.loadFileAsString(), "<BRIMELPRESET gain=\"1\"/>") << "the file without a stem is left alone";
+}
+
 TEST_F (PresetLibraryTest, ListsNothingWithoutTheFolder)
 {
     EXPECT_TRUE (listUserFiles().isEmpty());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/helpers/WorstCaseXml.h"
+
 #include <juce_core/juce_core.h>
 
 namespace state_files
@@ -24,14 +26,7 @@ inline juce::String xmlOf (const juce::MemoryBlock& block)
 /** An envelope around any text, the way hosts store our state. */
 inline juce::MemoryBlock envelope (const juce::String& xml)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
+    return testing_helpers::stateEnvelope (xml);
 }
 
 } // namespace state_files

@@ -1,6 +1,7 @@
 #include "wrappers/clap/ClapPlugin.h"
 
 #include "engine/BrimelProcessor.h"
+#include "platform/HostState.h"
 
 #include <cmath>
 #include <cstring>
@@ -30,9 +31,6 @@ namespace
     {
         return channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
     }
-
-    // A host stream larger than this is not a state of ours.
-    constexpr size_t maxStateBytes = 64 * 1024 * 1024;
 
     template <typename Extension>
     const Extension* hostExtension (const clap_host_t& host, const char* id)
@@ -604,8 +602,9 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
         if (read == 0)
             break;
 
+        // The restore's own cap, so a host's endless or huge stream is never read whole.
         data.write (chunk, (size_t) read);
-        if (data.getDataSize() > maxStateBytes)
+        if (data.getDataSize() > (size_t) keldor::maxHostStateBytes)
             return false;
     }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace testing_helpers
+{
+
+/** Our host-state envelope around any text, as hosts store it: "VC2!", the text's length in
+    bytes, the UTF-8 text and a zero byte. */
+inline juce::MemoryBlock stateEnvelope (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+/** numAttributes attributes (` a0xxxx="1"`, eleven bytes each) of distinct names, in descending
+    order: the costliest order for the framework's name pool, which keeps its names in one sorted
+    array. Written to a stream, since appending to a String one piece at a time costs the square of
+    its length. */
+inline juce::String manyAttributes (int numAttributes)
+{
+    juce::MemoryOutputStream out;
+    for (int i = numAttributes; --i >= 0;)
+        out << " a" << juce::String::toHexString (i).paddedLeft ('0', 5) << "=\"1\"";
+    return out.toString();
+}
+
+/** The text made exactly totalBytes long (in UTF-8) by putting filler copies of a one-byte
+    character where the text has the marker "@", which it must hold once. */
+inline juce::String filledTo (const juce::String& text, juce::int64 totalBytes, char filler)
+{
+    const auto missing = totalBytes - (juce::int64) text.getNumBytesAsUTF8() + 1;
+    jassert (missing >= 0 && text.containsChar ('@'));
+    return text.replace ("@", juce::String::repeatedString (juce::String::charToString (filler), (int) missing));
+}
+
+} // namespace testing_helpers
