@@ -1,9 +1,11 @@
 #include "LoopbackServer.h"
+#include "NoticeFixtures.h"
 #include "OnlineTestSupport.h"
 
 #include "engine/BrimelProcessor.h"
 #include "online/BackgroundJobs.h"
 #include "online/HttpRequest.h"
+#include "tests/platform/ScopedConfigHome.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,101 @@ TEST (InstanceCount, ShutdownDoesNotWaitForAStalledServer)
     // Shutdown gives the job 6000 ms before it gives up on it; the request's own deadline is minutes away.
     EXPECT_LT (elapsed, 5000.0) << "the stalled request must be cancelled, not waited for";
     std::cout << "last-instance shutdown with a stalled request: " << juce::roundToInt (elapsed) << " ms\n";
+}
+
+namespace
+{
+/** The shared settings, telling when the update job first reaches them. */
+class WatchedSettings : public UpdateSettings
+{
+public:
+    bool getBool (const juce::String& key, bool fallback) override
+    {
+        reached = true;
+        return sharedUpdateSettings().getBool (key, fallback);
+    }
+
+    juce::String getText (const juce::String& key, const juce::String& fallback) override
+    {
+        reached = true;
+        return sharedUpdateSettings().getText (key, fallback);
+    }
+
+    void setValue (const juce::String& key, const juce::var& value) override
+    {
+        reached = true;
+        sharedUpdateSettings().setValue (key, value);
+    }
+
+    std::atomic<bool> reached{false};
+};
+
+/** A settings file of 50,000 keys (about 1.5 MB): reading it takes the job seconds. */
+void writeCrowdedSettings (const juce::URL& updateAddress)
+{
+    juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n");
+    xml << "  <VALUE name=\"updateUrl\" val=\"" << updateAddress.toString (true) << "\"/>\n";
+
+    for (int i = 0; i < 50000; ++i)
+        xml << "  <VALUE name=\"key" << i << "\" val=\"v\"/>\n";
+
+    xml << "</PROPERTIES>\n";
+    ASSERT_TRUE (halvik::settings::folder().createDirectory());
+    ASSERT_TRUE (halvik::settings::file().replaceWithText (xml));
+}
+
+/** Closes the last instance while the update job is in a long step: the job must end without its
+    thread being killed (which would end this process), within a ceiling that only detects a hang. */
+void closeTheLastInstanceDuring (UpdateChecker& checker, const std::function<bool()>& inTheLongStep)
+{
+    ASSERT_EQ (instanceCount.load(), 0);
+    auto instance = std::make_unique<BrimelProcessor>();
+    checker.checkNow();
+    ASSERT_TRUE (pumpUntil (inTheLongStep, 60000));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    instance.reset();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_EQ (updateSlot(), nullptr);
+    EXPECT_LT (elapsed, 300000.0);
+    std::cout << "last-instance shutdown during a long step: " << juce::roundToInt (elapsed) << " ms\n";
+}
+} // namespace
+
+TEST (InstanceCount, TheLastInstanceClosingWhileAHugeSignatureIsCheckedStopsTheJob)
+{
+    LoopbackServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.putFile ("hugesig.json", noticeWithHugeSignature());
+
+    MemorySettings settings;
+    settings.setValue (updateKeys::updateUrl, server.url ("/files/hugesig.json").toString (true));
+    UpdateChecker checker (settings);
+    checker.publicKey = testKeys().publicKey;
+    std::atomic<bool> answered{false};
+    checker.transport = [&] (const juce::URL& url, const juce::String& body, int)
+    {
+        const auto answer = httpRequest (url, body, 60000);
+        answered = answer.isNotEmpty();
+        return answer;
+    };
+
+    closeTheLastInstanceDuring (checker, [&] { return answered.load(); });
+}
+
+TEST (InstanceCount, TheLastInstanceClosingWhileACrowdedSettingsFileIsReadStopsTheJob)
+{
+    testing_helpers::ScopedConfigHome home;
+    LoopbackServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.putFile ("notice.json", noticeOffering ("1.1.0"));
+    writeCrowdedSettings (server.url ("/files/notice.json"));
+
+    WatchedSettings settings;
+    UpdateChecker checker (settings);
+    checker.publicKey = testKeys().publicKey;
+    closeTheLastInstanceDuring (checker, [&] { return settings.reached.load(); });
 }
 
 namespace
