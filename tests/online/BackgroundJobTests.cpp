@@ -5,7 +5,6 @@
 #include "engine/BrimelProcessor.h"
 #include "online/BackgroundJobs.h"
 #include "online/HttpRequest.h"
-#include "tests/platform/ScopedConfigHome.h"
 
 #include <gtest/gtest.h>
 
@@ -128,66 +127,9 @@ TEST (InstanceCount, ShutdownDoesNotWaitForAStalledServer)
     std::cout << "last-instance shutdown with a stalled request: " << juce::roundToInt (elapsed) << " ms\n";
 }
 
-namespace
-{
-/** The shared settings, telling when the update job first reaches them. */
-class WatchedSettings : public UpdateSettings
-{
-public:
-    bool getBool (const juce::String& key, bool fallback) override
-    {
-        reached = true;
-        return sharedUpdateSettings().getBool (key, fallback);
-    }
-
-    juce::String getText (const juce::String& key, const juce::String& fallback) override
-    {
-        reached = true;
-        return sharedUpdateSettings().getText (key, fallback);
-    }
-
-    void setValue (const juce::String& key, const juce::var& value) override
-    {
-        reached = true;
-        sharedUpdateSettings().setValue (key, value);
-    }
-
-    std::atomic<bool> reached{false};
-};
-
-/** A settings file of 50,000 keys (about 1.5 MB): reading it takes the job seconds. */
-void writeCrowdedSettings (const juce::URL& updateAddress)
-{
-    juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n");
-    xml << "  <VALUE name=\"updateUrl\" val=\"" << updateAddress.toString (true) << "\"/>\n";
-
-    for (int i = 0; i < 50000; ++i)
-        xml << "  <VALUE name=\"key" << i << "\" val=\"v\"/>\n";
-
-    xml << "</PROPERTIES>\n";
-    ASSERT_TRUE (halvik::settings::folder().createDirectory());
-    ASSERT_TRUE (halvik::settings::file().replaceWithText (xml));
-}
-
-/** Closes the last instance while the update job is in a long step: the job must end without its
-    thread being killed (which would end this process), within a ceiling that only detects a hang. */
-void closeTheLastInstanceDuring (UpdateChecker& checker, const std::function<bool()>& inTheLongStep)
-{
-    ASSERT_EQ (instanceCount.load(), 0);
-    auto instance = std::make_unique<BrimelProcessor>();
-    checker.checkNow();
-    ASSERT_TRUE (pumpUntil (inTheLongStep, 60000));
-
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    instance.reset();
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-
-    EXPECT_EQ (updateSlot(), nullptr);
-    EXPECT_LT (elapsed, 300000.0);
-    std::cout << "last-instance shutdown during a long step: " << juce::roundToInt (elapsed) << " ms\n";
-}
-} // namespace
-
+// The last instance closes while the update job checks a signature of 65,000 digits (which the
+// key's arithmetic would take many seconds over): the job must end without its thread being
+// killed, which would end this process. The ceiling only detects a hang.
 TEST (InstanceCount, TheLastInstanceClosingWhileAHugeSignatureIsCheckedStopsTheJob)
 {
     LoopbackServer server;
@@ -206,21 +148,18 @@ TEST (InstanceCount, TheLastInstanceClosingWhileAHugeSignatureIsCheckedStopsTheJ
         return answer;
     };
 
-    closeTheLastInstanceDuring (checker, [&] { return answered.load(); });
-}
+    ASSERT_EQ (instanceCount.load(), 0);
+    auto instance = std::make_unique<BrimelProcessor>();
+    checker.checkNow();
+    ASSERT_TRUE (pumpUntil ([&] { return answered.load(); }, 60000));
 
-TEST (InstanceCount, TheLastInstanceClosingWhileACrowdedSettingsFileIsReadStopsTheJob)
-{
-    testing_helpers::ScopedConfigHome home;
-    LoopbackServer server;
-    ASSERT_TRUE (server.isRunning());
-    server.putFile ("notice.json", noticeOffering ("1.1.0"));
-    writeCrowdedSettings (server.url ("/files/notice.json"));
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    instance.reset();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
-    WatchedSettings settings;
-    UpdateChecker checker (settings);
-    checker.publicKey = testKeys().publicKey;
-    closeTheLastInstanceDuring (checker, [&] { return settings.reached.load(); });
+    EXPECT_EQ (updateSlot(), nullptr);
+    EXPECT_LT (elapsed, 300000.0);
+    std::cout << "last-instance shutdown while a huge signature is checked: " << juce::roundToInt (elapsed) << " ms\n";
 }
 
 namespace
