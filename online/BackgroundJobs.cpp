@@ -17,7 +17,15 @@ namespace
         return mutex;
     }
 
-    constexpr int shutdownWaitMs = 6000;
+    /** Asks the job to end and waits until its thread has, however long that takes. A thread is
+        never cancelled: the forced unwind would pass through the framework's catch-all around a
+        thread's run and end the whole host. Every step of a job is bounded and a job looks at
+        the request between its steps, so the wait is at most one step. */
+    void stopAndWait (Job& job)
+    {
+        job.signalThreadShouldExit();
+        job.waitForThreadToExit (-1);
+    }
 } // namespace
 
 Job::Job (std::function<void()> fn)
@@ -26,7 +34,11 @@ Job::Job (std::function<void()> fn)
 {
 }
 
-Job::~Job() = default;
+// The thread runs the function member: it must have ended before the members go.
+Job::~Job()
+{
+    stopAndWait (*this);
+}
 
 void Job::run()
 {
@@ -47,9 +59,7 @@ bool runJob (std::unique_ptr<Job>& slot, std::function<void()> fn)
     if (slot != nullptr && slot->isThreadRunning())
         return false;
 
-    if (slot != nullptr)
-        slot->stopThread (100);
-
+    // The previous job, if any, has ended: deleting it waits for nothing.
     auto previous = std::exchange (slot, std::make_unique<Job> (std::move (fn)));
     previous.reset();
     slot->startThread();
@@ -66,8 +76,8 @@ void shutdownIfLastInstance() noexcept
     if (auto& slot = updateSlot(); slot != nullptr)
     {
         // Asking the thread to exit also cancels a request in flight (see httpRequest), so a
-        // stalled server costs at most one poll of the network loop, never the whole wait.
-        slot->stopThread (shutdownWaitMs);
+        // stalled server costs at most one poll of the network loop.
+        stopAndWait (*slot);
         slot.reset();
     }
 }

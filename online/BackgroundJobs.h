@@ -36,8 +36,9 @@ bool runJob (std::unique_ptr<Job>& slot, std::function<void()> fn);
 /** The number of live plug-in processors in this module. */
 extern std::atomic<int> instanceCount;
 
-/** Lowers instanceCount; the last instance stops and deletes the update job (waiting up to 6000 ms,
-    while a request in flight is cancelled) so no thread of the module outlives the plug-ins. */
+/** Lowers instanceCount; the last instance asks the update job to stop, waits until its thread has
+    ended (a request in flight is cancelled, other steps are short) and deletes it, so no thread of
+    the module outlives the plug-ins. A job's thread is never killed. */
 void shutdownIfLastInstance() noexcept;
 
 /** Holds one place in instanceCount for as long as it lives: a member of each processor. */

@@ -19,6 +19,13 @@ namespace
 #else
         "linux";
 #endif
+
+    /** The job running this check is being stopped (the last plug-in instance is going): the
+        check ends between its steps and leaves the known result as it was. Never true off a job. */
+    bool stopRequested()
+    {
+        return juce::Thread::currentThreadShouldExit();
+    }
 } // namespace
 
 bool UpdateInfo::hasDownloadUrl() const
@@ -88,11 +95,21 @@ bool UpdateChecker::fetch (bool force)
             return isAvailable();
     }
 
+    if (stopRequested())
+        return isAvailable();
+
     // Stored before the request, so a failing site is not asked again for a day.
     settings.setValue (updateKeys::lastUpdateCheck, juce::String (now));
 
+    if (stopRequested())
+        return isAvailable();
+
     const auto url = updateUrlFrom (settings);
     const auto body = transport ? transport (url, {}, requestTimeoutMs) : juce::String();
+
+    if (stopRequested())
+        return isAvailable();
+
     const auto notice = parseVerified (body, publicKey);
 
     if (notice.getDynamicObject() == nullptr || notice.getProperty ("product", {}).toString() != productName)

@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "NoticeFixtures.h"
 #include "OnlineTestSupport.h"
 
 #include "engine/BrimelProcessor.h"
@@ -124,6 +125,41 @@ TEST (InstanceCount, ShutdownDoesNotWaitForAStalledServer)
     // Shutdown gives the job 6000 ms before it gives up on it; the request's own deadline is minutes away.
     EXPECT_LT (elapsed, 5000.0) << "the stalled request must be cancelled, not waited for";
     std::cout << "last-instance shutdown with a stalled request: " << juce::roundToInt (elapsed) << " ms\n";
+}
+
+// The last instance closes while the update job checks a signature of 65,000 digits (which the
+// key's arithmetic would take many seconds over): the job must end without its thread being
+// killed, which would end this process. The ceiling only detects a hang.
+TEST (InstanceCount, TheLastInstanceClosingWhileAHugeSignatureIsCheckedStopsTheJob)
+{
+    LoopbackServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.putFile ("hugesig.json", noticeWithHugeSignature());
+
+    MemorySettings settings;
+    settings.setValue (updateKeys::updateUrl, server.url ("/files/hugesig.json").toString (true));
+    UpdateChecker checker (settings);
+    checker.publicKey = testKeys().publicKey;
+    std::atomic<bool> answered{false};
+    checker.transport = [&] (const juce::URL& url, const juce::String& body, int)
+    {
+        const auto answer = httpRequest (url, body, 60000);
+        answered = answer.isNotEmpty();
+        return answer;
+    };
+
+    ASSERT_EQ (instanceCount.load(), 0);
+    auto instance = std::make_unique<BrimelProcessor>();
+    checker.checkNow();
+    ASSERT_TRUE (pumpUntil ([&] { return answered.load(); }, 60000));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    instance.reset();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_EQ (updateSlot(), nullptr);
+    EXPECT_LT (elapsed, 300000.0);
+    std::cout << "last-instance shutdown while a huge signature is checked: " << juce::roundToInt (elapsed) << " ms\n";
 }
 
 namespace

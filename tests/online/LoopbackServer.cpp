@@ -1,5 +1,7 @@
 #include "LoopbackServer.h"
 
+#include <algorithm>
+
 LoopbackServer::LoopbackServer (bool tls)
     : secure (tls)
 {
@@ -53,6 +55,13 @@ juce::URL LoopbackServer::url (const juce::String& path) const
 void LoopbackServer::putFile (const juce::String& name, const juce::String& content) const
 {
     folder.getFile().getChildFile (name).replaceWithText (content, false, false, "\n");
+}
+
+int LoopbackServer::timesServed (const juce::String& name) const
+{
+    juce::StringArray lines;
+    folder.getFile().getChildFile ("served.log").readLines (lines);
+    return static_cast<int> (std::count (lines.begin(), lines.end(), name));
 }
 
 juce::File onlineTestKeys()

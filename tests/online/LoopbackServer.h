@@ -19,6 +19,9 @@ public:
     /** Writes a file that /files/<name> and friends serve. */
     void putFile (const juce::String& name, const juce::String& content) const;
 
+    /** How many times /files/<name> has been sent in full. */
+    int timesServed (const juce::String& name) const;
+
 private:
     juce::TemporaryFile folder;
     juce::ChildProcess process;

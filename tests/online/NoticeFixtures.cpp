@@ -35,3 +35,10 @@ juce::String noticeOffering (const juce::String& latest, bool critical)
         R"(, "download": {"win": "https://example.com/brimel.exe", "linux": "https://example.com/brimel.tar.xz"},)" +
         R"( "notes": ["Faster meters", "Fixed the drawer"]})");
 }
+
+juce::String noticeWithHugeSignature()
+{
+    const auto notice = noticeOffering ("1.1.0");
+    const auto sig = juce::JSON::parse (notice).getProperty ("sig", {}).toString();
+    return notice.replace (sig, juce::String::repeatedString ("f", 65000));
+}

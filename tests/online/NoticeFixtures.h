@@ -12,3 +12,7 @@ juce::String signedWithTestKey (const juce::String& noticeText);
 
 /** A notice for BRIMEL offering the given version, with two notes and a download object. */
 juce::String noticeOffering (const juce::String& latest, bool critical = false);
+
+/** A true notice whose signature is replaced by 65,000 hexadecimal digits: checking such a
+    signature with the key's arithmetic would keep a thread busy for long. */
+juce::String noticeWithHugeSignature();

@@ -180,6 +180,86 @@ TEST (SignedNotice, VerifiesOnlyTheTextThatWasSigned)
     EXPECT_TRUE (parseVerified ("", key).isVoid());
 }
 
+namespace
+{
+// Signs whatever the text holds, also what the signer tool would refuse to publish.
+juce::String signedAnyway (const juce::String& noticeText)
+{
+    auto notice = parse (noticeText);
+    notice.getDynamicObject()->setProperty ("sig", signing::signatureFor (notice, testKeys().privateKey));
+    return canonicalJsonValue (notice);
+}
+
+// Just under the size limit: as many members as fit, each with a name of its own.
+juce::String manyMembers()
+{
+    juce::String text ("{");
+
+    for (int i = 0; text.length() < maxNoticeBytes - 100; ++i)
+        text << "\"k" << i << "\": " << i << ", ";
+
+    return text + R"("sig": "1"})";
+}
+
+juce::String nestedMember (int levels)
+{
+    return R"({"product": "BRIMEL", "x": )" + juce::String::repeatedString ("[", levels) + "1" +
+           juce::String::repeatedString ("]", levels) + "}";
+}
+} // namespace
+
+// Text from the wire reaches the parser and the key's arithmetic only after cheap bounded checks:
+// each hostile text is refused (or read) without crashing the thread or keeping it busy.
+TEST (SignedNotice, HostileTextIsRefusedBeforeAnyUnboundedStep)
+{
+    const auto good = noticeOffering ("1.1.0");
+    const auto sig = sigOf (good);
+    const auto& key = testKeys().publicKey;
+    const auto modulus = juce::StringArray::fromTokens (key.toString(), ",", "")[1];
+    const auto quoted = signedWithTestKey (R"({"product": "BRIMEL", "q": "\"[[[[[[[[[[[[[[[[[[[[", "n": ["\\"]})");
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        bool verifies;
+    };
+
+    const Case cases[] = {
+        {"64 KiB of '['", juce::String::repeatedString ("[", 65536), false},
+        {"objects nested 10,000 deep", juce::String::repeatedString (R"({"a": )", 10000), false},
+        {"a signed notice nested one level too deep", signedAnyway (nestedMember (maxNoticeDepth)), false},
+        {"a signed notice nested as deep as allowed", signedAnyway (nestedMember (maxNoticeDepth - 1)), true},
+        {"brackets, quotes and backslashes inside texts",
+         signedWithTestKey (
+             R"({"product": "BRIMEL", "notes": ["[[[[[[[[[[[[[[[[[[[[[[[[[", "\"{{{{{{{{{{{{{{{{{{{{\\", "'[[[[[[[[[[[[[[[[[["]})"),
+         true},
+        {"a text in single quotes holding a double quote and brackets",
+         replaced (quoted, R"("\"[[[[[[[[[[[[[[[[[[[[")", R"('"[[[[[[[[[[[[[[[[[[[[')"), true},
+        {"a 65,000-digit signature", noticeWithHugeSignature(), false},
+        {"a signature one digit longer than the key's modulus", replaced (good, sig, "1" + modulus), false},
+        {"a signature equal to the key's modulus", replaced (good, sig, modulus), false},
+        {"leading zeros before a true signature", replaced (good, sig, juce::String::repeatedString ("0", 5000) + sig),
+         true},
+        {"a true notice padded past the size limit", good + juce::String::repeatedString (" ", maxNoticeBytes), false},
+        {"a true notice padded to the size limit",
+         good + juce::String::repeatedString (" ", maxNoticeBytes - (int) good.getNumBytesAsUTF8()), true},
+        {"an integer of 25 digits", R"({"n": 1234567890123456789012345})", false},
+        {"a fraction after 25 digits", R"({"n": 1234567890123456789012345.5})", false},
+        {"an exponent of 12 digits", R"({"n": 1e+123456789012})", false},
+        {"numbers the reader can hold",
+         signedWithTestKey (R"({"product": "BRIMEL", "t": 1765432109876, "i": -123456789012345678, "x": 1.5e-300})"),
+         true},
+        {"64 KiB of distinct members", manyMembers(), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.text.isNotEmpty()) << c.what;
+        EXPECT_EQ (parseVerified (c.text, key).isObject(), c.verifies) << c.what;
+    }
+}
+
 TEST (SignedNotice, NonAsciiIsSignedOverItsUtf8Bytes)
 {
     const auto text = utf8 ("{\"product\": \"BRIMEL\", \"notes\": [\"A \xc2\xb7 B\"]}");

@@ -322,6 +322,51 @@ TEST (UpdateChecker, OverALoopbackServer)
     EXPECT_EQ (checker.status.load(), UpdateStatus::failed) << "a self-signed certificate is refused";
 }
 
+// Hostile answers through the real update job and the real request: each is a failed check, and
+// the job's thread ends (the ceiling only detects a hang).
+TEST (UpdateChecker, HostileAnswersThroughTheUpdateJobAreFailedChecks)
+{
+    LoopbackServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    const auto good = noticeOffering ("1.1.0");
+    const auto sig = juce::JSON::parse (good).getProperty ("sig", {}).toString();
+    const auto modulus = juce::StringArray::fromTokens (testKeys().publicKey.toString(), ",", "")[1];
+
+    struct Case
+    {
+        const char* name;
+        juce::String body;
+        int status;
+    };
+
+    const Case cases[] = {
+        {"brackets.json", juce::String::repeatedString ("[", maxAnswerBytes), UpdateStatus::failed},
+        {"objects.json", juce::String::repeatedString (R"({"a": )", 10000), UpdateStatus::failed},
+        {"hugesig.json", noticeWithHugeSignature(), UpdateStatus::failed},
+        {"longsig.json", good.replace (sig, "1" + modulus), UpdateStatus::failed},
+        {"number.json", R"({"product": "BRIMEL", "n": 1234567890123456789012345})", UpdateStatus::failed},
+        {"true.json", good, UpdateStatus::available},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_LE (c.body.getNumBytesAsUTF8(), (size_t) maxAnswerBytes) << c.name << " must pass the request's cap";
+        server.putFile (c.name, c.body);
+
+        MemorySettings settings;
+        settings.setValue (updateKeys::updateUrl, server.url (juce::String ("/files/") + c.name).toString (true));
+        UpdateChecker checker (settings);
+        checker.publicKey = testKeys().publicKey;
+        checker.transport = [] (const juce::URL& url, const juce::String& body, int)
+        { return httpRequest (url, body, 60000); };
+
+        checker.checkNow();
+        ASSERT_TRUE (waitForUpdateJob (120000)) << c.name;
+        EXPECT_EQ (checker.status.load(), c.status) << c.name;
+    }
+}
+
 TEST (UpdateSettings, TheProcessWideCheckerUsesTheSharedSettingsFile)
 {
     // A key of its own, so tests running at the same time over the same file are not disturbed.

@@ -3,7 +3,8 @@
 usage: notice_server.py <folder> [<cert.pem> <key.pem>]
 Listens on 127.0.0.1 at a free port, prints the port on the first line of its output, and
 serves until its parent process goes away. Routes:
-  /files/<name>              200 with the file <folder>/<name>
+  /files/<name>              200 with the file <folder>/<name>; once it is sent, a line
+                             "<name>" is added to <folder>/served.log
   /status/<code>/<name>      that status with the file as body
   /redirect/<n>/<name>       a chain of n 302 redirects ending at /files/<name>
   /stall                     reads the request and never answers
@@ -53,6 +54,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             if kind == "files":
                 self.answer(200, self.file(parts[1]))
+                self.wfile.flush()
+                with open(os.path.join(self.server.folder, "served.log"), "a") as log:
+                    log.write(os.path.basename(parts[1]) + "\n")
             elif kind == "status":
                 self.answer(int(parts[1]), self.file(parts[2]))
             elif kind == "redirect":
