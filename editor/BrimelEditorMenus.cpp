@@ -9,6 +9,7 @@
 #include "editor/EditorAction.h"
 #include "editor/HelpText.h"
 #include "engine/BrimelProcessor.h"
+#include "engine/FloatParameter.h"
 #include "kit/AboutInfo.h"
 #include "kit/Alerts.h"
 #include "kit/Fonts.h"
@@ -181,9 +182,11 @@ void BrimelEditor::commitValueEditor (juce::RangedAudioParameter& param)
     if (valueEditor == nullptr)
         return;
 
+    // Blank text, and text that names no finite number, leave the parameter as it was.
     const auto text = valueEditor->getText();
     if (text.trim().isNotEmpty())
-        setNormalised (param, juce::jlimit (0.0f, 1.0f, param.getValueForText (text)));
+        if (const auto normalised = brimel::normalisedValueForText (param, text))
+            setNormalised (param, *normalised);
     closeValueEditorLater();
 }
 

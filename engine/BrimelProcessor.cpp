@@ -344,6 +344,7 @@ void BrimelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
         for (int c = 0; c < numChannels; ++c)
             pointers[c] = buffer.getWritePointer (c, start);
 
+        brimel::guardSignal (pointers, numChannels, length);
         writeDry (pointers, numChannels, length);
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < length; ++i)
@@ -374,6 +375,9 @@ float BrimelProcessor::dryAt (int channel, int sampleInChunk, int chunkLength) c
 
 void BrimelProcessor::processChunk (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    // Before anything keeps or passes on the input: the oversamplers and filters hold float states,
+    // and the dry ring feeds mix and bypass. One corrupt host block must reach neither.
+    brimel::guardSignal (channels, numChannels, numSamples);
     writeDry (channels, numChannels, numSamples);
 
     if (! osSwitchPending && (wantedOversamplingIndex() != osIndex || wantedCoreMode() != coreMode))
@@ -409,7 +413,6 @@ void BrimelProcessor::filterDry (const float* const* channels, int numChannels, 
         alignedDry.copyFrom (c, 0, channels[c], numSamples);
 
     juce::dsp::AudioBlock<float> block (alignedDry.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
-    brimel::guardSignal (alignedDry.getArrayOfWritePointers(), numChannels, numSamples);
     runDryFilters (block);
 
     alignedDryRunning = true;
@@ -453,16 +456,12 @@ void BrimelProcessor::primeDryFilters (int numChannels, int chunkLength) noexcep
         }
 
         juce::dsp::AudioBlock<float> block (alignedDry.getArrayOfWritePointers(), (size_t) numChannels, (size_t) piece);
-        brimel::guardSignal (alignedDry.getArrayOfWritePointers(), numChannels, piece);
         runDryFilters (block);
     }
 }
 
 void BrimelProcessor::runCore (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    // The oversamplers keep float filter states: corrupt input must never reach them.
-    brimel::guardSignal (channels, numChannels, numSamples);
-
     if (! headroomGlide.isSmoothing() && ! driveGlide.isSmoothing())
     {
         runCorePiece (channels, numChannels, numSamples);

@@ -64,6 +64,15 @@ public:
         oldest dry sample a chunk needs (chunk plus the largest latency of 63). */
     static constexpr int largestChunk = dryRingSize - 64;
 
+    /** Host rates the audio path is built for. Below 1 kHz the latency probe's quarter second
+        is too short for its lag search and the model's time constants lose their meaning; 768 kHz
+        is the highest rate hosts offer, where 8x oversampling runs the model at 6.144 MHz. */
+    static constexpr double lowestSampleRate = 1000.0;
+    static constexpr double highestSampleRate = 768000.0;
+
+    /** False for rates outside those bounds, and for NaN and infinity. */
+    static bool supportsSampleRate (double rate) noexcept { return rate >= lowestSampleRate && rate <= highestSampleRate; }
+
     /** The compressor's settings from the current raw parameter values. */
     brimel::CompressorSettings makeSettings() const noexcept;
 

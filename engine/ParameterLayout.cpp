@@ -1,5 +1,6 @@
 #include "ParameterLayout.h"
 
+#include "FloatParameter.h"
 #include "ValueText.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ namespace
 
     std::function<float (const juce::String&)> number()
     {
-        return [] (const juce::String& t) { return t.getFloatValue(); };
+        return [] (const juce::String& t) { return readNumber (t); };
     }
 
     /** Reads a keyword such as "off" or "flat" as a fixed value, anything else as a number. */
@@ -44,7 +45,7 @@ namespace
         {
             if (t.trim().startsWithIgnoreCase (keyword))
                 return keywordValue;
-            return t.getFloatValue();
+            return readNumber (t);
         };
     }
 
@@ -76,7 +77,7 @@ namespace
                              float defaultValue,
                              FloatAttributes attributes)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
+        layout.add (std::make_unique<FloatParameter> (
             juce::ParameterID { id, 1 }, name, range, defaultValue, std::move (attributes)));
     }
 
@@ -178,8 +179,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (int d
                                 [] (const juce::String& t)
                                 {
                                     if (t.containsChar ('='))
-                                        return t.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
-                                    return t.getFloatValue();
+                                        return readNumber (t.fromFirstOccurrenceOf ("=", false, false));
+                                    return readNumber (t);
                                 }));
     makeChoiceParameter (layout, "os", "Oversampling", { "1x", "2x", "4x", "8x" }, 1);
     makeBoolParameter (layout, "tracking", "Zero Latency");

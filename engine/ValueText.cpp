@@ -21,6 +21,16 @@ long long nearest (double value) noexcept
     return std::llrint (value);
 }
 
+float readNumber (const juce::String& text) noexcept
+{
+    const auto value = text.getDoubleValue();
+    if (! std::isfinite (value))
+        return (float) value;
+
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-largest, largest, value);
+}
+
 juce::String formatFixed (long long n, int decimals, bool withSign)
 {
     const auto magnitude = (unsigned long long) (n < 0 ? -(n + 1) + 1ULL : (unsigned long long) n);

@@ -1,3 +1,4 @@
+#include "engine/FloatParameter.h"
 #include "engine/ParameterLayout.h"
 #include "engine/ValueText.h"
 #include "helpers/LayoutProcessor.h"
@@ -84,6 +85,34 @@ TEST (ParameterLayout, LogRangesPutTypicalValuesWhereTheHostExpects)
         EXPECT_EQ (recovery.convertTo0to1 (v), 0.0f) << v;
         EXPECT_EQ (scHpf.convertTo0to1 (v), 0.0f) << v;
     }
+}
+
+TEST (ParameterLayout, TextThatNamesNoFiniteNumberIsRefusedAndFiniteTextKeepsTheNumberRule)
+{
+    Layout layout (1);
+    const char* const numberParameters[] = { "gain",  "peakReduction", "hf",      "memory", "recovery", "catch",
+                                             "scHpf", "linkAmt",       "drive",   "mix",    "outTrim",  "headroom" };
+
+    for (auto* id : numberParameters)
+    {
+        auto& p = layout[id];
+        p.setValueNotifyingHost (0.3f);
+        for (auto* text : { "nan", "-nan", "inf", "-inf", "1e999", "NaN dB", " -INF %", "0 dBFS = nan" })
+        {
+            EXPECT_FALSE (brimel::normalisedValueForText (p, text).has_value()) << id << " <- " << text;
+            EXPECT_EQ (p.getValueForText (text), p.getValue()) << id << " <- " << text << ": a host gets the current value";
+        }
+    }
+
+    // Finite text, even beyond the float range, is read and clamped as before.
+    auto& gain = layout["gain"];
+    EXPECT_EQ (brimel::normalisedValueForText (gain, "1e39"), 1.0f);
+    EXPECT_EQ (brimel::normalisedValueForText (gain, "-1e300"), 0.0f);
+    EXPECT_NEAR (*brimel::normalisedValueForText (gain, "55"), 0.55f, 1e-6f);
+    EXPECT_EQ (brimel::normalisedValueForText (layout["hf"], "Flat"), 0.0f);
+    EXPECT_NEAR (*brimel::normalisedValueForText (layout["headroom"], "0 dBFS = +21.0 dBu"), 0.75f, 1e-6f);
+    EXPECT_EQ (brimel::normalisedValueForText (layout["os"], "8x"), 1.0f);
+    EXPECT_EQ (brimel::normalisedValueForText (layout["unitSerial"], "SN-9999"), 1.0f);
 }
 
 TEST (ParameterLayout, SerialDigitsRuleSaturatesInsteadOfOverflowing)

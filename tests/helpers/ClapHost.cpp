@@ -208,8 +208,9 @@ HostedClap& HostedClap::from (const clap_host_t* host)
     return *static_cast<HostedClap*> (host->host_data);
 }
 
-HostedClap::HostedClap (ClapModule& m, const std::string& pluginId)
+HostedClap::HostedClap (ClapModule& m, const std::string& pluginId, HostRules r)
     : module (m)
+    , rules (r)
     , mainThread (std::this_thread::get_id())
 {
     host.clap_version = CLAP_VERSION;
@@ -277,7 +278,7 @@ HostedClap::HostedClap (ClapModule& m, const std::string& pluginId)
     {
         auto& self = from (h);
         self.checkMainThread();
-        if (id == nullptr)
+        if (id == nullptr || !self.knowsCallback (true))
             return false;
         *id = self.nextTimerId++;
         self.timers[*id] = std::max<uint32_t> (period, 1);
@@ -288,6 +289,8 @@ HostedClap::HostedClap (ClapModule& m, const std::string& pluginId)
     {
         auto& self = from (h);
         self.checkMainThread();
+        if (!self.knowsCallback (true))
+            return false;
         self.timerDue.erase (id);
         return self.timers.erase (id) > 0;
     };
@@ -296,15 +299,26 @@ HostedClap::HostedClap (ClapModule& m, const std::string& pluginId)
     {
         auto& self = from (h);
         self.checkMainThread();
-        return self.fds.emplace (fd, flags).second;
+        if (!self.knowsCallback (false))
+            return false;
+        const auto added = self.fds.emplace (fd, flags).second;
+        if (!added && self.rules == HostRules::strict)
+            ++self.ruleViolations;
+        return added;
     };
     hostFds.modify_fd = [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
     {
         auto& self = from (h);
         self.checkMainThread();
+        if (!self.knowsCallback (false))
+            return false;
         auto found = self.fds.find (fd);
         if (found == self.fds.end())
+        {
+            if (self.rules == HostRules::strict)
+                ++self.ruleViolations;
             return false;
+        }
         found->second = flags;
         return true;
     };
@@ -312,7 +326,12 @@ HostedClap::HostedClap (ClapModule& m, const std::string& pluginId)
     {
         auto& self = from (h);
         self.checkMainThread();
-        return self.fds.erase (fd) > 0;
+        if (!self.knowsCallback (false))
+            return false;
+        const auto removed = self.fds.erase (fd) > 0;
+        if (!removed && self.rules == HostRules::strict)
+            ++self.ruleViolations;
+        return removed;
     };
 
     hostAudioPorts.is_rescan_flag_supported = [] (const clap_host_t*, uint32_t) { return true; };
@@ -332,6 +351,18 @@ HostedClap::~HostedClap()
 
     deactivate();
     plugin->destroy (plugin);
+}
+
+bool HostedClap::knowsCallback (bool timer)
+{
+    if (rules == HostRules::lenient)
+        return true;
+
+    const bool known = extensionsRead && (timer ? timerSupport != nullptr && timerSupport->on_timer != nullptr
+                                                : posixFdSupport != nullptr && posixFdSupport->on_fd != nullptr);
+    if (!known)
+        ++ruleViolations;
+    return known;
 }
 
 const void* HostedClap::hostExtension (const char* id) const
@@ -370,6 +401,7 @@ bool HostedClap::init()
     render = static_cast<const clap_plugin_render_t*> (get (CLAP_EXT_RENDER));
     timerSupport = static_cast<const clap_plugin_timer_support_t*> (get (CLAP_EXT_TIMER_SUPPORT));
     posixFdSupport = static_cast<const clap_plugin_posix_fd_support_t*> (get (CLAP_EXT_POSIX_FD_SUPPORT));
+    extensionsRead = true;
     return true;
 }
 
@@ -587,7 +619,10 @@ void HostedClap::pumpMainThread (int milliseconds)
             {
                 timerDue[id] = now + timers[id];
                 if (timerSupport != nullptr)
+                {
+                    ++timerEvents;
                     timerSupport->on_timer (plugin, id);
+                }
             }
 
         if (callbackPending.exchange (false))

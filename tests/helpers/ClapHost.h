@@ -84,12 +84,23 @@ private:
     clap_output_events_t outputList{};
 };
 
+/** How the host treats calls that depend on the plug-in's own extensions. */
+enum class HostRules
+{
+    /** Accepts timers and file descriptors whenever they are registered. */
+    lenient,
+    /** Learns the plug-in's extensions only once init has returned, as the CLAP project's example
+        host does, and refuses (as a violation) a timer or file descriptor call before it knows the
+        callback that would receive it, a second registration of one fd, and removing an unknown one. */
+    strict
+};
+
 /** One plug-in instance with the host around it: the host callbacks and extensions (thread check,
     params, latency, state, timer and file-descriptor support), a main loop and an audio thread. */
 class HostedClap
 {
 public:
-    HostedClap (ClapModule& module, const std::string& pluginId);
+    HostedClap (ClapModule& module, const std::string& pluginId, HostRules rules = HostRules::lenient);
     ~HostedClap();
 
     bool isCreated() const { return plugin != nullptr; }
@@ -137,6 +148,10 @@ public:
     std::atomic<int> restartsDone{0};
     /** Host calls made on a thread CLAP does not allow for them. */
     std::atomic<int> threadViolations{0};
+    /** Timer and fd calls a strict host refuses. */
+    std::atomic<int> ruleViolations{0};
+    /** Timer events the host delivered. */
+    std::atomic<int> timerEvents{0};
 
     std::map<clap_id, uint32_t> timers;
     std::map<int, clap_posix_fd_flags_t> fds;
@@ -150,8 +165,12 @@ private:
         if (!onMainThread())
             ++threadViolations;
     }
+    /** Whether a strict host would take a timer or fd call now. */
+    bool knowsCallback (bool timer);
 
     ClapModule& module;
+    const HostRules rules;
+    bool extensionsRead = false;
     clap_host_t host{};
     std::thread::id mainThread;
     AudioThread audioThread;

@@ -1,12 +1,13 @@
 // BRIMEL.vst3 and BRIMEL.clap side by side: one processor behind two wrappers, so the same
 // audio and the same state must give the same results through either.
-#include "ClapHost.h"
+#include "ClapInstance.h"
 #include "helpers/HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using brimel::test::ClapInstance;
 using brimel::test::findParameter;
 using brimel::test::loadBrimel;
 namespace clap = brimel::test::clap;
@@ -24,33 +25,6 @@ void setVst3ComponentState (juce::AudioPluginInstance& plugin, const std::vector
     const auto hostState = brimel::test::asHostedState (juce::MemoryBlock (bytes.data(), bytes.size()));
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
-
-struct ClapInstance
-{
-    clap::ClapModule module{BRIMEL_CLAP_PATH};
-    std::unique_ptr<clap::HostedClap> hosted;
-
-    ClapInstance()
-    {
-        if (module.isLoaded())
-        {
-            hosted = std::make_unique<clap::HostedClap> (module, clap::brimelPluginId);
-            if (!hosted->init())
-                hosted.reset();
-        }
-    }
-
-    void set (const char* id, double normalised)
-    {
-        for (auto& info : hosted->parameterInfos())
-            if (info.id == (clap_id) brimel::test::parameterNumberFor (id))
-            {
-                clap::EventList events;
-                events.addParamValue (0, info.id, clap::plainValue (info, normalised));
-                hosted->flush (events);
-            }
-    }
-};
 
 // A session with settings far from the defaults, the unit serial included.
 void configure (ClapInstance& instance)

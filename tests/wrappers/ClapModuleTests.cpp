@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 
 using namespace brimel::test::clap;
@@ -94,6 +95,26 @@ TEST_P (ClapHostTest, FactoryDescribesAndCreatesOnlyItsOwnPlugin)
     auto hosted = create();
     EXPECT_EQ (hosted->plugin->desc, descriptor);
     EXPECT_EQ (hosted->threadViolations, 0);
+}
+
+TEST_P (ClapHostTest, RunsUnderAHostThatLearnsItsExtensionsOnlyAfterInit)
+{
+    // A strict host knows nothing of the plug-in's callbacks while init runs: a timer or fd
+    // registered from inside init has nobody to call and is refused.
+    HostedClap hosted (*module, descriptor->id, HostRules::strict);
+    ASSERT_TRUE (hosted.isCreated());
+    ASSERT_TRUE (hosted.init());
+    hosted.pumpMainThread (50);
+    ASSERT_TRUE (hosted.activate (48000.0, 1, 512));
+
+    auto audio = sineBlock (2048);
+    hosted.processInBlocks (audio, {512});
+    EXPECT_TRUE (allFinite (audio));
+    hosted.pumpMainThread (100);
+    hosted.deactivate();
+
+    EXPECT_EQ (hosted.ruleViolations, 0);
+    EXPECT_EQ (hosted.threadViolations, 0);
 }
 
 TEST_P (ClapHostTest, ParametersDescribeThemselvesAndConvertText)
@@ -529,18 +550,20 @@ TEST_F (BrimelClap, ARefusedStateReportsFalseAndChangesNothing)
 
 TEST_F (BrimelClap, RunsTheFrameworksMessageLoopThroughTheHost)
 {
-    // JUCE's timers and messages need the host's timer or file-descriptor callbacks.
+    // JUCE's timers and messages need the host's timer or file-descriptor callbacks. They are
+    // registered once init has returned, at the main-thread callback the plug-in asks for.
+    EXPECT_GT (hosted->callbackRequests, 0);
+    hosted->pumpMainThread (120);
     EXPECT_FALSE (hosted->timers.empty());
     EXPECT_FALSE (hosted->fds.empty());
-    hosted->pumpMainThread (120);
+    EXPECT_GT (hosted->timerEvents, 0);
     EXPECT_EQ (hosted->threadViolations, 0);
 }
 
-TEST_F (BrimelClap, EditorEmbedsInAnX11Window)
+/** Opens the plug-in's editor in a window of the host's on the X display, checks that it embeds
+    there, and closes it. */
+void expectEditorEmbeds (HostedClap& hosted)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
-
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
 
@@ -576,21 +599,21 @@ TEST_F (BrimelClap, EditorEmbedsInAnX11Window)
     XMapWindow (display, parent);
     XFlush (display);
 
-    ASSERT_NE (hosted->gui, nullptr);
-    EXPECT_TRUE (hosted->gui->is_api_supported (hosted->plugin, CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE (hosted->gui->create (hosted->plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_NE (hosted.gui, nullptr);
+    EXPECT_TRUE (hosted.gui->is_api_supported (hosted.plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
 
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE (hosted->gui->get_size (hosted->plugin, &width, &height));
+    ASSERT_TRUE (hosted.gui->get_size (hosted.plugin, &width, &height));
     EXPECT_GT (width, 0u);
     EXPECT_GT (height, 0u);
 
     clap_window_t window{};
     window.api = CLAP_WINDOW_API_X11;
     window.x11 = parent;
-    ASSERT_TRUE (hosted->gui->set_parent (hosted->plugin, &window));
-    EXPECT_TRUE (hosted->gui->show (hosted->plugin));
-    hosted->pumpMainThread (200);
+    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &window));
+    EXPECT_TRUE (hosted.gui->show (hosted.plugin));
+    hosted.pumpMainThread (200);
 
     // The editor's window is now a child of the host's window.
     Window root = 0, parentOfParent = 0, *children = nullptr;
@@ -601,12 +624,44 @@ TEST_F (BrimelClap, EditorEmbedsInAnX11Window)
     if (children != nullptr)
         XFree (children);
 
-    EXPECT_TRUE (hosted->gui->hide (hosted->plugin));
-    hosted->gui->destroy (hosted->plugin);
-    hosted->pumpMainThread (50);
+    EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
+    hosted.gui->destroy (hosted.plugin);
+    hosted.pumpMainThread (50);
 
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
+}
+
+TEST_F (BrimelClap, EditorEmbedsInAnX11Window)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    expectEditorEmbeds (*hosted);
+}
+
+TEST_F (BrimelClap, LoadsUnderAStrictHostWithItsTimersAndEditor)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    // The editor is the first main-thread call after init: the framework's loop must join the
+    // host's by then, or the editor never paints.
+    HostedClap editorFirst (*module, brimelPluginId, HostRules::strict);
+    ASSERT_TRUE (editorFirst.init());
+    expectEditorEmbeds (editorFirst);
+    EXPECT_FALSE (editorFirst.timers.empty());
+    EXPECT_GT (editorFirst.timerEvents, 0);
+    EXPECT_EQ (editorFirst.ruleViolations, 0);
+    EXPECT_EQ (editorFirst.threadViolations, 0);
+
+    // Activation first: the timer is there when activate returns.
+    HostedClap activatedFirst (*module, brimelPluginId, HostRules::strict);
+    ASSERT_TRUE (activatedFirst.init());
+    ASSERT_TRUE (activatedFirst.activate (48000.0, 1, 512));
+    EXPECT_FALSE (activatedFirst.timers.empty());
+    activatedFirst.pumpMainThread (60);
+    EXPECT_GT (activatedFirst.timerEvents, 0);
+    EXPECT_EQ (activatedFirst.ruleViolations, 0);
 }
 
 } // namespace
@@ -667,8 +722,8 @@ TEST_F (BrimelClap, FrameworkStartsAgainAfterTheLastInstanceIsGone)
     hosted.reset();
     hosted = std::make_unique<HostedClap> (*module, brimelPluginId);
     ASSERT_TRUE (hosted->init());
-    EXPECT_FALSE (hosted->timers.empty());
     ASSERT_TRUE (hosted->activate (48000.0, 1, 256));
+    EXPECT_FALSE (hosted->timers.empty());
 
     auto audio = sineBlock (256);
     hosted->processInBlocks (audio, {256});
@@ -752,6 +807,34 @@ TEST_F (BrimelClap, AutomationTakesEffectOnItsOwnSample)
     for (size_t i = 300; i < 512; ++i)
         changedAfter = changedAfter || plain[0][i] != automated[0][i];
     EXPECT_TRUE (changedAfter);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F (BrimelClap, ActivateRefusesRatesTheProcessingCannotRun)
+{
+    // From 1 kHz to 768 kHz; anything else, and NaN or infinity, is refused.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, bool> rates[] = {{nan, false},      {inf, false},     {-inf, false},   {0.0, false},
+                                             {-48000.0, false}, {1.0, false},     {2.0, false},    {999.0, false},
+                                             {1000.0, true},    {44100.0, true},  {768000.0, true}, {768001.0, false}};
+
+    for (const auto& [rate, accepted] : rates)
+    {
+        SCOPED_TRACE (rate);
+        ASSERT_EQ (hosted->activate (rate, 1, 512), accepted);
+        if (!accepted)
+            continue;
+
+        // One second of audio at that rate comes out finite.
+        auto audio = sineBlock ((size_t) rate);
+        hosted->processInBlocks (audio, {512, 97});
+        EXPECT_TRUE (allFinite (audio));
+        hosted->deactivate();
+    }
 }
 
 } // namespace

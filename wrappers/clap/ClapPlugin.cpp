@@ -113,8 +113,6 @@ bool ClapPlugin::init()
     if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-    eventLoop = std::make_unique<HostEventLoop> (host);
-
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     // The product's one factory function, shared with the VST3 module.
@@ -141,7 +139,19 @@ bool ClapPlugin::init()
     processor->addListener (this);
     processor->setPlayHead (this);
     reportedLatency = processor->getLatencySamples();
+
+    // Some hosts learn the plug-in's timer and fd callbacks only once init has returned, and
+    // refuse a timer or fd registered before: the framework's loop joins the host's at the first
+    // main-thread call after init, and this asks the host for one right away.
+    if (host.request_callback != nullptr)
+        host.request_callback (&host);
     return true;
+}
+
+void ClapPlugin::startEventLoop()
+{
+    if (eventLoop == nullptr && juceInitialiser.has_value())
+        eventLoop = std::make_unique<HostEventLoop> (host);
 }
 
 bool ClapPlugin::isMainThread() const
@@ -162,8 +172,10 @@ bool ClapPlugin::isAudioThread() const
 
 bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFrames)
 {
-    if (processor == nullptr || active || sampleRate <= 0.0 || maxFrames == 0)
+    if (processor == nullptr || active || !BrimelProcessor::supportsSampleRate (sampleRate) || maxFrames == 0)
         return false;
+
+    startEventLoop();
 
     const auto blockSize = (int) juce::jmin (maxFrames, (uint32_t) std::numeric_limits<int>::max());
     midi.ensureSize (4096);
@@ -385,6 +397,7 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
 
 void ClapPlugin::onMainThread()
 {
+    startEventLoop();
     reportChangesOnMainThread();
 }
 
@@ -659,6 +672,7 @@ bool ClapPlugin::guiCreate (const char* api, bool isFloating)
         std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || !processor->hasEditor())
         return false;
 
+    startEventLoop();
     editor = std::make_unique<EditorHolder> (*processor);
     if (!editor->hasEditor())
     {

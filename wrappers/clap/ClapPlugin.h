@@ -37,6 +37,7 @@ private:
     clap_process_status process (const clap_process_t& process);
     const void* getExtension (const char* id) const;
     void onMainThread();
+    void startEventLoop();
 
     void processSubBlock (float* const* channels, int numChannels, uint32_t start, uint32_t length);
 

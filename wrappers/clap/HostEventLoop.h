@@ -14,7 +14,8 @@ namespace brimel::clap
 class HostEventLoop
 {
 public:
-    /** Call on the host's main thread once the host's extensions may be queried (plug-in init). */
+    /** Registers with the host's timer and fd support: call on the host's main thread, after the
+        plug-in's init has returned, when the host knows the plug-in's callbacks. */
     explicit HostEventLoop (const clap_host_t& host);
     ~HostEventLoop();
 

@@ -1,5 +1,7 @@
 #include "wrappers/clap/ParameterBridge.h"
 
+#include "engine/FloatParameter.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -159,8 +161,12 @@ bool ParameterBridge::textToValue (clap_id id, const char* text, double& value) 
     if (slot == nullptr || text == nullptr)
         return false;
 
-    const auto normalised = slot->parameter->getValueForText (juce::String::fromUTF8 (text));
-    value = toPlain (*slot, std::isfinite (normalised) ? normalised : slot->parameter->getDefaultValue());
+    // Text that names no finite number is refused rather than turned into some value.
+    const auto normalised = normalisedValueForText (*slot->parameter, juce::String::fromUTF8 (text));
+    if (!normalised.has_value())
+        return false;
+
+    value = toPlain (*slot, *normalised);
     return true;
 }
 
