@@ -474,6 +474,14 @@ void PresetBrowser::remove (const Item& item)
                                     self->refresh();
                                 }),
                             true);
+
+    // The dialog is there to take a name: its field has the keys, and the old name is selected so
+    // that typing replaces it. (The window itself would give them to its first button.)
+    if (auto* field = alert->getTextEditor ("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }
 
 void PresetBrowser::rename (const Item& item)

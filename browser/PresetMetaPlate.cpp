@@ -370,10 +370,13 @@ void PresetMetaPlate::trySave()
     }
 
     // Marked closed while the callback runs, so a save it triggers (a nested loop, a key) cannot
-    // call it a second time.
+    // call it a second time. The callback may delete the plate's parent, and with it the plate.
     closed = true;
+    juce::Component::SafePointer<PresetMetaPlate> self (this);
     if (onSave)
         onSave (values);
+    if (self == nullptr)
+        return;
     closed = false;
     close();
 }

@@ -39,6 +39,20 @@ public:
     class Strip;
     class Drawer;
 
+    /** The typed value entry: a text box that knows whether the keys were taken from it. */
+    class ValueBox : public juce::TextEditor
+    {
+    public:
+        ValueBox();
+        /** True once the keys have left the box, to a click, a window or a component that took them. */
+        bool hasLostKeys() const noexcept { return lostKeys; }
+        void focusGained (FocusChangeType cause) override;
+        void focusLost (FocusChangeType cause) override;
+
+    private:
+        bool lostKeys = false;
+    };
+
     /** Design width and the design heights with the drawer closed and open. */
     static constexpr int designWidth = 1000;
     static constexpr int closedHeight = 346;
@@ -52,6 +66,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** Places the children in design pixels and sets the size limits and the aspect ratio. */
@@ -87,6 +102,8 @@ public:
     void commitValueEditor (juce::RangedAudioParameter& param);
     /** Deletes the value box on a later turn of the message loop, never from its own handlers. */
     void closeValueEditorLater();
+    /** Deletes the value box at once, for a view that opens over it (an overlay, the details plate). */
+    void closeValueEditor();
     juce::TextEditor* getValueEditor() const noexcept { return valueEditor.get(); }
 
     /** Everything without a key of its own, built from the state at this moment. */
@@ -188,7 +205,7 @@ private:
     std::function<void (const juce::String&)> pendingMessage;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    std::unique_ptr<juce::TextEditor> valueEditor;
+    std::unique_ptr<ValueBox> valueEditor;
     std::unique_ptr<juce::TooltipWindow> menuTips;
     std::unique_ptr<halvik::GlassOverlay> overlay;
     halvik::PresetBrowser* browser = nullptr;

@@ -15,6 +15,7 @@
 #include "kit/Fonts.h"
 #include "kit/Launcher.h"
 #include "kit/MenuItems.h"
+#include "kit/Palette.h"
 #include "online/UpdateSettings.h"
 #include "platform/Log.h"
 #include "platform/PresetLibrary.h"
@@ -27,6 +28,9 @@ juce::String utf8 (const char* text)
 {
     return juce::String (juce::CharPointer_UTF8 (text));
 }
+
+/** The value box's selection: the kit's accent at the alpha its other text boxes select with. */
+constexpr std::uint8_t valueSelectionAlpha = 0x4c;
 
 /** A user's change of a normalised value, as one host gesture. */
 void setNormalised (juce::RangedAudioParameter& p, float normalised)
@@ -152,15 +156,36 @@ brimel::ui::Control* BrimelEditor::findControl (const juce::String& paramId) con
 }
 
 //==============================================================================
+BrimelEditor::ValueBox::ValueBox()
+    : juce::TextEditor (juce::String())
+{
+}
+
+void BrimelEditor::ValueBox::focusGained (FocusChangeType cause)
+{
+    lostKeys = false;
+    juce::TextEditor::focusGained (cause);
+}
+
+void BrimelEditor::ValueBox::focusLost (FocusChangeType cause)
+{
+    lostKeys = true;
+    juce::TextEditor::focusLost (cause);
+}
+
 void BrimelEditor::showValueEditor (brimel::ui::Control& control)
 {
     if (control.param == nullptr)
         return;
 
-    valueEditor = std::make_unique<juce::TextEditor> (juce::String());
+    valueEditor = std::make_unique<ValueBox>();
     auto& box = *valueEditor;
     box.setFont (halvik::font (halvik::condensedSemiBold, 14.0f, 0.04f));
     box.setJustification (juce::Justification::centred);
+    // The value opens selected: the kit's selection, a light wash of the accent under the box's
+    // own light text, so it reads as well as the text does unselected.
+    box.setColour (juce::TextEditor::highlightColourId, halvik::palette::accent.withAlpha (valueSelectionAlpha));
+    box.setColour (juce::TextEditor::highlightedTextColourId, halvik::palette::text);
     box.setText (control.param->getCurrentValueAsText(), false);
     box.selectAll();
 
@@ -171,10 +196,26 @@ void BrimelEditor::showValueEditor (brimel::ui::Control& control)
     auto* param = control.param;
     box.onReturnKey = [this, param] { commitValueEditor (*param); };
     box.onEscapeKey = [this] { closeValueEditorLater(); };
-    box.onFocusLost = [this] { closeValueEditorLater(); };
+    // Told a moment after the loss; by then a window that took the keys back may have returned them.
+    box.onFocusLost = [this]
+    {
+        if (valueEditor != nullptr && valueEditor->hasLostKeys())
+            closeValueEditorLater();
+    };
 
     addAndMakeVisible (box);
     box.grabKeyboardFocus();
+}
+
+void BrimelEditor::focusGained (FocusChangeType)
+{
+    // A window that regains the focus from the window system hands the keys back to whatever held
+    // them when it lost them (the editor, before a menu), without telling a component that took them
+    // in between. Under X that happens a moment after the first click or box that follows a menu or
+    // a dialog: the value box would keep its caret and receive nothing. It never lost the keys, so
+    // they are its own again.
+    if (valueEditor != nullptr && !valueEditor->hasLostKeys() && valueEditor->isShowing())
+        valueEditor->grabKeyboardFocus();
 }
 
 void BrimelEditor::commitValueEditor (juce::RangedAudioParameter& param)
@@ -196,8 +237,13 @@ void BrimelEditor::closeValueEditorLater()
         [safe = juce::Component::SafePointer<BrimelEditor> (this)]
         {
             if (auto* editor = safe.getComponent())
-                editor->valueEditor.reset();
+                editor->closeValueEditor();
         });
+}
+
+void BrimelEditor::closeValueEditor()
+{
+    valueEditor.reset();
 }
 
 //==============================================================================

@@ -20,6 +20,9 @@ public:
         Flat()
             : juce::Button ("advanced")
         {
+            // A click leaves the keys with the editor: a button that kept them would take Return
+            // and Space from the host and press itself.
+            setWantsKeyboardFocus (false);
         }
         void paintButton (juce::Graphics&, bool, bool) override {}
     };

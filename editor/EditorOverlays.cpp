@@ -45,6 +45,7 @@ void BrimelEditor::closeLater (std::function<void (BrimelEditor&)> fn)
 void BrimelEditor::openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> cardSize)
 {
     closeOverlay();
+    closeValueEditor(); // it lies on the editor, above the view, and would float over the card
 
     auto onClose = [this]
     {

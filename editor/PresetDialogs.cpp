@@ -112,6 +112,7 @@ void BrimelEditor::showSaveAs()
     const auto record = processor.platform.presetForSave();
     Plate::Values values{record.name, record.meta.category, record.meta.tags, record.meta.description};
 
+    closeValueEditor(); // it lies above the view, where the plate opens
     Plate::show (
         view, "Save preset", true, std::move (values), plateOptions(),
         [safe = SafeEditor (this)] (const Plate::Values& v)
@@ -164,6 +165,7 @@ void BrimelEditor::showEditMeta (const juce::String& name)
         return;
 
     Plate::Values values{name, stored->meta.category, stored->meta.tags, stored->meta.description};
+    closeValueEditor(); // it lies above the view, where the plate opens
 
     // Editing never renames: the preset the form was opened for is the one written.
     Plate::show (

@@ -277,10 +277,18 @@ void Platform::commitUndoPoint()
     if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
 
+    recordPendingValues();
+    undoManager.beginNewTransaction();
+}
+
+void Platform::recordPendingValues()
+{
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
     // copyState() flushes every parameter's pending value into the tree, which records each
     // change in the undo manager's current transaction; the copy itself is not needed.
     parameters.copyState();
-    undoManager.beginNewTransaction();
 }
 
 void Platform::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
@@ -298,8 +306,12 @@ void Platform::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, i
     {
     }
 
+    // The gesture's values go into its step, which stays open until the next cut (the next gesture,
+    // a preset, an A/B switch, undo or redo). A host hands the values a gesture sent back to the
+    // processor on its own time, some after the gesture's end and an older one possibly over a newer:
+    // cut here, and a late one would become a step of its own, splitting one move into two undos.
     if (!applying.load (std::memory_order_relaxed))
-        commitUndoPoint();
+        recordPendingValues();
 }
 
 //==============================================================================
@@ -406,7 +418,7 @@ void Platform::timerCallback()
         // Long runs of changes without gestures (automation recorded into the tree, MIDI
         // control) would otherwise pile up into one huge undo step.
         if (undoManager.getNumActionsInCurrentTransaction() > 255)
-            undoManager.beginNewTransaction();
+            commitUndoPoint();
         return;
     }
 

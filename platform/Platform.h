@@ -196,6 +196,8 @@ public:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
 
 private:
+    /** Records the parameters' pending values into the current undo transaction, which stays open. */
+    void recordPendingValues();
     friend struct PlatformProbe; // tests drive the timer and private loads directly
 
     class IdentityAction;

@@ -478,6 +478,11 @@ TEST_F (BrowserWindow, RowMenuOfAUserPresetWithItsDialogs)
     ASSERT_NE (rename, nullptr);
     EXPECT_EQ (rename->getName(), "Rename preset");
     EXPECT_EQ (rename->getTextEditorContents ("name"), "My Lead");
+    // It opens ready for the new name: its field has the keys, the old name selected to be typed over.
+    auto* field = rename->getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (pumpUntil ([field] { return field->hasKeyboardFocus (false); }));
+    EXPECT_EQ (field->getHighlightedRegion().getLength(), field->getText().length());
     typeIntoDialog (*rename, "  Lead: take 2 ");
     savePicture ("preset-browser-rename-dialog", rename);
     juce::Component::SafePointer<juce::Component> renameAlive (rename);

@@ -289,6 +289,35 @@ TEST (PresetMetaPlateForm, SavesAndClosesAtMostOnceAndCustomParserShapesEveryTag
     EXPECT_EQ (saved.calls, 1);
 }
 
+TEST (PresetMetaPlateLifetime, ASaveWhoseCallbackDeletesTheParentTouchesNothingAfterIt)
+{
+    // SAVE's callback may close the view the plate lies on (an editor closed by the host from it, a
+    // save that ends in a new window): the plate goes with its parent inside the callback.
+    for (const bool byKey : {false, true})
+    {
+        SCOPED_TRACE (byKey ? "Return on the plate" : "Return in the name box");
+        auto host = std::make_unique<Host>();
+        int calls = 0;
+        juce::Component::SafePointer<Plate> plate (Plate::show (
+            *host, "Save preset", true, {"Name", {}, {}, {}}, {},
+            [&] (const Plate::Values&)
+            {
+                ++calls;
+                host.reset();
+            },
+            1.0f));
+        if (byKey)
+            plate->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        else
+            plate->textEditorReturnKeyPressed (plate->getNameBox());
+
+        EXPECT_EQ (calls, 1);
+        EXPECT_EQ (host, nullptr);
+        EXPECT_EQ (plate, nullptr);
+        brimel::test::pumpMessages (20);
+    }
+}
+
 TEST (PresetMetaPlateLifetime, DeletedWithItsParentWithoutSaving)
 {
     for (const bool closeFirst : {false, true})

@@ -180,6 +180,29 @@ TEST_F (Editor, KeysUndoRedoAndCopyWithCtrlAndLeaveTheRestToTheHost)
     EXPECT_FLOAT_EQ (gain.getValue(), 0.8f);
 }
 
+TEST_F (Editor, AClickOnTheStripLeavesReturnEscapeAndSpaceUnhandled)
+{
+    BrimelEditor editor (processor);
+    DesktopWindow window (editor);
+    editor.toFront (true);
+    ASSERT_TRUE (pumpUntil ([&] { return editor.getPeer()->isFocused(); }, 5000));
+    auto& strip = editor.getStrip();
+
+    // The drawer's pill and the stereo pill, clicked as a user does: the editor keeps the keys.
+    window.click (strip.advanced, strip.advanced.getLocalBounds().getCentre().toFloat());
+    ASSERT_TRUE (editor.isDrawerOpen());
+    window.click (*strip.stereoMode, strip.stereoMode->getLocalBounds().getCentre().toFloat());
+    const auto stereo = parameter ("stereoMode").getValue();
+
+    for (const auto key : {juce::KeyPress::returnKey, juce::KeyPress::escapeKey, juce::KeyPress::spaceKey})
+    {
+        EXPECT_FALSE (window.pressKey (juce::KeyPress (key))) << "key " << key << " is the host's";
+        brimel::test::runPostedMessages();
+        EXPECT_TRUE (editor.isDrawerOpen());
+        EXPECT_EQ (parameter ("stereoMode").getValue(), stereo);
+    }
+}
+
 TEST_F (Editor, InstallsItsLookAsTheDefaultAndResetsItOnlyWhileItIsStillItsOwn)
 {
     BrimelProcessor second;

@@ -1,5 +1,6 @@
 // BRIMEL.clap's editor through the CLAP gui extension of our test host: embedded in a host window,
-// at its design size, resizable with its aspect ratio, and a host resize kept in the state.
+// at its design size, resizable with its aspect ratio, and a host resize kept in the state; with real
+// X input, a value box opened after a menu takes what the user types.
 
 #include "ClapHost.h"
 #include "helpers/NativeHostWindow.h"
@@ -85,6 +86,72 @@ TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
     for (auto p : {juce::Point<int> (750, 300), juce::Point<int> (1300, 20), juce::Point<int> (1400, 500),
                    juce::Point<int> (300, 500)})
         EXPECT_NE (picture.getPixelAt (p.x, p.y).getARGB(), juce::Colours::black.getARGB()) << p.toString();
+
+    EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
+    hosted.gui->destroy (hosted.plugin);
+    hosted.pumpMainThread (50);
+}
+
+TEST (HostClapEditor, ACtrlClickBoxAfterAMenuClosedTakesWhatIsTyped)
+{
+    if (!brimel::test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    clap::ClapModule module (BRIMEL_CLAP_PATH);
+    ASSERT_TRUE (module.isLoaded()) << module.error();
+    clap::HostedClap hosted (module, clap::brimelPluginId);
+    ASSERT_TRUE (hosted.init());
+    ASSERT_NE (hosted.gui, nullptr);
+
+    const juce::Rectangle<int> area{30, 30, 1000, 346};
+    const brimel::test::NativeHostWindow parent (area);
+    ASSERT_NE (parent.id(), 0u);
+    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (hosted.gui->set_scale (hosted.plugin, 1.0));
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.id();
+    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &window));
+    EXPECT_TRUE (hosted.gui->show (hosted.plugin));
+
+    const auto waitFor = [&hosted] (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000u;
+        while (!done() && juce::Time::getMillisecondCounter() < end)
+            hosted.pumpMainThread (20);
+        return done();
+    };
+    const auto xdotool = [&hosted] (const juce::StringArray& args)
+    { return brimel::test::runXdotoolFor (hosted, args); };
+
+    const auto knob = area.getPosition() + juce::Point<int> (318, 192); // the gain knob
+    ASSERT_TRUE (waitFor ([&] { return brimel::test::grabScreen (area).getPixelAt (500, 300).getBrightness() > 0.3f; }))
+        << "the editor is painted";
+
+    ASSERT_TRUE (xdotool ({"mousemove", "--sync", juce::String (knob.x), juce::String (knob.y), "click", "3"}));
+    ASSERT_TRUE (waitFor ([] { return brimel::test::xWindowShows ("menu"); })) << "the control menu opens";
+    ASSERT_TRUE (xdotool ({"key", "Escape"}));
+    ASSERT_TRUE (waitFor ([] { return !brimel::test::xWindowShows ("menu"); })) << "Escape closes it";
+
+    const bool clicked = xdotool ({"keydown", "ctrl", "click", "1"});
+    xdotool ({"keyup", "ctrl"}); // released through the X server whatever happened
+    ASSERT_TRUE (clicked);
+    const juce::Colour well (0xff222d48);
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            const auto c = brimel::test::grabScreen ({knob.x - 38, knob.y, 1, 1}).getPixelAt (0, 0);
+            return std::abs (c.getRed() - well.getRed()) <= 2 && std::abs (c.getGreen() - well.getGreen()) <= 2 &&
+                   std::abs (c.getBlue() - well.getBlue()) <= 2;
+        }))
+        << "Ctrl-click opens the value box";
+
+    ASSERT_TRUE (xdotool ({"type", "--delay", "40", "6"}));
+    ASSERT_TRUE (xdotool ({"key", "Return"}));
+    // 6 on the gain's scale of 0 to 100, which the module gives a CLAP host as 0 to 1.
+    const auto gain = brimel::test::parameterNumberFor ("gain");
+    EXPECT_TRUE (waitFor ([&] { return std::abs (hosted.parameterValue (gain) - 0.06) < 1.0e-4; }))
+        << hosted.parameterValue (gain);
 
     EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
     hosted.gui->destroy (hosted.plugin);

@@ -14,22 +14,6 @@ const juce::Point<float> gainKnob{318.0f, 192.0f};
 const juce::Point<float> meterSwitch{858.0f, 144.0f};
 const juce::Point<float> advancedPill{922.0f, 331.0f};
 
-/** Counts the change gestures the host sees on one parameter. */
-struct GestureEar : juce::AudioProcessorListener
-{
-    int index;
-    int begins = 0, ends = 0;
-
-    explicit GestureEar (int parameterIndex)
-        : index (parameterIndex)
-    {
-    }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override { begins += i == index; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { ends += i == index; }
-};
-
 class HostEditor : public ::testing::Test
 {
 protected:

@@ -1,7 +1,8 @@
 // One user's walk through the whole editor of the built modules, in real windows with real X input:
 // the browser from the name box, a preset loaded, SAVE AS with typed tags, the REPLACE question,
-// SAVE, the details edited from the browser's row menu, A/B and copy, undo and redo, the about card,
-// the editor closed by the host with the browser open, and the CLAP module opening the same editor.
+// SAVE, the details edited and the preset renamed from the browser's row menu, A/B and copy, undo
+// and redo, the about card, the editor closed by the host with the browser open, and the CLAP module
+// opening the same editor.
 // Each step is checked through what the host sees (parameters, the preset identity in the saved
 // state, the preset files in the walk's own home folder) and through the pixels the X server shows.
 
@@ -320,21 +321,6 @@ bool noXWindow (const juce::String& title)
     return ids.trim().isEmpty();
 }
 
-/** Runs xdotool while the CLAP host's main thread keeps running, so the X events it causes reach
-    the plug-in meanwhile. */
-bool runXdotoolFor (clap::HostedClap& hosted, const juce::StringArray& arguments)
-{
-    juce::ChildProcess xdotool;
-    auto args = arguments;
-    args.insert (0, "xdotool");
-    if (!xdotool.start (args))
-        return false;
-    const auto end = juce::Time::getMillisecondCounter() + 30000u;
-    while (xdotool.isRunning() && juce::Time::getMillisecondCounter() < end)
-        hosted.pumpMainThread (10);
-    return !xdotool.isRunning() && xdotool.getExitCode() == 0;
-}
-
 TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
 {
     auto plugin = loadBrimel();
@@ -498,6 +484,29 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         EXPECT_EQ (HostEditorWalkHome::presetsFolder().getNumberOfChildFiles (juce::File::findFiles), 1)
             << "editing never writes another file";
         EXPECT_TRUE (walk.waitForOverlay (true)) << "the plate closes; the browser under it stays open";
+    }
+
+    // The row menu's "Rename..." opens a dialog that takes the new name as it is typed.
+    {
+        SCOPED_TRACE ("rename from the browser");
+        waitPastDoubleClickTime();
+        ASSERT_TRUE (window->click (firstRow, 1, 3));
+        ASSERT_TRUE (pumpUntil ([&] { return walk.pixelAt (inRowMenu).getBrightness() < 0.5f; }, deadlineMs));
+        // Load, the favourite toggle, the details, then "Rename...".
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE (window->key ("Down"));
+        ASSERT_TRUE (window->key ("Return"));
+        const auto dialog = waitForXWindow ("Rename preset");
+        ASSERT_TRUE (dialog.has_value()) << "the rename dialog shows";
+        waitForStill (*dialog);
+        ASSERT_TRUE (window->type ("Walk Take Two"));
+        waitForStill (*dialog);
+        keep (grabScreen (*dialog), "08-rename-typed");
+        ASSERT_TRUE (window->key ("Return"));
+        EXPECT_TRUE (pumpUntil ([] { return userPresetFile ("Walk Take Two") != nullptr; }, deadlineMs))
+            << "typing replaces the old name; the home holds: " << filesInHome();
+        EXPECT_EQ (userPresetFile ("Walk Lead"), nullptr);
+        EXPECT_TRUE (pumpUntil ([&] { return noXWindow ("Rename preset"); }, deadlineMs));
         ASSERT_TRUE (window->key ("Escape"));
         ASSERT_TRUE (walk.waitForOverlay (false));
         preset = hostValues (*plugin);

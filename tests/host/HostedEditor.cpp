@@ -25,6 +25,25 @@ bool runXdotool (const juce::StringArray& arguments, juce::String* output)
     return xdotool.getExitCode() == 0;
 }
 
+bool xWindowShows (const juce::String& title)
+{
+    juce::String ids;
+    return runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids) && ids.trim().isNotEmpty();
+}
+
+bool runXdotoolFor (clap::HostedClap& hosted, const juce::StringArray& arguments)
+{
+    juce::ChildProcess xdotool;
+    auto args = arguments;
+    args.insert (0, "xdotool");
+    if (!xdotool.start (args))
+        return false;
+    const auto end = juce::Time::getMillisecondCounter() + 30000u;
+    while (xdotool.isRunning() && juce::Time::getMillisecondCounter() < end)
+        hosted.pumpMainThread (10);
+    return !xdotool.isRunning() && xdotool.getExitCode() == 0;
+}
+
 namespace
 {
     /** The mapped X windows that contain a screen point, top-level first, and the screen bounds of
@@ -239,6 +258,21 @@ bool HostWindow::drag (juce::Point<float> design, int upPixels)
     }
     args.addArray ({"mouseup", "1"});
     return runXdotool (args);
+}
+
+bool HostWindow::press (juce::Point<float> design)
+{
+    return pointAt (screenPoint (design)) && runXdotool ({"mousedown", "1"});
+}
+
+bool HostWindow::moveHeld (juce::Point<float> design)
+{
+    return moveTo (screenPoint (design));
+}
+
+bool HostWindow::release()
+{
+    return runXdotool ({"mouseup", "1"});
 }
 
 bool HostWindow::key (const juce::String& keys)

@@ -3,6 +3,7 @@
 // A host's window around the BRIMEL.vst3 editor, with real X input (xdotool) and screen grabs,
 // and a host audio thread that feeds the instance in real time.
 
+#include "ClapHost.h"
 #include "helpers/HostedPlugin.h"
 #include "helpers/ScreenGrab.h"
 #include "kit/QueuedXEvents.h"
@@ -23,6 +24,28 @@ void restoreOurState (juce::AudioPluginInstance& plugin, const juce::XmlElement&
 /** Runs xdotool with these arguments while the message loop keeps running, so the X events it
     causes reach the plug-in meanwhile; true when it succeeded. `output` receives what it printed. */
 bool runXdotool (const juce::StringArray& arguments, juce::String* output = nullptr);
+
+/** Whether X shows a mapped window with exactly this title: a plug-in's popup menu is titled "menu". */
+bool xWindowShows (const juce::String& title);
+
+/** The same while the CLAP host's main thread keeps running, for an editor of the CLAP module. */
+bool runXdotoolFor (clap::HostedClap& hosted, const juce::StringArray& arguments);
+
+/** Counts the change gestures the host sees on one parameter. */
+struct GestureEar : juce::AudioProcessorListener
+{
+    int index;
+    int begins = 0, ends = 0;
+
+    explicit GestureEar (int parameterIndex)
+        : index (parameterIndex)
+    {
+    }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override { begins += i == index; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { ends += i == index; }
+};
 
 /** A host's audio thread: stereo blocks of 512 at 48 kHz, paced at real time, of a signal loud
     enough for the cell to work. */
@@ -64,6 +87,11 @@ public:
     /** Real X input at design positions. */
     bool click (juce::Point<float> design, int repeat = 1, int button = 1);
     bool drag (juce::Point<float> design, int upPixels);
+    /** A drag in steps, for a test that acts between them: the left button pressed at a design
+        position, the pointer moved while it is held, the button released. */
+    bool press (juce::Point<float> design);
+    bool moveHeld (juce::Point<float> design);
+    bool release();
     bool key (const juce::String& keys);
     bool type (const juce::String& text);
 

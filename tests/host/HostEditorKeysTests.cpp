@@ -1,0 +1,208 @@
+// The hosted editor's keyboard with real X input: a box the user opens takes what they type, also
+// after a menu; keys the editor has no use for are left to the host whatever was clicked before;
+// and a knob drag is one undo step whatever the host hands back to the processor after it.
+
+#include "HostedEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace brimel::test;
+
+// Design positions in the editor: the gain knob on the panel, the strip's ADVANCED pill and the
+// drawer's MIX knob.
+const juce::Point<float> gainKnob{318.0f, 192.0f};
+const juce::Point<float> advancedPill{922.0f, 331.0f};
+const juce::Point<float> mixKnob{790.0f, 346.0f + 72.0f};
+
+constexpr int deadlineMs = 20000;
+
+/** The value box's well: the kit's widget colour, which no knob, panel or drawer part shows. */
+const juce::Colour boxWell (0xff222d48);
+
+bool sameColour (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2 &&
+           std::abs (a.getBlue() - b.getBlue()) <= 2;
+}
+
+class HostEditorKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "no display";
+        plugin = loadBrimel();
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    void TearDown() override { pumpMessages (20); }
+
+    juce::AudioProcessorParameter& parameter (const char* id) { return hostedParameter (*plugin, id); }
+
+    bool waitForValue (const char* id, float normalised)
+    {
+        return pumpUntil ([&] { return std::abs (parameter (id).getValue() - normalised) < 1.0e-4f; }, deadlineMs);
+    }
+
+    /** A right click on a knob, once its menu shows. */
+    static bool openMenu (HostWindow& window, juce::Point<float> knob)
+    {
+        return window.click (knob, 1, 3) && pumpUntil ([] { return xWindowShows ("menu"); }, deadlineMs);
+    }
+
+    /** Whether the value box shows over a knob: its well left of the centred value. The box keeps its
+        size at every scale, so the place is in screen pixels. */
+    static bool boxShows (HostWindow& window, juce::Point<float> knob)
+    {
+        const auto at = window.screenPoint (knob) - window.editor().getScreenPosition() + juce::Point<int> (-38, 0);
+        return sameColour (window.screenshot().getPixelAt (at.x, at.y), boxWell);
+    }
+
+    static bool waitForBox (HostWindow& window, juce::Point<float> knob, bool shown)
+    {
+        return pumpUntil ([&] { return boxShows (window, knob) == shown; }, deadlineMs);
+    }
+
+    static bool ctrlClick (HostWindow& window, juce::Point<float> design)
+    {
+        const bool down = runXdotool ({"keydown", "ctrl"});
+        const bool clicked = down && window.click (design);
+        // Released through the X server whatever happened, so no later test finds Ctrl held.
+        runXdotool ({"keyup", "ctrl"});
+        return clicked;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F (HostEditorKeys, TypeAValueFromAControlMenuSetsAPanelAndADrawerKnobInOneGesture)
+{
+    const struct
+    {
+        const char* id;
+        juce::Point<float> knob;
+        bool inDrawer;
+    } knobs[] = {{"gain", gainKnob, false}, {"mix", mixKnob, true}};
+
+    for (const auto& k : knobs)
+    {
+        SCOPED_TRACE (k.id);
+        HostWindow window (*plugin);
+        ASSERT_TRUE (window.waitForSize (1000, 346));
+        const int height = k.inDrawer ? 496 : 346;
+        if (k.inDrawer)
+        {
+            ASSERT_TRUE (window.click (advancedPill));
+            ASSERT_TRUE (window.waitForSize (1000, height));
+        }
+
+        ASSERT_TRUE (openMenu (window, k.knob)) << "the control menu opens";
+        // The header, "Default (...)", then "Type a value...".
+        ASSERT_TRUE (window.key ("Down"));
+        ASSERT_TRUE (window.key ("Down"));
+        ASSERT_TRUE (window.key ("Return"));
+        ASSERT_TRUE (waitForBox (window, k.knob, true)) << "the value box opens over the knob";
+        savePng (window.screenshot(), juce::String ("editor-hosted-value-box-") + k.id);
+
+        GestureEar ear (parameter (k.id).getParameterIndex());
+        plugin->addListener (&ear);
+        ASSERT_TRUE (window.type ("55"));
+        ASSERT_TRUE (window.key ("Return"));
+        EXPECT_TRUE (waitForValue (k.id, parameter (k.id).getValueForText ("55")))
+            << parameter (k.id).getCurrentValueAsText();
+        EXPECT_TRUE (waitForBox (window, k.knob, false)) << "the box goes after Return";
+        plugin->removeListener (&ear);
+        EXPECT_EQ (ear.begins, 1);
+        EXPECT_EQ (ear.ends, 1);
+        EXPECT_EQ (window.editor().getHeight(), height) << "Return in the box leaves the drawer alone";
+    }
+}
+
+TEST_F (HostEditorKeys, ACtrlClickBoxAfterAMenuClosedTakesWhatIsTyped)
+{
+    HostWindow window (*plugin);
+    ASSERT_TRUE (window.waitForSize (1000, 346));
+
+    ASSERT_TRUE (openMenu (window, gainKnob));
+    ASSERT_TRUE (window.key ("Escape"));
+    ASSERT_TRUE (pumpUntil ([] { return !xWindowShows ("menu"); }, deadlineMs)) << "Escape closes the menu";
+
+    ASSERT_TRUE (ctrlClick (window, gainKnob));
+    ASSERT_TRUE (waitForBox (window, gainKnob, true)) << "Ctrl-click opens the value box";
+    ASSERT_TRUE (window.type ("6"));
+    ASSERT_TRUE (window.key ("Return"));
+    EXPECT_TRUE (waitForValue ("gain", parameter ("gain").getValueForText ("6")))
+        << parameter ("gain").getCurrentValueAsText();
+}
+
+TEST_F (HostEditorKeys, ReturnEscapeAndSpaceAfterAPillClickAreLeftAlone)
+{
+    automate (parameter ("gain"), 0.3f);
+    HostWindow window (*plugin);
+    ASSERT_TRUE (window.waitForSize (1000, 346));
+
+    // An undo step to take back at the end: Ctrl+Z landing shows that every key before it has been seen.
+    ASSERT_TRUE (window.drag (gainKnob, 60));
+    ASSERT_TRUE (pumpUntil ([&] { return parameter ("gain").getValue() > 0.35f; }, deadlineMs));
+
+    ASSERT_TRUE (window.click (advancedPill));
+    ASSERT_TRUE (window.waitForSize (1000, 496));
+    for (const auto* key : {"Return", "Escape", "space"})
+        ASSERT_TRUE (window.key (key)) << key;
+    ASSERT_TRUE (window.key ("ctrl+z"));
+    ASSERT_TRUE (waitForValue ("gain", 0.3f)) << "Ctrl+Z still reaches the editor";
+    EXPECT_EQ (window.editor().getHeight(), 496) << "no key pressed the ADVANCED pill";
+}
+
+TEST_F (HostEditorKeys, AGainDragIsOneUndoStepWhenTheHostHandsAnOlderValueBackAcrossItsEnd)
+{
+    // The host hands the values a gesture sent back to the processor with its next block. Held here
+    // in the order a loaded machine gives: a block that carries an older value of the drag lands
+    // just before the gesture ends, the one with the last value just after.
+    automate (parameter ("gain"), 0.3f);
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    const auto processBlock = [&]
+    {
+        block.clear();
+        plugin->processBlock (block, midi);
+    };
+
+    HostWindow window (*plugin);
+    ASSERT_TRUE (window.waitForSize (1000, 346));
+    auto& gain = parameter ("gain");
+    GestureEar ear (gain.getParameterIndex());
+    plugin->addListener (&ear);
+
+    // Each step of the drag waits until the host has the knob's new value.
+    const auto dragTo = [&] (float up)
+    {
+        const auto before = gain.getValue();
+        return window.moveHeld (gainKnob.translated (0.0f, -up)) &&
+               pumpUntil ([&] { return gain.getValue() > before + 0.05f; }, deadlineMs);
+    };
+    ASSERT_TRUE (window.press (gainKnob));
+    ASSERT_TRUE (pumpUntil ([&] { return ear.begins == 1; }, deadlineMs));
+    ASSERT_TRUE (dragTo (40.0f)) << gain.getValue();
+    const auto older = gain.getValue();
+    ASSERT_TRUE (dragTo (80.0f)) << gain.getValue();
+    const auto last = gain.getValue();
+
+    gain.setValueNotifyingHost (older); // the block in flight carries the older value
+    processBlock();
+    ASSERT_TRUE (window.release());
+    ASSERT_TRUE (pumpUntil ([&] { return ear.ends == 1; }, deadlineMs));
+    plugin->removeListener (&ear);
+    gain.setValueNotifyingHost (last); // and the next block the last one
+    processBlock();
+
+    ASSERT_TRUE (window.key ("ctrl+z"));
+    EXPECT_TRUE (waitForValue ("gain", 0.3f)) << "one undo takes the whole drag back: " << gain.getValue()
+                                              << ", dragged from 0.3 over " << older << " to " << last;
+    plugin->releaseResources();
+}
+} // namespace
