@@ -35,6 +35,6 @@ function(brimel_vst3_host_program target)
         juce::juce_audio_processors
         juce::juce_audio_utils
         juce::juce_recommended_config_flags
-        ZLIB::ZLIB PNG::PNG JPEG::JPEG)
+        brimel_juce_codecs)
     add_dependencies(${target} Brimel_VST3)
 endfunction()

@@ -4,15 +4,6 @@
 
 namespace halvik
 {
-float textWidth (const juce::Font& font, const juce::String& text)
-{
-#if JUCE_MAJOR_VERSION >= 8
-    return juce::GlyphArrangement::getStringWidth (font, text);
-#else
-    return font.getStringWidthFloat (text);
-#endif
-}
-
 juce::Font glyphFont (float height)
 {
     return font (Face::regular, height, 0.0f);

@@ -3,13 +3,12 @@
 // Small drawing helpers shared by the tool keys, the top bar and the glass parts: symbol glyphs,
 // text placed by an anchor, and the drop and inner shadows of a shape.
 
+#include "kit/FontCalls.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace halvik
 {
-/** The width of `text` set in `font`: the one place where JUCE 7 and JUCE 8 measure text differently. */
-float textWidth (const juce::Font& font, const juce::String& text);
-
 /** The font symbol glyphs are drawn in at `height`: the kit's face with its symbol fallback, so
     arrows and key symbols that no system font on the machine may have still draw. */
 juce::Font glyphFont (float height);

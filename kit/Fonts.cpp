@@ -2,6 +2,7 @@
 
 #include "SymbolData.h"
 #include "kit/EmbeddedResources.h"
+#include "kit/FontCalls.h"
 #include "kit/SymbolFallbackTypeface.h"
 
 #include <array>
@@ -41,18 +42,6 @@ namespace
         }();
         return table;
     }
-
-    /** The one place where the JUCE 7 and JUCE 8 font APIs differ for us. */
-    juce::Font makeFont (const juce::Typeface::Ptr& face, float height, float kerning)
-    {
-#if JUCE_MAJOR_VERSION >= 8
-        auto options = juce::FontOptions (face).withHeight (height);
-        return juce::Font (kerning != 0.0f ? options.withKerningFactor (kerning) : options);
-#else
-        auto f = juce::Font (face).withHeight (height);
-        return kerning != 0.0f ? f.withExtraKerningFactor (kerning) : f;
-#endif
-    }
 } // namespace
 
 juce::Typeface::Ptr loadTypeface (const juce::String& fileName)
@@ -72,12 +61,12 @@ juce::Font font (int face, float height, float tracking)
 {
     const auto& typefacePtr = faceTable()[(size_t) face];
     if (tracking == 0.0f)
-        return makeFont (typefacePtr, height, 0.0f);
+        return fontOfTypeface (typefacePtr, height, 0.0f);
 
     // Tracking is a fraction of the font height; the kerning factor is relative to the height
     // the font actually got.
-    const float h = makeFont (typefacePtr, height, 0.0f).getHeight();
-    return makeFont (typefacePtr, height, height * tracking / h);
+    const float h = fontOfTypeface (typefacePtr, height, 0.0f).getHeight();
+    return fontOfTypeface (typefacePtr, height, height * tracking / h);
 }
 
 juce::Typeface::Ptr symbolTypeface()

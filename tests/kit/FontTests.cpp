@@ -1,3 +1,4 @@
+#include "kit/FontCalls.h"
 #include "kit/Fonts.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST (Fonts, TrackingIsAFractionOfTheHeight)
 
     const auto tracked = halvik::font (halvik::condensedSemiBold, 20.0f, 0.1f);
     EXPECT_FLOAT_EQ (tracked.getExtraKerningFactor(), 0.1f);
-    EXPECT_NEAR (tracked.getStringWidthFloat ("ABCD") - plain.getStringWidthFloat ("ABCD"), 4 * 0.1f * 20.0f, 0.01f);
+    EXPECT_NEAR (halvik::textWidth (tracked, "ABCD") - halvik::textWidth (plain, "ABCD"), 4 * 0.1f * 20.0f, 0.01f);
 }
 
 // Every character the product draws outside plain ASCII, in every face.
@@ -103,8 +104,8 @@ TEST (Fonts, SymbolsMixWithBarlowText)
 {
     const auto font = halvik::font (halvik::condensedSemiBold, 11.5f, 0.12f);
     const juce::String arrow = juce::CharPointer_UTF8 ("\xe2\x96\xbe");
-    const float withArrow = font.getStringWidthFloat ("ADVANCED  " + arrow);
-    EXPECT_GT (withArrow, font.getStringWidthFloat ("ADVANCED  ") + 3.0f);
+    const float withArrow = halvik::textWidth (font, "ADVANCED  " + arrow);
+    EXPECT_GT (withArrow, halvik::textWidth (font, "ADVANCED  ") + 3.0f);
 
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, "A " + juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x92")) + " B", 0.0f, 0.0f);

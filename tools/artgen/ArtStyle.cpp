@@ -1,6 +1,7 @@
 #include "tools/artgen/ArtStyle.h"
 
 #include "FontData.h"
+#include "kit/FontCalls.h"
 
 namespace artgen
 {
@@ -31,7 +32,7 @@ juce::Font font (Face face, float height, float tracking)
 {
     static const juce::Typeface::Ptr faces[] = {loadFace (Face::condensedRegular), loadFace (Face::condensedSemiBold),
                                                 loadFace (Face::condensedBold), loadFace (Face::condensedBlack)};
-    return juce::Font (faces[(int) face]).withHeight (height).withExtraKerningFactor (tracking);
+    return halvik::fontOfTypeface (faces[(int) face], height, tracking);
 }
 
 juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
@@ -128,7 +129,7 @@ void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Point<f
     glyphs.addLineOfText (f, text, 0.0f, 0.0f);
     // Tracking adds space after the last letter too; centre the ink, not the advance. Capitals
     // are about 0.58 of the font height, so the baseline sits that half below the centre.
-    const float inkWidth = f.getStringWidthFloat (text) - f.getExtraKerningFactor() * f.getHeight();
+    const float inkWidth = halvik::textWidth (f, text) - f.getExtraKerningFactor() * f.getHeight();
     glyphs.moveRangeOfGlyphs (0, -1, centre.x - inkWidth * 0.5f, centre.y + 0.29f * f.getHeight());
     g.setColour (colour);
     glyphs.draw (g);

@@ -9,11 +9,29 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
+// The framework's own dispatcher of one round of pending events on Linux, which its
+// message loop and its host-driven plug-in wrappers call; JUCE 8 moved it into `detail`.
+#if JUCE_MAJOR_VERSION >= 8
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+namespace brimel::clap
+{
+namespace systemQueue = juce::detail;
+} // namespace brimel::clap
+#else
 namespace juce
 {
-// The framework's own dispatcher of one round of pending events (juce_linux_Messaging.cpp).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+
+namespace brimel::clap
+{
+namespace systemQueue = juce;
+} // namespace brimel::clap
+#endif
 #endif
 
 namespace brimel::clap
@@ -131,7 +149,7 @@ void HostEventLoop::dispatchPending()
         return;
 
     for (int i = 0; i < maxEventsPerRound; ++i)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
+        if (!systemQueue::dispatchNextMessageOnSystemQueue (true))
             break;
 #endif
 }
