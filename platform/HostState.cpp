@@ -166,7 +166,8 @@ namespace
 //==============================================================================
 juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioProcessor& processor,
                                 const HostStateHeader& header, const juce::ValueTree& lastRestored,
-                                const juce::ValueTree& midi)
+                                const juce::ValueTree& midi,
+                                const std::function<float (const juce::RangedAudioParameter&)>& valueOf)
 {
     juce::ValueTree state (type);
     state.setProperty (stateVersionProperty, stateVersion, nullptr);
@@ -181,7 +182,7 @@ juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioP
         const auto& id = parameter->getParameterID();
         written.insert (id);
 
-        const auto normalised = parameter->getValue();
+        const auto normalised = valueOf ? valueOf (*parameter) : parameter->getValue();
         const auto old = lastRestored.getChildWithProperty (idProperty, id);
 
         juce::ValueTree child (paramType);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace keldor
 {
 
@@ -17,11 +19,13 @@ struct HostStateHeader
 };
 
 /** The tree a save writes: the header, one PARAM per ranged parameter in the processor's order
-    (keeping the last restored value text when the value has not moved), the last restored state's
-    PARAM children for identifiers no parameter has, then the MIDI child. */
+    with the normalised value valueOf gives it, else its own (keeping the last restored value text when the
+    value has not moved), the last restored state's PARAM children for identifiers no parameter
+    has, then the MIDI child. */
 juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioProcessor& processor,
                                 const HostStateHeader& header, const juce::ValueTree& lastRestored,
-                                const juce::ValueTree& midi);
+                                const juce::ValueTree& midi,
+                                const std::function<float (const juce::RangedAudioParameter&)>& valueOf = {});
 
 /** Replaces destData with the tree as the framework's binary XML envelope. */
 void encodeHostState (const juce::ValueTree& state, juce::MemoryBlock& destData);
