@@ -4,6 +4,7 @@
 #include "platform/FactoryBank.h"
 #include "platform/PresetValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace keldor
@@ -17,6 +18,12 @@ namespace
     double normalisedTarget (juce::RangedAudioParameter& parameter, const juce::NamedValueSet& values)
     {
         return (double) parameter.convertTo0to1 (presets::valueFor (parameter, values));
+    }
+
+    /** What a parameter reads back once set to a normalised value: snapped to a legal value. */
+    float landedValue (juce::RangedAudioParameter& parameter, double normalised)
+    {
+        return parameter.convertTo0to1 (parameter.convertFrom0to1 ((float) normalised));
     }
 
     bool wouldChange (juce::RangedAudioParameter& parameter, const juce::NamedValueSet& values)
@@ -192,6 +199,23 @@ void Platform::load (const Target& target)
 
 void Platform::load (const Target& target, std::uint32_t sessionGeneration)
 {
+    std::uint64_t ticket = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        ticket = announceLoad (target, sessionGeneration);
+    }
+    queueLoad (target, sessionGeneration, ticket);
+}
+
+std::uint64_t Platform::announceLoad (const Target& target, std::uint32_t generation)
+{
+    waiting.push_back ({target, generation, ++lastLoadTicket});
+    waitingProgramIndex.store (programOf (target));
+    return lastLoadTicket;
+}
+
+void Platform::queueLoad (const Target& target, std::uint32_t sessionGeneration, std::uint64_t ticket)
+{
     int changed = 0;
     forEachPresetParameter (processor,
                             [&] (juce::RangedAudioParameter& parameter)
@@ -203,15 +227,66 @@ void Platform::load (const Target& target, std::uint32_t sessionGeneration)
                             });
 
     runOrDefer (
-        [this, target, sessionGeneration]
+        [this, target, sessionGeneration, ticket]
         {
             auto newIdentity = currentIdentity();
             newIdentity.name = target.name;
             newIdentity.bank = target.bank;
             applyValues (target.values, newIdentity, "Preset: " + target.name, target.changesAtRequest.get(),
                          sessionGeneration);
+            loadLanded (ticket);
         },
         changed > 0);
+}
+
+void Platform::loadLanded (std::uint64_t ticket)
+{
+    const juce::ScopedLock sl (lock);
+    waiting.erase (std::remove_if (waiting.begin(), waiting.end(),
+                                   [ticket] (const WaitingLoad& w) { return w.ticket == ticket; }),
+                   waiting.end());
+    waitingProgramIndex.store (waiting.empty() ? -1 : programOf (waiting.back().target));
+}
+
+std::vector<Platform::WaitingLoad> Platform::waitingLoads() const
+{
+    const auto generation = restoreGeneration.load();
+    std::vector<WaitingLoad> result;
+
+    const juce::ScopedLock sl (lock);
+    for (const auto& w : waiting)
+        if (w.generation == generation)
+            result.push_back (w);
+
+    // A host program change not taken yet lands after everything queued.
+    const auto pending = pendingProgramIndex.load();
+    if (pending >= 0 && pending < numPrograms() && pending != headingProgram())
+    {
+        const auto& entry = presets::factoryBank()[(size_t) pending];
+        result.push_back ({{presets::factoryValues (entry), entry.name, PresetBank::factory, pendingProgramChanges},
+                           generation,
+                           0});
+    }
+
+    return result;
+}
+
+void Platform::foldInWaitingLoads (std::vector<float>& normalised, Identity& id) const
+{
+    for (const auto& w : waitingLoads())
+    {
+        // The same rule as the load's own when it lands: a change made since it was asked for stands.
+        forEachPresetParameter (processor,
+                                [&] (juce::RangedAudioParameter& parameter)
+                                {
+                                    const auto index = (size_t) parameter.getParameterIndex();
+                                    const auto& counts = w.target.changesAtRequest;
+                                    if (index < normalised.size() && !(counts != nullptr && changedSince (parameter, *counts)))
+                                        normalised[index] = landedValue (parameter, normalisedTarget (parameter, w.target.values));
+                                });
+        id.name = w.target.name;
+        id.bank = w.target.bank;
+    }
 }
 
 void Platform::apply (const Target& target)

@@ -102,6 +102,10 @@ public:
     /** Runs every queued change, then releases a pending fade. */
     void drainQueue();
 
+    /** Lands a host program change that waits for its turn, then every queued change: what a
+        save made now must describe. */
+    void settleWaitingChanges();
+
     /** Whether the audio thread is being called and could acknowledge a fade. */
     bool audioRunning() const;
 
@@ -227,6 +231,33 @@ private:
         nothing once a later restore has replaced that session. */
     void load (const Target& target, std::uint32_t sessionGeneration);
 
+    /** A preset load asked for that has not landed yet (queued behind a fade, or a host program
+        change waiting for its turn). A save describes it as landed, so that a session saved or
+        rendered at once holds what was asked for. */
+    struct WaitingLoad
+    {
+        Target target;
+        std::uint32_t generation = 0;
+        std::uint64_t ticket = 0;
+    };
+
+    /** Records a load before it is queued; the load removes it once its values are set. */
+    std::uint64_t announceLoad (const Target& target, std::uint32_t generation); // under lock
+    void queueLoad (const Target& target, std::uint32_t generation, std::uint64_t ticket);
+    void loadLanded (std::uint64_t ticket);
+
+    /** The program the platform is heading for: that of the last waiting load, else the current one. */
+    int headingProgram() const;
+    static int programOf (const Target& target);
+
+    /** Every waiting load of the current session in the order they land, a host program change
+        not yet taken last. */
+    std::vector<WaitingLoad> waitingLoads() const;
+
+    /** The normalised parameter values (by processor index) and the identity that the waiting
+        loads leave once they have landed, a change made after a load was asked for standing. */
+    void foldInWaitingLoads (std::vector<float>& normalised, Identity& id) const;
+
     static constexpr int idleTimerMs = 33;
     static constexpr int waitingTimerMs = 2;
     static constexpr double stalledHostMs = 1000.0;
@@ -247,9 +278,12 @@ private:
     std::deque<std::function<void()>> deferred;
 
     std::atomic<int> currentProgramIndex{0};
-    std::atomic<int> pendingProgramIndex{-1}; // a host program change not applied yet
+    std::atomic<int> pendingProgramIndex{-1}; // a host program change not applied yet; set under lock
     // When and in which state of the host the pending program change was asked for.
-    std::shared_ptr<const std::vector<std::uint32_t>> pendingProgramChanges; // message thread or under lock
+    std::shared_ptr<const std::vector<std::uint32_t>> pendingProgramChanges; // under lock
+    std::vector<WaitingLoad> waiting; // under lock, in the order they land
+    std::atomic<int> waitingProgramIndex{-1}; // program of the last waiting load, -1 = none; set under lock
+    std::uint64_t lastLoadTicket = 0; // under lock
     std::atomic<double> programRequestMs{0.0};
     std::atomic<std::uint32_t> programRequestBlock{0}, programRequestPrepare{0};
     std::atomic<std::uint32_t> blockCount{0}, prepareCount{0};

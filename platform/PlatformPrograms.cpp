@@ -29,10 +29,22 @@ juce::String Platform::programName (int index) const
 
 int Platform::currentProgram() const
 {
-    // A host program change still waiting for its turn is the host's program already, so that a
-    // change back before it lands is not taken for "nothing to do".
+    // A host program change still waiting for its turn, or a load still waiting behind its fade,
+    // is the host's program already: what a save made now holds, and a change back before it
+    // lands is not taken for "nothing to do".
     const auto pending = pendingProgramIndex.load();
-    return pending >= 0 ? pending : currentProgramIndex.load();
+    return pending >= 0 ? pending : headingProgram();
+}
+
+int Platform::headingProgram() const
+{
+    const auto waitingProgram = waitingProgramIndex.load();
+    return waitingProgram >= 0 ? waitingProgram : currentProgramIndex.load();
+}
+
+int Platform::programOf (const Target& target)
+{
+    return target.bank == PresetBank::factory ? juce::jmax (presets::factoryIndexOf (target.name), 0) : 0;
 }
 
 void Platform::setCurrentProgram (int index)
@@ -43,14 +55,15 @@ void Platform::setCurrentProgram (int index)
     // What every parameter's change count was when the host asked: changes the host makes after
     // this call stand, however late the program's values land.
     auto counts = changeCounts();
-    {
-        const juce::ScopedLock sl (lock);
-        pendingProgramChanges = std::move (counts);
-    }
     programRequestMs.store (nowMs());
     programRequestBlock.store (blockCount.load());
     programRequestPrepare.store (prepareCount.load());
-    pendingProgramIndex.exchange (index);
+    {
+        // The index and its counts together, so that a save on another thread folds in both or neither.
+        const juce::ScopedLock sl (lock);
+        pendingProgramChanges = std::move (counts);
+        pendingProgramIndex.store (index);
+    }
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         applyPendingProgram();
@@ -96,21 +109,37 @@ void Platform::applyPendingProgram()
     // Read before the index is taken: a restore that drops the change after this point still
     // keeps the late load from landing.
     const auto generation = restoreGeneration.load();
-    const auto index = pendingProgramIndex.exchange (-1);
+    std::optional<Target> target;
+    std::uint64_t ticket = 0;
 
-    std::shared_ptr<const std::vector<std::uint32_t>> counts;
     {
+        // The change moves from pending to waiting in one step, so that a save on another thread
+        // always sees it in one of the two.
         const juce::ScopedLock sl (lock);
-        counts = std::move (pendingProgramChanges);
+        const auto index = pendingProgramIndex.exchange (-1);
+        auto counts = std::move (pendingProgramChanges);
         pendingProgramChanges.reset();
+
+        // Compared with where the platform is heading, so that a change back to the program that
+        // a waiting load is leaving is not lost behind it.
+        if (index < 0 || index >= numPrograms() || index == headingProgram())
+            return;
+
+        const auto& entry = presets::factoryBank()[(size_t) index];
+        target = Target{presets::factoryValues (entry), entry.name, PresetBank::factory, std::move (counts)};
+        ticket = announceLoad (*target, generation);
     }
 
     // Host program changes never count as the user's own choice: no recent entry.
-    if (index < 0 || index >= numPrograms() || index == currentProgramIndex.load())
-        return;
+    queueLoad (*target, generation, ticket);
+}
 
-    const auto& entry = presets::factoryBank()[(size_t) index];
-    load ({presets::factoryValues (entry), entry.name, PresetBank::factory, std::move (counts)}, generation);
+void Platform::settleWaitingChanges()
+{
+    if (pendingProgramIndex.load() >= 0)
+        applyPendingProgram();
+
+    drainQueue();
 }
 
 //==============================================================================

@@ -9,7 +9,7 @@ namespace keldor
 
 presets::PresetRecord Platform::presetForSave()
 {
-    drainQueue();
+    settleWaitingChanges();
 
     const auto id = currentIdentity();
 
@@ -39,7 +39,7 @@ presets::PresetRecord Platform::presetForSave()
 bool Platform::writePresetFile (const juce::File& requested)
 {
     // A deferred preset change must land before the file captures the values, never after.
-    drainQueue();
+    settleWaitingChanges();
 
     const auto file = requested.hasFileExtension (presets::presetExtension)
                           ? requested
@@ -61,7 +61,7 @@ bool Platform::writePresetFile (const juce::File& requested)
 
 int Platform::saveUserPreset (const juce::String& name, const presets::PresetMeta& meta, bool overwrite)
 {
-    drainQueue();
+    settleWaitingChanges();
 
     const presets::PresetRecord record{name, meta, presets::captureValues (parameters)};
     juce::String savedName;
@@ -76,7 +76,7 @@ int Platform::saveUserPreset (const juce::String& name, const presets::PresetMet
 int Platform::saveOverUserPreset()
 {
     // The preset chosen last decides which file is written, even while its fade is running.
-    drainQueue();
+    settleWaitingChanges();
 
     const auto id = currentIdentity();
 

@@ -72,9 +72,19 @@ void Platform::saveState (juce::MemoryBlock& destData) const
         id = identity;
     }
 
+    // A preset load asked for and not landed yet (a host program change waiting for its turn, a
+    // load behind its fade) is saved as landed: a host that selects a program and saves or renders
+    // at once keeps that program. Nothing is run here, so a fade in progress is never cut short.
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    foldInWaitingLoads (values, id);
+
     const auto scale = uiScale.load();
     const HostStateHeader header{id.name, bankText (id.bank), scale > 0.0f ? (double) scale : 0.0};
-    saveHostState (stateType, processor, header, last, midiLearn.writeState(), destData);
+    const auto valueOf = [&values] (const juce::RangedAudioParameter& parameter)
+    { return values[(size_t) parameter.getParameterIndex()]; };
+    saveHostState (stateType, processor, header, last, midiLearn.writeState(), destData, valueOf);
 }
 
 bool Platform::restoreState (const void* data, int sizeInBytes)
@@ -116,6 +126,8 @@ bool Platform::restoreState (const void* data, int sizeInBytes)
         {
             const juce::ScopedLock sl (lock);
             deferred.clear();
+            waiting.clear();
+            waitingProgramIndex.store (-1);
             slots[0] = {};
             slots[1] = {};
             lastRestoredState = tree.createCopy();
