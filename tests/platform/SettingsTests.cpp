@@ -171,11 +171,11 @@ TEST (Settings, AnUnreadableFileGivesTheDefaultsAndIsKeptWhenAChangeReplacesIt)
 
         EXPECT_TRUE (settings::getBool (keys::tooltips));
         EXPECT_EQ (logMessages(), juce::StringArray (unreadableLine));
-        EXPECT_EQ (settings::file().loadFileAsString(), text) << "reading alone writes nothing";
+        EXPECT_TRUE (settings::file().loadFileAsString() == text) << "reading alone writes nothing";
 
         settings::setList (keys::favourites, {"U:new"});
         EXPECT_TRUE (settings::damagedCopyOf (settings::file()).existsAsFile());
-        EXPECT_EQ (settings::damagedCopyOf (settings::file()).loadFileAsString(), text);
+        EXPECT_TRUE (settings::damagedCopyOf (settings::file()).loadFileAsString() == text) << "kept whole";
         EXPECT_EQ (onDisk (keys::favourites), "U:new");
         EXPECT_EQ (onDisk (keys::tooltips), "<absent>");
         EXPECT_EQ (logMessages(), juce::StringArray (unreadableLine, keptLine));
