@@ -187,6 +187,27 @@ TEST (Settings, AnUnreadableFileGivesTheDefaultsAndIsKeptWhenAChangeReplacesIt)
     }
 }
 
+TEST (Settings, AChangeThatWouldPassTheSizeLimitStaysInMemoryAndNeverMakesTheFileUnreadable)
+{
+    testing_helpers::ScopedConfigHome home;
+    settings::setValue (keys::tooltips, false);
+
+    const auto big = juce::String::repeatedString ("x", (int) halvik::settings::maxFileBytes);
+    settings::setValue ("big", big);
+    EXPECT_TRUE (settings::getText ("big") == big);
+    EXPECT_EQ (onDisk ("big"), "<absent>");
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+
+    settings::setValue ("big", "small");
+    EXPECT_EQ (onDisk ("big"), "small");
+    EXPECT_FALSE (settings::damagedCopyOf (settings::file()).exists());
+
+    const auto lines = logMessages();
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].startsWith (failedSaveLine + "the file cannot be written)")) << lines[0];
+    EXPECT_EQ (lines[1], savedAgainLine);
+}
+
 TEST (Settings, ListsAreJoinedByLineFeedsAndBlankEntriesAreDropped)
 {
     testing_helpers::ScopedConfigHome home;
