@@ -75,7 +75,27 @@ bool writeStoredValues (const juce::File& file, const juce::StringPairArray& val
         root.prependChildElement (element);
     }
 
-    return root.writeTo (file, {});
+    // Never more than the reader takes: the next read would find the file unreadable.
+    const auto text = root.toString();
+
+    if ((juce::int64) text.getNumBytesAsUTF8() > maxFileBytes)
+        return false;
+
+    // A write that fails (a full disk) leaves the file as it was.
+    juce::TemporaryFile written (file);
+    {
+        juce::FileOutputStream out (written.getFile());
+
+        if (out.failedToOpen() || !out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return written.overwriteTargetFileWithTemporary();
 }
 
 juce::File damagedCopyOf (const juce::File& file)

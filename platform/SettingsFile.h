@@ -38,7 +38,8 @@ struct StoredValues
     to parse and is a settings file; everything else is unreadable, never a blocked or endless read. */
 StoredValues readStoredValues (const juce::File& file);
 
-/** Writes every value as attribute text, into a temporary file that then replaces the file. */
+/** Writes every value as attribute text, into a temporary file that then replaces the file;
+    refuses values that would make the file larger than maxFileBytes. */
 bool writeStoredValues (const juce::File& file, const juce::StringPairArray& values);
 
 /** What an unreadable file is renamed to before a save replaces it: "settings.damaged.xml". */

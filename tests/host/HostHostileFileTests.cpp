@@ -63,10 +63,11 @@ struct ProbeHome
     }
 
     /** The values of the settings file the plug-in wrote, as the framework reads them; nothing
-        while a FIFO is still in its place. */
+        while the plug-in has not replaced what the case put there (the framework's reader would
+        block on a FIFO and loop on some of the damaged files). */
     std::map<juce::String, juce::String> savedValues() const
     {
-        if (isFifo (settingsFile()))
+        if (isFifo (settingsFile()) || !settingsFile().loadFileAsString().contains ("lastUpdateCheck"))
             return {};
 
         juce::PropertiesFile saved (settingsFile(), juce::PropertiesFile::Options());

@@ -171,11 +171,11 @@ TEST (Settings, AnUnreadableFileGivesTheDefaultsAndIsKeptWhenAChangeReplacesIt)
 
         EXPECT_TRUE (settings::getBool (keys::tooltips));
         EXPECT_EQ (logMessages(), juce::StringArray (unreadableLine));
-        EXPECT_EQ (settings::file().loadFileAsString(), text) << "reading alone writes nothing";
+        EXPECT_TRUE (settings::file().loadFileAsString() == text) << "reading alone writes nothing";
 
         settings::setList (keys::favourites, {"U:new"});
         EXPECT_TRUE (settings::damagedCopyOf (settings::file()).existsAsFile());
-        EXPECT_EQ (settings::damagedCopyOf (settings::file()).loadFileAsString(), text);
+        EXPECT_TRUE (settings::damagedCopyOf (settings::file()).loadFileAsString() == text) << "kept whole";
         EXPECT_EQ (onDisk (keys::favourites), "U:new");
         EXPECT_EQ (onDisk (keys::tooltips), "<absent>");
         EXPECT_EQ (logMessages(), juce::StringArray (unreadableLine, keptLine));
@@ -185,6 +185,27 @@ TEST (Settings, AnUnreadableFileGivesTheDefaultsAndIsKeptWhenAChangeReplacesIt)
         EXPECT_EQ (onDisk (keys::favourites), "U:new");
         EXPECT_EQ (logMessages().size(), 2);
     }
+}
+
+TEST (Settings, AChangeThatWouldPassTheSizeLimitStaysInMemoryAndNeverMakesTheFileUnreadable)
+{
+    testing_helpers::ScopedConfigHome home;
+    settings::setValue (keys::tooltips, false);
+
+    const auto big = juce::String::repeatedString ("x", (int) halvik::settings::maxFileBytes);
+    settings::setValue ("big", big);
+    EXPECT_TRUE (settings::getText ("big") == big);
+    EXPECT_EQ (onDisk ("big"), "<absent>");
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+
+    settings::setValue ("big", "small");
+    EXPECT_EQ (onDisk ("big"), "small");
+    EXPECT_FALSE (settings::damagedCopyOf (settings::file()).exists());
+
+    const auto lines = logMessages();
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].startsWith (failedSaveLine + "the file cannot be written)")) << lines[0];
+    EXPECT_EQ (lines[1], savedAgainLine);
 }
 
 TEST (Settings, ListsAreJoinedByLineFeedsAndBlankEntriesAreDropped)
