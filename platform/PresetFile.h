@@ -55,7 +55,9 @@ juce::String presetStem (const juce::File& file);
 bool write (const juce::File& file, const PresetRecord& record);
 
 /** Reads a preset file. Anything that is not a readable, regular, small, well-formed
-    preset document without a document type declaration gives nothing. */
+    preset document without a document type declaration gives nothing; so does a text that would
+    cost the framework's parser more than its size (too many attributes or elements, a value of
+    too many pieces). Reading costs time in proportion to the size of the file. */
 std::optional<PresetRecord> read (const juce::File& file);
 
 /** Parses the text of a preset file; the file name gives the name when the text holds none.

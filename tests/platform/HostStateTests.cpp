@@ -144,6 +144,23 @@ TEST (HostStateCodec, CleaningDropsNonFiniteAndClampsOutOfRange)
     EXPECT_EQ (saved.getChildWithProperty ("id", "mix")["value"].toString(), "100.0");
 }
 
+// The framework's number reader wraps a long exponent around ("1e4294967297" reads as 10); every
+// number of a state is read as a preset file's are, so these mean infinity and zero.
+TEST (HostStateCodec, NumbersWithExponentsTooLongForTheFrameworkMeanInfinityOrZero)
+{
+    Instance instance;
+    ASSERT_TRUE (instance.restore (state_files::envelope (
+        R"(<BRIMEL uiSize="1e4294967297"><PARAM id="gain" value="1e4294967297"/><PARAM id="mix" value="1e-4294967297"/>)"
+        R"(<MIDI><CC cc="1e4294967298" param="drive"/></MIDI></BRIMEL>)")));
+
+    EXPECT_EQ (instance.header.uiSize, 0.0) << "not finite: unset";
+    EXPECT_FALSE (instance.lastRestored.getChildWithProperty ("id", "gain").hasProperty ("value"));
+    EXPECT_EQ (valueOf (instance.processor, "mix"), 0.0f);
+    EXPECT_EQ ((double) instance.lastRestored.getChildWithProperty ("id", "mix")["value"], 0.0)
+        << "the tree holds a text the framework reads as the same number";
+    EXPECT_TRUE (instance.midi.mappings().empty());
+}
+
 TEST (HostStateCodec, DecodingRefusesEverythingButOurEnvelope)
 {
     const auto valid = state_files::read ("bare-tree.bin");
@@ -197,6 +214,12 @@ TEST (HostStateCodec, DecodingRefusesEverythingButOurEnvelope)
          state_files::envelope (R"(<BRIMEL><PARAM id="x" base64:id="Z2Fpbg=="/></BRIMEL>)")},
         {"a reference cut off by the end", state_files::envelope (R"(<BRIMEL>&#x)")},
         {"a bare ampersand", state_files::envelope (R"(<BRIMEL>a & b</BRIMEL>)")},
+        {"above the cap",
+         state_files::envelope (testing_helpers::filledTo ("<BRIMEL a='@'/>", keldor::maxHostStateBytes - 8, 'x'))},
+        {"more names than a state may hold",
+         state_files::envelope ("<BRIMEL" + testing_helpers::manyAttributes (keldor::maxHostStateNames) + "/>")},
+        {"a value of 200,000 pieces",
+         state_files::envelope ("<BRIMEL a='" + juce::String::repeatedString ("&amp;", 200000) + "'/>")},
     };
     for (const auto& c : cases)
         EXPECT_FALSE (decode (c.data).isValid()) << c.what;

@@ -392,9 +392,9 @@ TEST_F (PresetFileTest, ReadsOrRefusesTheCostliestAndOddlyNamedFiles)
         const auto file = fileWith (c.fileName, c.text);
         ASSERT_LE (file.getSize(), maxPresetFileBytes);
         const auto record = read (file);
-        ASSERT_EQ (record.has_value(), c.numValues.has_value());
+        EXPECT_EQ (record.has_value(), c.numValues.has_value());
 
-        if (record.has_value())
+        if (record.has_value() && c.numValues.has_value())
         {
             EXPECT_EQ (record->values.size(), *c.numValues);
             if (c.name.isNotEmpty())
