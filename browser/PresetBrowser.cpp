@@ -474,14 +474,6 @@ void PresetBrowser::remove (const Item& item)
                                     self->refresh();
                                 }),
                             true);
-
-    // The dialog is there to take a name: its field has the keys, and the old name is selected so
-    // that typing replaces it. (The window itself would give them to its first button.)
-    if (auto* field = alert->getTextEditor ("name"))
-    {
-        field->grabKeyboardFocus();
-        field->selectAll();
-    }
 }
 
 void PresetBrowser::rename (const Item& item)
@@ -491,6 +483,13 @@ void PresetBrowser::rename (const Item& item)
     alert->addTextEditor ("name", item.name, {}, false);
     alert->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The dialog is there to take a name: its field has the keys, the old name selected so that
+    // typing replaces it. The window hands the keys to its first component in focus order whenever
+    // it takes them (as it opens, and again when the window system's focus-in arrives); the field
+    // goes before the buttons, which would otherwise come first.
+    auto* field = alert->getTextEditor ("name");
+    field->setExplicitFocusOrder (1);
 
     juce::Component::SafePointer<PresetBrowser> self (this);
     juce::Component::SafePointer<juce::AlertWindow> dialog (alert);
@@ -511,6 +510,7 @@ void PresetBrowser::rename (const Item& item)
                                     self->refresh();
                                 }),
                             true);
+    field->selectAll();
 }
 
 //==============================================================================
