@@ -467,13 +467,24 @@ void PresetBrowser::remove (const Item& item)
                             juce::ModalCallbackFunction::create (
                                 [self, item] (int result)
                                 {
-                                    if (result != 1 || self == nullptr)
+                                    if (self == nullptr)
+                                        return;
+                                    self->takeKeysBack();
+                                    if (result != 1)
                                         return;
                                     if (self->callbacks.removeItem)
                                         self->callbacks.removeItem (item);
                                     self->refresh();
                                 }),
                             true);
+}
+
+void PresetBrowser::takeKeysBack()
+{
+    // A dialog's window had the keys; when it goes, they would go to no window of the plug-in (or
+    // to the host), and the list's keys (Escape, the arrows) would stop working until a click.
+    if (isShowing())
+        grabKeyboardFocus();
 }
 
 void PresetBrowser::rename (const Item& item)
@@ -497,7 +508,10 @@ void PresetBrowser::rename (const Item& item)
                             juce::ModalCallbackFunction::create (
                                 [self, dialog, item] (int result)
                                 {
-                                    if (result != 1 || self == nullptr || dialog == nullptr)
+                                    if (self == nullptr)
+                                        return;
+                                    self->takeKeysBack();
+                                    if (result != 1 || dialog == nullptr)
                                         return;
 
                                     const auto newName = dialog->getTextEditorContents ("name").trim();
