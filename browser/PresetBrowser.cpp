@@ -467,21 +467,24 @@ void PresetBrowser::remove (const Item& item)
                             juce::ModalCallbackFunction::create (
                                 [self, item] (int result)
                                 {
-                                    if (result != 1 || self == nullptr)
+                                    if (self == nullptr)
+                                        return;
+                                    self->takeKeysBack();
+                                    if (result != 1)
                                         return;
                                     if (self->callbacks.removeItem)
                                         self->callbacks.removeItem (item);
                                     self->refresh();
                                 }),
                             true);
+}
 
-    // The dialog is there to take a name: its field has the keys, and the old name is selected so
-    // that typing replaces it. (The window itself would give them to its first button.)
-    if (auto* field = alert->getTextEditor ("name"))
-    {
-        field->grabKeyboardFocus();
-        field->selectAll();
-    }
+void PresetBrowser::takeKeysBack()
+{
+    // A dialog's window had the keys; when it goes, they would go to no window of the plug-in (or
+    // to the host), and the list's keys (Escape, the arrows) would stop working until a click.
+    if (isShowing())
+        grabKeyboardFocus();
 }
 
 void PresetBrowser::rename (const Item& item)
@@ -492,13 +495,23 @@ void PresetBrowser::rename (const Item& item)
     alert->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // The dialog is there to take a name: its field has the keys, the old name selected so that
+    // typing replaces it. The window hands the keys to its first component in focus order whenever
+    // it takes them (as it opens, and again when the window system's focus-in arrives); the field
+    // goes before the buttons, which would otherwise come first.
+    auto* field = alert->getTextEditor ("name");
+    field->setExplicitFocusOrder (1);
+
     juce::Component::SafePointer<PresetBrowser> self (this);
     juce::Component::SafePointer<juce::AlertWindow> dialog (alert);
     alert->enterModalState (true,
                             juce::ModalCallbackFunction::create (
                                 [self, dialog, item] (int result)
                                 {
-                                    if (result != 1 || self == nullptr || dialog == nullptr)
+                                    if (self == nullptr)
+                                        return;
+                                    self->takeKeysBack();
+                                    if (result != 1 || dialog == nullptr)
                                         return;
 
                                     const auto newName = dialog->getTextEditorContents ("name").trim();
@@ -511,6 +524,7 @@ void PresetBrowser::rename (const Item& item)
                                     self->refresh();
                                 }),
                             true);
+    field->selectAll();
 }
 
 //==============================================================================

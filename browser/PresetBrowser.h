@@ -62,6 +62,8 @@ private:
 
     void remove (const Item& item);
     void rename (const Item& item);
+    /** Gives the list the keys again when a dialog it opened closes. */
+    void takeKeysBack();
     void toggleKeepOpen();
     void closeIfSet();
     int categoryAt (juce::Point<int> position) const;
