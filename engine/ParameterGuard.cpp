@@ -19,7 +19,10 @@ ParameterGuard::ParameterGuard (juce::AudioProcessor& p)
     processor.addListener (this);
 }
 
-ParameterGuard::~ParameterGuard() { processor.removeListener (this); }
+ParameterGuard::~ParameterGuard()
+{
+    processor.removeListener (this);
+}
 
 // Any thread: the host's audio thread or its message thread. A relaxed store per change; a NaN
 // costs one more change, which every listener hears like any other.

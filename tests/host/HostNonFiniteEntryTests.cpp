@@ -18,11 +18,14 @@ using namespace brimel::test;
 
 // "1e300" is finite text, which the number rule takes (and clamps): it is fed only as a number.
 const char* const values[] = {"nan", "-nan", "inf", "-inf", "1e999", "NaN dB", "1e300"};
-bool isFiniteText (const juce::String& text) { return text == "1e300"; }
+bool isFiniteText (const juce::String& text)
+{
+    return text == "1e300";
+}
 
 // The parameters whose text is read as a number; the others read names, switch words and digits.
-const char* const numberParameters[] = {"gain",    "peakReduction", "hf",    "memory", "recovery", "catch",
-                                        "scHpf",   "linkAmt",       "drive", "mix",    "outTrim",  "headroom"};
+const char* const numberParameters[] = {"gain",  "peakReduction", "hf",    "memory", "recovery", "catch",
+                                        "scHpf", "linkAmt",       "drive", "mix",    "outTrim",  "headroom"};
 
 const juce::Point<float> gainKnob{318.0f, 192.0f};
 
