@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ParameterGuard.h"
 #include "engine/dsp/CompressorSettings.h"
 #include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/ToneStrip.h"
@@ -83,6 +84,9 @@ public:
     std::atomic<bool> drawerOpen { false };
     juce::UndoManager undoManager { 1, 100 };
     juce::AudioProcessorValueTreeState parameters;
+
+    /** The first listener of the processor, so that it hears every change last. */
+    brimel::ParameterGuard parameterGuard { *this };
 
     std::atomic<float> gainReductionDb { 0.0f };
     std::atomic<float> outputLevelDb { -100.0f };

@@ -5,10 +5,8 @@
 namespace brimel
 {
 
-FloatParameter::FloatParameter (const juce::ParameterID& parameterId,
-                                const juce::String& parameterName,
-                                juce::NormalisableRange<float> valueRange,
-                                float defaultValue,
+FloatParameter::FloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                                juce::NormalisableRange<float> valueRange, float defaultValue,
                                 const juce::AudioParameterFloatAttributes& attributes)
     : juce::AudioParameterFloat (parameterId, parameterName, valueRange, defaultValue, attributes)
     , valueFromText (attributes.getValueFromStringFunction())
@@ -20,7 +18,7 @@ FloatParameter::FloatParameter (const juce::ParameterID& parameterId,
 std::optional<float> FloatParameter::plainValueForText (const juce::String& text) const
 {
     const auto plain = valueFromText (text);
-    if (! std::isfinite (plain))
+    if (!std::isfinite (plain))
         return std::nullopt;
     return plain;
 }
@@ -37,7 +35,7 @@ std::optional<float> normalisedValueForText (const juce::AudioProcessorParameter
     if (auto* ours = dynamic_cast<const FloatParameter*> (&parameter))
     {
         const auto plain = ours->plainValueForText (text);
-        if (! plain.has_value())
+        if (!plain.has_value())
             return std::nullopt;
         return juce::jlimit (0.0f, 1.0f, ours->convertTo0to1 (*plain));
     }
@@ -45,7 +43,7 @@ std::optional<float> normalisedValueForText (const juce::AudioProcessorParameter
     // Choices, switches and whole numbers read names and digits, which are always finite; any
     // other parameter is held to the same rule by its normalised result.
     const auto normalised = parameter.getValueForText (text);
-    if (! std::isfinite (normalised))
+    if (!std::isfinite (normalised))
         return std::nullopt;
     return juce::jlimit (0.0f, 1.0f, normalised);
 }

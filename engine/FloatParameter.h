@@ -12,10 +12,8 @@ namespace brimel
 class FloatParameter : public juce::AudioParameterFloat
 {
 public:
-    FloatParameter (const juce::ParameterID& parameterId,
-                    const juce::String& parameterName,
-                    juce::NormalisableRange<float> valueRange,
-                    float defaultValue,
+    FloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                    juce::NormalisableRange<float> valueRange, float defaultValue,
                     const juce::AudioParameterFloatAttributes& attributes);
 
     /** The plain value the text stands for; nothing when it stands for no finite number. */

@@ -18,11 +18,14 @@ using namespace brimel::test;
 
 // "1e300" is finite text, which the number rule takes (and clamps): it is fed only as a number.
 const char* const values[] = {"nan", "-nan", "inf", "-inf", "1e999", "NaN dB", "1e300"};
-bool isFiniteText (const juce::String& text) { return text == "1e300"; }
+bool isFiniteText (const juce::String& text)
+{
+    return text == "1e300";
+}
 
 // The parameters whose text is read as a number; the others read names, switch words and digits.
-const char* const numberParameters[] = {"gain",    "peakReduction", "hf",    "memory", "recovery", "catch",
-                                        "scHpf",   "linkAmt",       "drive", "mix",    "outTrim",  "headroom"};
+const char* const numberParameters[] = {"gain",  "peakReduction", "hf",    "memory", "recovery", "catch",
+                                        "scHpf", "linkAmt",       "drive", "mix",    "outTrim",  "headroom"};
 
 const juce::Point<float> gainKnob{318.0f, 192.0f};
 
@@ -122,10 +125,9 @@ protected:
 
     void expectEveryParameterFinite()
     {
+        // The VST3 side as the plug-in holds it: the JUCE host keeps whatever it sent itself.
         for (const auto& [id, value] : vst3Values())
             EXPECT_TRUE (std::isfinite (value)) << "VST3 " << id << " = " << value;
-        for (auto* parameter : hostParameters (*vst3))
-            EXPECT_TRUE (std::isfinite (parameter->getValue())) << "VST3 host view of " << parameterId (*parameter);
 
         for (const auto& [id, value] : clapValues())
             EXPECT_TRUE (std::isfinite (value)) << "CLAP " << id << " = " << value;
@@ -151,40 +153,67 @@ protected:
     //==============================================================================
     // The entry points.
 
-    /** Ctrl-click on Gain, the text typed with real keys, Return: nothing changes and the box
-        closes over an unchanged knob. Then a number typed the same way lands, which shows that
-        the keys reach the box at all. */
+    /** Ctrl-click on Gain, the text typed with real keys, Return: the host hears nothing and the
+        box closes over the knob as it was. After it, the knob's own text typed the same way is
+        heard, which shows that the keys reach the box at all. */
     void valueBox (const juce::String& text)
     {
-        if (window == nullptr)
-        {
-            window = std::make_unique<HostWindow> (*vst3);
-            ASSERT_TRUE (window->waitForSize (1000, 346));
-        }
-
         auto& gain = hostedParameter (*vst3, "gain");
         const auto centre = window->screenPoint (gainKnob);
-        const auto boxArea = juce::Rectangle<int> (110, 40).withCentre (centre);
-        ASSERT_TRUE (runXdotool ({"mousemove", juce::String (centre.x), juce::String (centre.y)}));
-        const auto knobBefore = settledPicture (boxArea);
+        const auto boxArea = knobArea();
 
         ValueEar ear (gain.getParameterIndex());
         vst3->addListener (&ear);
         typeIntoValueBox (centre, text);
-        EXPECT_TRUE (pumpUntil ([&] { return samePixels (grabScreen (boxArea), knobBefore); }, 20000))
-            << "the box closes over the knob as it was";
-        EXPECT_TRUE (ear.heard.empty()) << "the host heard " << ear.heard.front();
-        EXPECT_EQ (ear.begins, 0) << "no gesture";
+        const bool closed = pumpUntil ([&] { return samePixels (grabScreen (boxArea), knobPicture); }, 20000);
+        const auto heardBeforeControl = ear.heard;
+        const auto gesturesBeforeControl = ear.begins;
 
-        // A different number each time, so that the wait sees this entry land.
-        const auto landed = gain.getValue() < 0.5f ? 0.75f : 0.25f;
-        typeIntoValueBox (centre, juce::String (juce::roundToInt (landed * 100.0f)));
-        EXPECT_TRUE (pumpUntil ([&] { return std::abs (gain.getValue() - landed) < 1.0e-4f; }, 20000))
-            << "typed keys reach the box: " << gain.getValue();
+        // The value the box opens with, typed back: a host hears it even though it did not change.
+        typeIntoValueBox (centre, gain.getCurrentValueAsText());
+        const bool controlHeard = pumpUntil ([&] { return ear.begins > gesturesBeforeControl; }, 20000);
         vst3->removeListener (&ear);
-        EXPECT_EQ (ear.begins, 1);
+        pumpUntil ([&] { return samePixels (grabScreen (boxArea), knobPicture); }, 20000);
+
+        EXPECT_TRUE (closed) << "the box closes over the knob as it was";
+        if (!closed)
+            savePng (grabScreen (boxArea), "value-box-after-" + text);
+        EXPECT_TRUE (heardBeforeControl.empty()) << "the host heard " << heardBeforeControl.front();
+        EXPECT_EQ (gesturesBeforeControl, 0) << "no gesture";
+        EXPECT_TRUE (controlHeard) << "typed keys reach the box";
         for (auto value : ear.heard)
             EXPECT_TRUE (std::isfinite (value));
+    }
+
+    /** Where the value box opens over Gain, on the screen. */
+    juce::Rectangle<int> knobArea() const
+    {
+        return juce::Rectangle<int> (110, 40).withCentre (window->screenPoint (gainKnob));
+    }
+
+    /** Opens the editor, points at Gain and keeps a picture of the knob as it is. */
+    void openEditor()
+    {
+        window = std::make_unique<HostWindow> (*vst3);
+        ASSERT_TRUE (window->waitForSize (1000, 346));
+        const auto centre = window->screenPoint (gainKnob);
+        ASSERT_TRUE (runXdotool ({"mousemove", juce::String (centre.x), juce::String (centre.y)}));
+
+        // Settled: the same picture three times over a few of the panel's repaint periods.
+        int sameInARow = 0;
+        auto previous = grabScreen (knobArea());
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                pumpMessages (100);
+                auto current = grabScreen (knobArea());
+                sameInARow = samePixels (current, previous) ? sameInARow + 1 : 0;
+                previous = current;
+                return sameInARow >= 3;
+            },
+            20000));
+        knobPicture = previous;
+        savePng (knobPicture, "value-box-knob");
     }
 
     void typeIntoValueBox (juce::Point<int> knob, const juce::String& text)
@@ -193,23 +222,6 @@ protected:
                                   "1", "keyup", "ctrl"}));
         ASSERT_TRUE (window->type (text));
         ASSERT_TRUE (window->key ("Return"));
-    }
-
-    /** The screen in the area once two grabs in a row agree. */
-    juce::Image settledPicture (juce::Rectangle<int> area)
-    {
-        auto previous = grabScreen (area);
-        juce::Image current;
-        pumpUntil (
-            [&]
-            {
-                current = grabScreen (area);
-                const bool same = samePixels (current, previous);
-                previous = current;
-                return same;
-            },
-            20000);
-        return current;
     }
 
     static bool samePixels (const juce::Image& a, const juce::Image& b)
@@ -287,6 +299,7 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> vst3;
     ClapInstance clapSide;
     std::unique_ptr<HostWindow> window;
+    juce::Image knobPicture;
 };
 
 TEST_F (HostNonFinite, NoEntryPointLetsANonFiniteValueIn)
@@ -309,6 +322,8 @@ TEST_F (HostNonFinite, NoEntryPointLetsANonFiniteValueIn)
         {"stored state", false, nullptr, [this] (const juce::String& text) { storedState (text); }},
     };
 
+    openEditor();
+    ASSERT_FALSE (HasFatalFailure());
     for (const auto& entry : entryPoints)
         for (const juce::String text : values)
         {

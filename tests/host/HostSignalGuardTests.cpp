@@ -41,9 +41,8 @@ juce::AudioBuffer<float> corruptedSine (float corrupt)
     juce::AudioBuffer<float> audio (2, length);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
-            audio.setSample (c, i,
-                             i >= corruptFrom && i < corruptTo ? corrupt
-                                                              : 0.25f * std::sin (0.05f * (float) i + (float) c));
+            audio.setSample (
+                c, i, i >= corruptFrom && i < corruptTo ? corrupt : 0.25f * std::sin (0.05f * (float) i + (float) c));
     return audio;
 }
 

@@ -282,7 +282,8 @@ bool HostWindow::key (const juce::String& keys)
 
 bool HostWindow::type (const juce::String& text)
 {
-    return runXdotool ({"type", "--delay", "40", text});
+    // "--": text that starts with a minus is text, not an option.
+    return runXdotool ({"type", "--delay", "40", "--", text});
 }
 
 juce::Image HostWindow::screenshot() const
