@@ -128,10 +128,10 @@ juce::StringArray parseTags (const juce::String& text)
     return tags;
 }
 
-bool write (const juce::File& file, const PresetRecord& record)
+juce::Result write (const juce::File& file, const PresetRecord& record)
 {
     if (file.getFullPathName().isEmpty())
-        return false;
+        return juce::Result::fail ("no file name");
 
     juce::XmlElement root (presetRootTag);
 
@@ -151,11 +151,13 @@ bool write (const juce::File& file, const PresetRecord& record)
     root.setAttribute (attr::tags, record.meta.tags.joinIntoString (", "));
     root.setAttribute (attr::description, record.meta.description.trim());
 
-    if (root.writeTo (file, juce::XmlElement::TextFormat()))
-        return true;
+    const auto result = replaceFileText (file, root.toString (juce::XmlElement::TextFormat()));
 
-    halvik::log::write ("Preset file could not be written: " + halvik::log::abbreviatePath (file.getFullPathName()));
-    return false;
+    if (result.failed())
+        halvik::log::write ("Preset file could not be written: " + halvik::log::abbreviatePath (file.getFullPathName())
+                            + " (" + result.getErrorMessage() + ")");
+
+    return result;
 }
 
 std::optional<PresetRecord> parse (const juce::String& text, const juce::String& nameFromFile)

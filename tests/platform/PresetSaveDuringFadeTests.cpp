@@ -4,6 +4,7 @@
 #include "platform/PresetLibrary.h"
 #include "tests/platform/PlatformProbe.h"
 #include "tests/platform/PresetTestHome.h"
+#include "helpers/ResultAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ void writeUser (const juce::String& name, double gain, double peakReduction)
     record.meta.category = "Mine";
     record.values.set ("gain", gain);
     record.values.set ("peakReduction", peakReduction);
-    ASSERT_TRUE (presets::write (presets::userFile (name), record));
+    ASSERT_TRUE (brimel::test::succeeded (presets::write (presets::userFile (name), record)));
 }
 
 double stored (const juce::String& name, const char* id)
