@@ -154,8 +154,9 @@ juce::Result write (const juce::File& file, const PresetRecord& record)
     const auto result = replaceFileText (file, root.toString (juce::XmlElement::TextFormat()));
 
     if (result.failed())
-        halvik::log::write ("Preset file could not be written: " + halvik::log::abbreviatePath (file.getFullPathName())
-                            + " (" + result.getErrorMessage() + ")");
+        halvik::log::write (
+            "Preset file could not be written: " + halvik::log::abbreviatePath (file.getFullPathName()) + " (" +
+            result.getErrorMessage() + ")");
 
     return result;
 }

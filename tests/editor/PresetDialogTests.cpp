@@ -8,8 +8,8 @@
 #include "platform/FactoryBank.h"
 #include "platform/PresetLibrary.h"
 #include "tests/editor/EditorFixture.h"
-#include "tests/helpers/ScreenGrab.h"
 #include "tests/helpers/ResultAssertions.h"
+#include "tests/helpers/ScreenGrab.h"
 
 #include <linux/capability.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 // Saving while a chosen preset is still fading in, with audio running on a thread of its own:
 // the save reads which preset is current, and its values, only after the change has landed.
 #include "engine/BrimelProcessor.h"
+#include "helpers/ResultAssertions.h"
 #include "platform/PresetLibrary.h"
 #include "tests/platform/PlatformProbe.h"
 #include "tests/platform/PresetTestHome.h"
-#include "helpers/ResultAssertions.h"
 
 #include <gtest/gtest.h>
 
