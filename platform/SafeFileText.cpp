@@ -259,6 +259,10 @@ juce::Result replaceFileText (const juce::File& file, const juce::String& text)
         if (!out.openedOk())
             return failure ("the temporary file could not be created", out.getStatus().getErrorMessage());
 
+        // The framework's stream appends to a file that exists: one left by a write that never
+        // finished (a crash, a reused process number) is emptied first.
+        out.setPosition (0);
+        out.truncate();
         out.writeText (text, false, false, nullptr);
         out.flush(); // forces the data onto the disk before the file is replaced
 
