@@ -242,9 +242,9 @@ void Platform::queueLoad (const Target& target, std::uint32_t sessionGeneration,
 void Platform::loadLanded (std::uint64_t ticket)
 {
     const juce::ScopedLock sl (lock);
-    waiting.erase (std::remove_if (waiting.begin(), waiting.end(),
-                                   [ticket] (const WaitingLoad& w) { return w.ticket == ticket; }),
-                   waiting.end());
+    waiting.erase (
+        std::remove_if (waiting.begin(), waiting.end(), [ticket] (const WaitingLoad& w) { return w.ticket == ticket; }),
+        waiting.end());
     waitingProgramIndex.store (waiting.empty() ? -1 : programOf (waiting.back().target));
 }
 
@@ -263,9 +263,8 @@ std::vector<Platform::WaitingLoad> Platform::waitingLoads() const
     if (pending >= 0 && pending < numPrograms() && pending != headingProgram())
     {
         const auto& entry = presets::factoryBank()[(size_t) pending];
-        result.push_back ({{presets::factoryValues (entry), entry.name, PresetBank::factory, pendingProgramChanges},
-                           generation,
-                           0});
+        result.push_back (
+            {{presets::factoryValues (entry), entry.name, PresetBank::factory, pendingProgramChanges}, generation, 0});
     }
 
     return result;
@@ -276,14 +275,15 @@ void Platform::foldInWaitingLoads (std::vector<float>& normalised, Identity& id)
     for (const auto& w : waitingLoads())
     {
         // The same rule as the load's own when it lands: a change made since it was asked for stands.
-        forEachPresetParameter (processor,
-                                [&] (juce::RangedAudioParameter& parameter)
-                                {
-                                    const auto index = (size_t) parameter.getParameterIndex();
-                                    const auto& counts = w.target.changesAtRequest;
-                                    if (index < normalised.size() && !(counts != nullptr && changedSince (parameter, *counts)))
-                                        normalised[index] = landedValue (parameter, normalisedTarget (parameter, w.target.values));
-                                });
+        forEachPresetParameter (
+            processor,
+            [&] (juce::RangedAudioParameter& parameter)
+            {
+                const auto index = (size_t) parameter.getParameterIndex();
+                const auto& counts = w.target.changesAtRequest;
+                if (index < normalised.size() && !(counts != nullptr && changedSince (parameter, *counts)))
+                    normalised[index] = landedValue (parameter, normalisedTarget (parameter, w.target.values));
+            });
         id.name = w.target.name;
         id.bank = w.target.bank;
     }

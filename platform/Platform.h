@@ -281,9 +281,9 @@ private:
     std::atomic<int> pendingProgramIndex{-1}; // a host program change not applied yet; set under lock
     // When and in which state of the host the pending program change was asked for.
     std::shared_ptr<const std::vector<std::uint32_t>> pendingProgramChanges; // under lock
-    std::vector<WaitingLoad> waiting; // under lock, in the order they land
+    std::vector<WaitingLoad> waiting;                                        // under lock, in the order they land
     std::atomic<int> waitingProgramIndex{-1}; // program of the last waiting load, -1 = none; set under lock
-    std::uint64_t lastLoadTicket = 0; // under lock
+    std::uint64_t lastLoadTicket = 0;         // under lock
     std::atomic<double> programRequestMs{0.0};
     std::atomic<std::uint32_t> programRequestBlock{0}, programRequestPrepare{0};
     std::atomic<std::uint32_t> blockCount{0}, prepareCount{0};

@@ -115,10 +115,12 @@ juce::String presetStem (const juce::File& file)
     return file.getFileName() == presetExtension ? juce::String() : file.getFileNameWithoutExtension();
 }
 
-bool write (const juce::File& file, const PresetRecord& record)
+juce::Result write (const juce::File& file, const PresetRecord& record)
 {
+    if (file.getFullPathName().isEmpty())
+        return juce::Result::fail ("no file name");
     if (presetStem (file).isEmpty())
-        return false;
+        return juce::Result::fail ("a file named only by its extension is no preset");
 
     juce::XmlElement root (presetRootTag);
 
@@ -138,11 +140,14 @@ bool write (const juce::File& file, const PresetRecord& record)
     root.setAttribute (attr::tags, record.meta.tags.joinIntoString (", "));
     root.setAttribute (attr::description, record.meta.description.trim());
 
-    if (root.writeTo (file, juce::XmlElement::TextFormat()))
-        return true;
+    const auto result = replaceFileText (file, root.toString (juce::XmlElement::TextFormat()));
 
-    halvik::log::write ("Preset file could not be written: " + halvik::log::abbreviatePath (file.getFullPathName()));
-    return false;
+    if (result.failed())
+        halvik::log::write (
+            "Preset file could not be written: " + halvik::log::abbreviatePath (file.getFullPathName()) + " (" +
+            result.getErrorMessage() + ")");
+
+    return result;
 }
 
 std::optional<PresetRecord> parse (const juce::String& text, const juce::String& nameFromFile)

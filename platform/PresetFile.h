@@ -51,8 +51,8 @@ juce::StringArray parseTags (const juce::String& text);
 juce::String presetStem (const juce::File& file);
 
 /** Writes the record as a preset file, replacing an existing one only when the whole
-    new file was written. The folder must exist. Returns false on any failure. */
-bool write (const juce::File& file, const PresetRecord& record);
+    new file was written. The folder must exist. A failure is logged, and its result says why. */
+juce::Result write (const juce::File& file, const PresetRecord& record);
 
 /** Reads a preset file. Anything that is not a readable, regular, small, well-formed
     preset document without a document type declaration gives nothing; so does a text that would

@@ -1,6 +1,9 @@
 #include "platform/SafeFileText.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -205,6 +208,80 @@ std::optional<juce::String> readRegularFileText (const juce::File& file, juce::i
 }
 
 #endif
+
+namespace
+{
+    /** A name of its own beside the file for every write: hidden, not of the file's extension,
+        and different for every process and every call, so that writers never share one. */
+    juce::File temporarySibling (const juce::File& file)
+    {
+        static std::atomic<juce::uint32> counter{0};
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        const auto process = juce::String ((int) ::getpid());
+#else
+        const auto process = juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+#endif
+        const auto unique = process + "-" + juce::String::toHexString ((int) (counter++ & 0xffffu));
+        return file.getSiblingFile ("." + file.getFileNameWithoutExtension() + "~" + unique + ".tmp");
+    }
+
+    /** Moves a file over another in one step; the system's reason when it cannot. */
+    juce::Result moveOver (const juce::File& from, const juce::File& to)
+    {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        if (::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
+            return juce::Result::ok();
+        return juce::Result::fail (std::strerror (errno));
+#else
+        return from.replaceFileIn (to) ? juce::Result::ok() : juce::Result::fail ({});
+#endif
+    }
+
+    juce::Result failure (const juce::String& step, const juce::String& why)
+    {
+        return juce::Result::fail (why.isNotEmpty() ? step + ": " + why : step);
+    }
+} // namespace
+
+juce::Result replaceFileText (const juce::File& file, const juce::String& text)
+{
+    if (file.getFullPathName().isEmpty())
+        return juce::Result::fail ("no file name");
+
+    const auto folder = file.getParentDirectory();
+    if (!folder.isDirectory())
+        return juce::Result::fail ("its folder is missing");
+
+    const auto temporary = temporarySibling (file);
+    {
+        juce::FileOutputStream out (temporary);
+
+        if (!out.openedOk())
+            return failure ("the temporary file could not be created", out.getStatus().getErrorMessage());
+
+        // The framework's stream appends to a file that exists: one left by a write that never
+        // finished (a crash, a reused process number) is emptied first.
+        out.setPosition (0);
+        out.truncate();
+        out.writeText (text, false, false, nullptr);
+        out.flush(); // forces the data onto the disk before the file is replaced
+
+        if (out.getStatus().failed())
+        {
+            const auto why = out.getStatus().getErrorMessage();
+            temporary.deleteFile();
+            return failure ("the temporary file could not be written", why);
+        }
+    }
+
+    if (const auto moved = moveOver (temporary, file); moved.failed())
+    {
+        temporary.deleteFile();
+        return failure ("the temporary file could not replace it", moved.getErrorMessage());
+    }
+
+    return juce::Result::ok();
+}
 
 bool hasUnterminatedReference (const juce::String& xmlText)
 {

@@ -36,4 +36,11 @@ bool replaceByRenaming (const juce::File& source, const juce::File& target);
     FIFO, socket or device. */
 bool isRegularFile (const juce::File& file);
 
+/** Replaces a file's content with text (UTF-8) only once all of it is on disk: it is written to
+    a hidden temporary sibling that no listing of the folder shows, flushed, then moved over the
+    file, so a reader sees the old file or the new one, never a part. The folder must exist.
+    On failure nothing is left behind and the result says which step failed and why, in words
+    for the log. */
+juce::Result replaceFileText (const juce::File& file, const juce::String& text);
+
 } // namespace keldor

@@ -12,6 +12,7 @@
 #include "tests/platform/PresetTestHome.h"
 
 #include "Printers.h"
+#include "helpers/ResultAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct BrowserFixture : ::testing::Test
                                        const juce::String& category = "User", const juce::String& description = {},
                                        const juce::StringArray& tags = {}, const juce::String& storedName = {})
     {
-        keldor::presets::userFolder().createDirectory();
+        EXPECT_TRUE (succeeded (keldor::presets::userFolder().createDirectory())) << "the preset folder";
         keldor::presets::PresetRecord record;
         record.name = storedName.isNotEmpty() ? storedName : fileName;
         record.meta.category = category;
@@ -35,7 +36,7 @@ struct BrowserFixture : ::testing::Test
         record.meta.tags = tags;
         record.values = std::move (values);
         const auto file = keldor::presets::userFolder().getChildFile (fileName + ".brimel");
-        EXPECT_TRUE (keldor::presets::write (file, record)) << fileName;
+        EXPECT_TRUE (succeeded (keldor::presets::write (file, record))) << fileName;
         return file;
     }
 

@@ -8,6 +8,7 @@
 #include "platform/FactoryBank.h"
 #include "platform/PresetLibrary.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/helpers/ResultAssertions.h"
 #include "tests/helpers/ScreenGrab.h"
 
 #include <linux/capability.h>
@@ -77,14 +78,14 @@ juce::File documents()
 juce::File writePreset (const juce::File& file, double gain, const juce::String& category = "User",
                         const juce::StringArray& tags = {}, const juce::String& description = {})
 {
-    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (brimel::test::succeeded (file.getParentDirectory().createDirectory())) << "the preset folder";
     keldor::presets::PresetRecord record;
     record.name = file.getFileNameWithoutExtension();
     record.meta.category = category;
     record.meta.tags = tags;
     record.meta.description = description;
     record.values.set ("gain", gain);
-    EXPECT_TRUE (keldor::presets::write (file, record)) << file.getFullPathName();
+    EXPECT_TRUE (brimel::test::succeeded (keldor::presets::write (file, record))) << file.getFullPathName();
     return file;
 }
 

@@ -40,9 +40,12 @@ const char* describe (Between between)
 {
     switch (between)
     {
-        case Between::nothing: return "saved at once";
-        case Between::oneBlock: return "saved after one block";
-        case Between::fourBlocksAnd50ms: return "saved after four blocks and 50 ms of message loop";
+        case Between::nothing:
+            return "saved at once";
+        case Between::oneBlock:
+            return "saved after one block";
+        case Between::fourBlocksAnd50ms:
+            return "saved after four blocks and 50 ms of message loop";
     }
     return "";
 }
@@ -125,9 +128,9 @@ TEST (HostProgramSave, ASessionSavedSoonAfterAProgramChangeHoldsThatProgram)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String ("program ") + juce::String (c.program) + ", "
-                      + (c.changed != nullptr ? juce::String ("then the host sets ") + c.changed : "no host change")
-                      + ", " + describe (c.between));
+        SCOPED_TRACE (juce::String ("program ") + juce::String (c.program) + ", " +
+                      (c.changed != nullptr ? juce::String ("then the host sets ") + c.changed : "no host change") +
+                      ", " + describe (c.between));
 
         auto first = loadBrimel (sampleRate, blockSize);
         ASSERT_NE (first, nullptr);

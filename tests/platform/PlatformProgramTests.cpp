@@ -7,6 +7,7 @@
 #include "platform/UserTrash.h"
 #include "tests/platform/PlatformTestFixture.h"
 #include "tests/platform/PresetTestHome.h"
+#include "helpers/ResultAssertions.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ public:
         presets::PresetRecord record;
         record.name = name;
         record.values.set ("gain", gain);
-        ASSERT_TRUE (presets::write (presets::userFile (name), record));
+        ASSERT_TRUE (brimel::test::succeeded (presets::write (presets::userFile (name), record)));
     }
 
     Platform::Identity identity() const { return platform.currentIdentity(); }
@@ -92,7 +93,7 @@ TEST_F (PlatformPresetTest, LoadEntryPointsNameTheirPresetsAndKeepTheRecentList)
     const auto elsewhere = home.outside().getChildFile ("Borrowed.brimel");
     presets::PresetRecord record;
     record.values.set ("gain", 30.0f);
-    ASSERT_TRUE (presets::write (elsewhere, record));
+    ASSERT_TRUE (brimel::test::succeeded (presets::write (elsewhere, record)));
     ASSERT_TRUE (platform.loadFile (elsewhere));
     EXPECT_EQ (identity(), (Platform::Identity{"Borrowed", PresetBank::file, 0}));
     EXPECT_EQ (value ("gain"), 30.0f);

@@ -2,6 +2,7 @@
 #include "platform/SafeFileText.h"
 
 #include "PresetTestHome.h"
+#include "helpers/ResultAssertions.h"
 #include "tests/helpers/WorstCaseXml.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ juce::String writtenText (double value)
     const auto file = juce::File::createTempFile (".brimel");
     PresetRecord record;
     record.values.set ("gain", value);
-    EXPECT_TRUE (write (file, record));
+    EXPECT_TRUE (brimel::test::succeeded (write (file, record)));
     const auto text =
         bytesOf (file).fromFirstOccurrenceOf ("gain=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
     file.deleteFile();
@@ -73,7 +74,7 @@ TEST_F (PresetFileTest, WritesTheGoldenBytes)
     record.values.set ("hf", 2.5);
 
     const auto file = folder.getChildFile ("Lead Vox.brimel");
-    ASSERT_TRUE (write (file, record));
+    ASSERT_TRUE (brimel::test::succeeded (write (file, record)));
 
     const juce::String expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
@@ -88,7 +89,7 @@ TEST_F (PresetFileTest, WritesEmptyMetaAttributes)
 {
     PresetRecord record;
     const auto file = folder.getChildFile ("Empty.brimel");
-    ASSERT_TRUE (write (file, record));
+    ASSERT_TRUE (brimel::test::succeeded (write (file, record)));
     EXPECT_EQ (bytesOf (file),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
                "<BRIMELPRESET presetName=\"\" presetCategory=\"User\" presetTags=\"\" presetDescription=\"\"/>\r\n");
@@ -131,7 +132,7 @@ TEST_F (PresetFileTest, ReadsWhatWasWritten)
     record.values.set ("tolerance", 1.0);
 
     const auto file = folder.getChildFile ("Bass.brimel");
-    ASSERT_TRUE (write (file, record));
+    ASSERT_TRUE (brimel::test::succeeded (write (file, record)));
     const auto back = read (file);
 
     ASSERT_TRUE (back.has_value());
@@ -237,13 +238,17 @@ TEST (PresetMetaKeys, AreExactlyTheFour)
 TEST_F (PresetFileTest, WriteFailsWithoutTouchingTheTarget)
 {
     PresetRecord record;
-    EXPECT_FALSE (write (folder.getChildFile ("missing/Bass.brimel"), record));
+    const auto missing = write (folder.getChildFile ("missing/Bass.brimel"), record);
+    EXPECT_TRUE (missing.failed());
+    EXPECT_EQ (missing.getErrorMessage(), "its folder is missing");
     EXPECT_FALSE (folder.getChildFile ("missing").exists());
 
     const auto blocked = folder.getChildFile ("Blocked.brimel");
     ASSERT_TRUE (blocked.createDirectory());
     ASSERT_TRUE (blocked.getChildFile ("keep").replaceWithText ("kept"));
-    EXPECT_FALSE (write (blocked, record));
+    const auto overFolder = write (blocked, record);
+    EXPECT_TRUE (overFolder.failed());
+    EXPECT_EQ (overFolder.getErrorMessage(), "the temporary file could not replace it: Is a directory");
     EXPECT_EQ (blocked.getChildFile ("keep").loadFileAsString(), "kept");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
 }

@@ -2,6 +2,7 @@
 #include "platform/PresetLists.h"
 
 #include "PresetTestHome.h"
+#include "helpers/ResultAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F (PresetLibraryTest, HostileNamesStayInsideTheFolder)
 {
     ASSERT_TRUE (testHome.outside().createDirectory());
     const auto bait = testHome.outside().getChildFile ("Bait.brimel");
-    ASSERT_TRUE (write (bait, recordNamed ("Bait", 1.0)));
+    ASSERT_TRUE (brimel::test::succeeded (write (bait, recordNamed ("Bait", 1.0))));
     save ("Keep", 2.0);
     setFavourites ({"U:Keep"});
 
@@ -216,7 +217,7 @@ TEST_F (PresetLibraryTest, ListsExactlyThePresetFilesInNaturalOrder)
     ASSERT_TRUE (folder.getChildFile ("Shout.BRIMEL").replaceWithText ("<BRIMELPRESET/>"));
     ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("x"));
     ASSERT_TRUE (folder.getChildFile ("Nested").createDirectory());
-    ASSERT_TRUE (write (folder.getChildFile ("Nested/Inner.brimel"), recordNamed ("Inner")));
+    ASSERT_TRUE (brimel::test::succeeded (write (folder.getChildFile ("Nested/Inner.brimel"), recordNamed ("Inner"))));
     ASSERT_TRUE (folder.getChildFile ("Folder.brimel").createDirectory());
     ASSERT_TRUE (folder.getChildFile (" Spaced.brimel").replaceWithText ("<BRIMELPRESET/>"));
     ASSERT_TRUE (folder.getChildFile ("Vox #2.brimel").replaceWithText ("<BRIMELPRESET/>"));

@@ -1,6 +1,7 @@
 // Saving while a chosen preset is still fading in, with audio running on a thread of its own:
 // the save reads which preset is current, and its values, only after the change has landed.
 #include "engine/BrimelProcessor.h"
+#include "helpers/ResultAssertions.h"
 #include "platform/PresetLibrary.h"
 #include "tests/platform/PlatformProbe.h"
 #include "tests/platform/PresetTestHome.h"
@@ -69,7 +70,7 @@ void writeUser (const juce::String& name, double gain, double peakReduction)
     record.meta.category = "Mine";
     record.values.set ("gain", gain);
     record.values.set ("peakReduction", peakReduction);
-    ASSERT_TRUE (presets::write (presets::userFile (name), record));
+    ASSERT_TRUE (brimel::test::succeeded (presets::write (presets::userFile (name), record)));
 }
 
 double stored (const juce::String& name, const char* id)
