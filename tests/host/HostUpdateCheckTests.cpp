@@ -4,6 +4,7 @@
 #include "ClapHost.h"
 #include "LoopbackServer.h"
 #include "helpers/HostedPlugin.h"
+#include "helpers/ThreadNames.h"
 #include "helpers/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,8 @@ TEST (HostUpdateCheck, ClosingTheLastInstanceWhileAHugeSignatureIsCheckedReturns
     ASSERT_NE (hosted->gui, nullptr);
     ASSERT_TRUE (hosted->gui->create (hosted->plugin, CLAP_WINDOW_API_X11, false));
 
-    // Once the notice has been sent, the check goes on to its signature.
+    // Once the notice has been sent, the check goes on to its signature (the host's loop runs on
+    // for a moment meanwhile, as it would).
     ASSERT_TRUE (brimel::test::pumpUntil ([&] { return server.timesServed ("brimel.json") == 1; }, 120000));
     hosted->pumpMainThread (200);
 
@@ -94,8 +96,10 @@ TEST (HostUpdateCheck, ClosingTheLastInstanceWhileAHugeSignatureIsCheckedReturns
     hosted.reset();
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
-    // A ceiling only to tell a hang; whatever the check had reached, the host is still here.
+    // A ceiling only to tell a hang. No thread of the module outlives its last instance: a killed
+    // one would go on computing, and end the host where it finally stopped.
     EXPECT_LT (elapsed, 300000.0);
+    EXPECT_TRUE (brimel::test::pumpUntil ([] { return testing_helpers::threadsNamed ("BRIMEL online") == 0; }, 300000));
     std::cout << "closing the last instance during the update check: " << juce::roundToInt (elapsed) << " ms\n";
 }
 } // namespace

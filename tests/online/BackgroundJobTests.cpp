@@ -3,6 +3,7 @@
 #include "OnlineTestSupport.h"
 
 #include "engine/BrimelProcessor.h"
+#include "helpers/ThreadNames.h"
 #include "online/BackgroundJobs.h"
 #include "online/HttpRequest.h"
 
@@ -159,6 +160,9 @@ TEST (InstanceCount, TheLastInstanceClosingWhileAHugeSignatureIsCheckedStopsTheJ
 
     EXPECT_EQ (updateSlot(), nullptr);
     EXPECT_LT (elapsed, 300000.0);
+    // A killed thread would still be computing (it ends only where the system lets it, and then
+    // takes the process with it): the job's thread must be gone, not merely given up on.
+    EXPECT_TRUE (pumpUntil ([] { return testing_helpers::threadsNamed ("BRIMEL online") == 0; }, 300000));
     std::cout << "last-instance shutdown while a huge signature is checked: " << juce::roundToInt (elapsed) << " ms\n";
 }
 

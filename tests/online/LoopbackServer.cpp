@@ -18,27 +18,30 @@ LoopbackServer::LoopbackServer (bool tls)
         return;
 
     // The first line of output is the port; read it byte by byte so nothing else is consumed.
+    // A read waits for the server to print (a busy machine may take long to start it), so only a
+    // whole line counts, and the time limit only ends a wait that gets no output at all.
     juce::String line;
-    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+    const auto giveUp = juce::Time::getMillisecondCounter() + 120000;
 
-    while (juce::Time::getMillisecondCounter() < giveUp)
+    for (;;)
     {
         char c = 0;
 
         if (process.readProcessOutput (&c, 1) == 1)
         {
             if (c == '\n')
-                break;
+            {
+                port = line.trim().getIntValue();
+                return;
+            }
 
             line += c;
         }
-        else if (!process.isRunning())
+        else if (!process.isRunning() || juce::Time::getMillisecondCounter() > giveUp)
         {
-            break;
+            return;
         }
     }
-
-    port = line.trim().getIntValue();
 }
 
 LoopbackServer::~LoopbackServer()
