@@ -1,4 +1,5 @@
-# Runs the art generator into OUTPUT and compares every file with REFERENCE, byte for byte.
+# Runs the art generator into OUTPUT and compares every file with REFERENCE, byte for byte, or
+# with PIXEL_COMPARE (a program given both folders) by the pictures the files show.
 file(REMOVE_RECURSE "${OUTPUT}")
 execute_process(COMMAND "${ARTGEN}" "${OUTPUT}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -11,6 +12,15 @@ list(SORT reference_files)
 list(SORT generated_files)
 if(NOT reference_files STREQUAL generated_files)
     message(FATAL_ERROR "file sets differ:\n committed: ${reference_files}\n generated: ${generated_files}")
+endif()
+
+if(PIXEL_COMPARE)
+    execute_process(COMMAND "${PIXEL_COMPARE}" "${REFERENCE}" "${OUTPUT}" RESULT_VARIABLE same)
+    if(NOT same EQUAL 0)
+        message(FATAL_ERROR "regenerated art shows other pictures than the committed files")
+    endif()
+    message(STATUS "${OUTPUT}: every file shows the committed picture")
+    return()
 endif()
 
 set(differing)
