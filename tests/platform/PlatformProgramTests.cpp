@@ -388,9 +388,11 @@ TEST_F (PlatformPresetTest, FailedPresetOperationsAreLogged)
         { "details", [&] { return !platform.updateUserPresetMeta ("Broken", {}); },
           "Preset details could not be changed, its file is refused: " + where (broken) },
         { "save over", [&] { return platform.saveUserPreset ("Blocked", {}, true) == presets::cannotWrite; },
-          "Preset file could not be written: " + where (folder.getChildFile ("Blocked.brimel")) },
+          "Preset file could not be written: " + where (folder.getChildFile ("Blocked.brimel"))
+              + " (the temporary file could not replace it: Is a directory)" },
         { "export", [&] { return !platform.writePresetFile (home.outside().getChildFile ("Missing/Export.brimel")); },
-          "Preset file could not be written: " + where (home.outside().getChildFile ("Missing/Export.brimel")) },
+          "Preset file could not be written: " + where (home.outside().getChildFile ("Missing/Export.brimel"))
+              + " (its folder is missing)" },
     };
 
     for (const auto& c : cases)
