@@ -2,7 +2,7 @@
 // after a menu; keys the editor has no use for are left to the host whatever was clicked before;
 // and a knob drag is one undo step whatever the host hands back to the processor after it.
 
-#include "HostedEditor.h"
+#include "HostedEditorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,6 @@ const juce::Point<float> gainKnob{318.0f, 192.0f};
 const juce::Point<float> advancedPill{922.0f, 331.0f};
 const juce::Point<float> mixKnob{790.0f, 346.0f + 72.0f};
 
-constexpr int deadlineMs = 20000;
-
 /** The value box's well: the kit's widget colour, which no knob, panel or drawer part shows. */
 const juce::Colour boxWell (0xff222d48);
 
@@ -27,26 +25,9 @@ bool sameColour (juce::Colour a, juce::Colour b)
            std::abs (a.getBlue() - b.getBlue()) <= 2;
 }
 
-class HostEditorKeys : public ::testing::Test
+class HostEditorKeys : public HostedEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!hasDisplay())
-            GTEST_SKIP() << "no display";
-        plugin = loadBrimel();
-        ASSERT_NE (plugin, nullptr);
-    }
-
-    void TearDown() override { pumpMessages (20); }
-
-    juce::AudioProcessorParameter& parameter (const char* id) { return hostedParameter (*plugin, id); }
-
-    bool waitForValue (const char* id, float normalised)
-    {
-        return pumpUntil ([&] { return std::abs (parameter (id).getValue() - normalised) < 1.0e-4f; }, deadlineMs);
-    }
-
     /** A right click on a knob, once its menu shows. */
     static bool openMenu (HostWindow& window, juce::Point<float> knob)
     {
@@ -74,8 +55,6 @@ protected:
         runXdotool ({"keyup", "ctrl"});
         return clicked;
     }
-
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
 TEST_F (HostEditorKeys, TypeAValueFromAControlMenuSetsAPanelAndADrawerKnobInOneGesture)

@@ -1,7 +1,7 @@
 // BRIMEL.vst3's own editor as a host opens it: in a real window on the X display, driven with real
 // X input, its size and scale seen by the host and kept in the host state.
 
-#include "HostedEditor.h"
+#include "HostedEditorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +14,9 @@ const juce::Point<float> gainKnob{318.0f, 192.0f};
 const juce::Point<float> meterSwitch{858.0f, 144.0f};
 const juce::Point<float> advancedPill{922.0f, 331.0f};
 
-class HostEditor : public ::testing::Test
+class HostEditor : public HostedEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!hasDisplay())
-            GTEST_SKIP() << "no display";
-        plugin = loadBrimel();
-        ASSERT_NE (plugin, nullptr);
-    }
-
-    void TearDown() override { pumpMessages (20); }
-
-    juce::AudioProcessorParameter& parameter (const char* id) { return hostedParameter (*plugin, id); }
-
-    bool waitForValue (const char* id, float normalised)
-    {
-        return pumpUntil ([&] { return std::abs (parameter (id).getValue() - normalised) < 1.0e-4f; }, 20000);
-    }
-
     double storedScale()
     {
         pumpMessages (20);
@@ -46,8 +29,6 @@ protected:
         ASSERT_TRUE (image.isValid());
         EXPECT_TRUE (savePng (image, name).existsAsFile());
     }
-
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
 TEST_F (HostEditor, OpensAtItsDesignSizeAndTheDrawerAddsItsHeight)
