@@ -217,7 +217,7 @@ void cleanParameterValues (juce::ValueTree& state, const juce::AudioProcessor& p
             child.setProperty (valueProperty, (double) range.start, nullptr);
         else if (number > (double) range.end)
             child.setProperty (valueProperty, (double) range.end, nullptr);
-        else if (static_cast<double> (*value) != number)
+        else if (value->isString() && hasOverlongExponent (value->toString()))
             child.setProperty (valueProperty, number, nullptr); // the framework would read another number
     }
 }

@@ -10,6 +10,10 @@ namespace keldor
     six significant digits means infinity or zero, as six nines do, so it is read as six nines. */
 double numberFromText (const juce::String& text);
 
+/** Whether the text's exponent has more than six significant digits: the framework's own reading
+    of such a text overflows, so it must never see it. */
+bool hasOverlongExponent (const juce::String& text);
+
 /** The number a stored value stands for: a text read with numberFromText, anything else converted
     by the framework. Every reader of numbers from files and host states goes through this. */
 double numberFromVar (const juce::var& value);

@@ -197,7 +197,8 @@ TEST (HostHostileFiles, ADamagedSettingsFileReadsAsUnreadableOpensTheEditorAndIs
 
         juce::MemoryBlock kept;
         EXPECT_EQ (home.damagedCopy().loadFileAsData (kept), !wasFifo);
-        EXPECT_TRUE (kept == original);
+        // Compared by hand when empty: the framework's comparison hands a null block to memcmp.
+        EXPECT_TRUE (kept.getSize() == original.getSize() && (kept.getSize() == 0 || kept == original));
         EXPECT_EQ (home.savedValues().count ("lastUpdateCheck"), 1u);
     }
 }
