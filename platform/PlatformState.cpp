@@ -72,19 +72,9 @@ void Platform::saveState (juce::MemoryBlock& destData) const
         id = identity;
     }
 
-    // A preset load asked for and not landed yet (a host program change waiting for its turn, a
-    // load behind its fade) is saved as landed: a host that selects a program and saves or renders
-    // at once keeps that program. Nothing is run here, so a fade in progress is never cut short.
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-    foldInWaitingLoads (values, id);
-
     const auto scale = uiScale.load();
     const HostStateHeader header{id.name, bankText (id.bank), scale > 0.0f ? (double) scale : 0.0};
-    const auto valueOf = [&values] (const juce::RangedAudioParameter& parameter)
-    { return values[(size_t) parameter.getParameterIndex()]; };
-    saveHostState (stateType, processor, header, last, midiLearn.writeState(), destData, valueOf);
+    saveHostState (stateType, processor, header, last, midiLearn.writeState(), destData);
 }
 
 bool Platform::restoreState (const void* data, int sizeInBytes)

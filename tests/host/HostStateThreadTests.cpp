@@ -58,20 +58,6 @@ int randomise (juce::AudioPluginInstance& plugin, juce::Random& random, bool wit
     return program;
 }
 
-/** Whether the host's view of every parameter is the state's: a save describes a program change
-    that is still on its way as landed, so only the host's view tells that it has landed. */
-bool hostHolds (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
-{
-    const auto held = heldValues (state);
-    for (auto* p : hostParameters (plugin))
-    {
-        const auto found = held.find (parameterId (*p));
-        if (found == held.end() || std::abs (p->getValue() - found->second) > 1.0e-5f)
-            return false;
-    }
-    return true;
-}
-
 /** Waits (on a host thread) until the plug-in's session names the program the host selected:
     the program's values have landed and were reported to the host. */
 void waitForProgram (juce::AudioPluginInstance& plugin, int program)
@@ -85,7 +71,7 @@ void waitForProgram (juce::AudioPluginInstance& plugin, int program)
         const auto state = savedState (plugin);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
         const auto current = xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
-        if (current.isNotEmpty() && name.endsWith (current) && state == previous && hostHolds (plugin, state))
+        if (current.isNotEmpty() && name.endsWith (current) && state == previous)
             return;
         previous = state;
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
