@@ -81,8 +81,7 @@ namespace
 //==============================================================================
 juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioProcessor& processor,
                                 const HostStateHeader& header, const juce::ValueTree& lastRestored,
-                                const juce::ValueTree& midi,
-                                const ParameterValueSource& valueOf)
+                                const juce::ValueTree& midi)
 {
     juce::ValueTree state (type);
     state.setProperty (stateVersionProperty, stateVersion, nullptr);
@@ -97,7 +96,7 @@ juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioP
         const auto& id = parameter->getParameterID();
         written.insert (id);
 
-        const auto normalised = valueOf ? valueOf (*parameter) : parameter->getValue();
+        const auto normalised = parameter->getValue();
         const auto old = lastRestored.getChildWithProperty (idProperty, id);
 
         juce::ValueTree child (paramType);
@@ -136,16 +135,15 @@ void encodeHostState (const juce::ValueTree& state, juce::MemoryBlock& destData)
 }
 
 void saveHostState (const juce::Identifier& type, const juce::AudioProcessor& processor, const HostStateHeader& header,
-                    const juce::ValueTree& lastRestored, const juce::ValueTree& midi, juce::MemoryBlock& destData,
-                    const ParameterValueSource& valueOf)
+                    const juce::ValueTree& lastRestored, const juce::ValueTree& midi, juce::MemoryBlock& destData)
 {
-    encodeHostState (buildHostState (type, processor, header, lastRestored, midi, valueOf), destData);
+    encodeHostState (buildHostState (type, processor, header, lastRestored, midi), destData);
     if (destData.getSize() <= (size_t) maxHostStateBytes)
         return;
 
     auto compact = header;
     compact.presetName = header.presetName.substring (0, longestFallbackName);
-    encodeHostState (buildHostState (type, processor, compact, {}, midi, valueOf), destData);
+    encodeHostState (buildHostState (type, processor, compact, {}, midi), destData);
 }
 
 juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::Identifier& type)
