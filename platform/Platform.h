@@ -250,13 +250,6 @@ private:
     int headingProgram() const;
     static int programOf (const Target& target);
 
-    /** Every waiting load of the current session in the order they land, a host program change
-        not yet taken last. */
-    std::vector<WaitingLoad> waitingLoads() const;
-
-    /** The normalised parameter values (by processor index) and the identity that the waiting
-        loads leave once they have landed, a change made after a load was asked for standing. */
-    void foldInWaitingLoads (std::vector<float>& normalised, Identity& id) const;
 
     static constexpr int idleTimerMs = 33;
     static constexpr int waitingTimerMs = 2;
