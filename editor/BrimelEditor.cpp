@@ -11,8 +11,11 @@
 
 namespace
 {
-constexpr int timerMs = 33;
+// The editor's beat: quick only while clicks wait to be let through after an overlay closed;
+// otherwise it beats once per refresh of the top bar (every 8 quick beats, about 264 ms).
+constexpr int quickBeatMs = 33;
 constexpr int topBarRefreshTicks = 8;
+constexpr int slowBeatMs = quickBeatMs * topBarRefreshTicks;
 constexpr int tooltipDelayMs = 700;
 
 /** The scale steps the display fitting chooses from, smallest first. */
@@ -46,6 +49,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)
     , artCache (brimel::ui::sharedArtCache())
+    , queuedXEvents (*this)
     , topBar ("BRIMEL")
     , panel (p)
 {
@@ -97,7 +101,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     refreshMidiDisplay();
 
     link.opened();
-    startTimer (timerMs);
+    startTimer (slowBeatMs);
 }
 
 BrimelEditor::~BrimelEditor()
@@ -225,8 +229,21 @@ void BrimelEditor::setDrawerOpen (bool open)
 void BrimelEditor::timerCallback()
 {
     releasePanelClicksWhenDue();
-    if (++ticks % topBarRefreshTicks == 0)
+
+    ticks += getTimerInterval() == quickBeatMs ? 1 : topBarRefreshTicks;
+    if (ticks >= topBarRefreshTicks)
+    {
+        ticks = 0;
         refreshTopBar();
+    }
+    followBeat();
+}
+
+void BrimelEditor::followBeat()
+{
+    const int beat = panelClicksIgnored ? quickBeatMs : slowBeatMs;
+    if (getTimerInterval() != beat)
+        startTimer (beat);
 }
 
 void BrimelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

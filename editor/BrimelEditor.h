@@ -173,6 +173,7 @@ public:
 
 private:
     void timerCallback() override;
+    void followBeat();
     void copySlotToOther();
     brimel::ui::Control* findControl (const juce::String& paramId) const;
     void addMidiLearnMenu (juce::PopupMenu& menu);

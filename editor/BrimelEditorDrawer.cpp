@@ -8,7 +8,6 @@ using brimel::ui::Control;
 
 namespace
 {
-constexpr int repaintMs = 66;
 constexpr float rowY = 72.0f;
 constexpr float knobRadius = 17.0f;
 
@@ -35,10 +34,17 @@ juce::Rectangle<float> hitArea (Control::Kind kind, juce::Point<float> c)
         return {c.x - 20.4f, c.y - 20.4f, 40.8f, 40.8f};
     return {c.x - 37.0f, c.y - 10.0f, 74.0f, 20.0f};
 }
+
+/** Everything of a row that its value changes: the knob or the pill, and the value text under it. */
+juce::Rectangle<int> valueArea (juce::Point<float> c)
+{
+    return juce::Rectangle<float> (c.x - 45.0f, c.y - 27.0f, 90.0f, 68.0f).getSmallestIntegerContainer();
+}
 } // namespace
 
 BrimelEditor::Drawer::Drawer (BrimelEditor& e)
     : editor (e)
+    , windowFrames (this, [this] { showChangedValues(); })
 {
     for (const auto& entry : rowSpecs)
     {
@@ -49,17 +55,39 @@ BrimelEditor::Drawer::Drawer (BrimelEditor& e)
         row.control->setBounds (hitArea (entry.kind, row.centre).getSmallestIntegerContainer());
         rows.push_back (std::move (row));
     }
-    startTimer (repaintMs);
+    rememberShownValues();
 }
 
-BrimelEditor::Drawer::~Drawer()
+BrimelEditor::Drawer::~Drawer() = default;
+
+void BrimelEditor::Drawer::rememberShownValues()
 {
-    stopTimer();
+    shownValues.clear();
+    for (const auto& row : rows)
+        shownValues.push_back (row.control->param->getValue());
 }
 
-void BrimelEditor::Drawer::timerCallback()
+void BrimelEditor::Drawer::visibilityChanged()
 {
-    repaint();
+    if (isVisible())
+        rememberShownValues(); // painted whole as it shows
+}
+
+void BrimelEditor::Drawer::showChangedValues()
+{
+    // Values changed by the host, a preset or MIDI, looked for at every frame of the window (which
+    // the framework ticks anyway) while the drawer shows: only the rows they belong to are redrawn.
+    if (!isVisible())
+        return;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto value = rows[i].control->param->getValue();
+        if (value != shownValues[i])
+        {
+            shownValues[i] = value;
+            repaint (valueArea (rows[i].centre));
+        }
+    }
 }
 
 void BrimelEditor::Drawer::paint (juce::Graphics& g)

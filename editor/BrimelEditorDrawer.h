@@ -1,13 +1,14 @@
 #pragma once
 
 // The advanced drawer under the strip: twelve small controls in the CELL, SIDECHAIN and OUTPUT
-// sections, repainted on a slow timer so host, preset and MIDI changes show without listeners.
+// sections; while it is shown, the rows whose values the host, a preset or MIDI changed are
+// redrawn at the window's next frame, so that no listener is needed.
 
 #include "editor/BrimelEditor.h"
 
 #include <vector>
 
-class BrimelEditor::Drawer : public juce::Component, private juce::Timer
+class BrimelEditor::Drawer : public juce::Component
 {
 public:
     explicit Drawer (BrimelEditor& editor);
@@ -26,7 +27,12 @@ public:
     std::vector<Row> rows;
 
 private:
-    void timerCallback() override;
+    void visibilityChanged() override;
+    void rememberShownValues();
+    void showChangedValues();
+
+    std::vector<float> shownValues;
+    juce::VBlankAttachment windowFrames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Drawer)
 };

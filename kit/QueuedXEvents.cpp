@@ -19,49 +19,48 @@ namespace halvik
 {
 namespace
 {
-    // A frame at 60 Hz, with room to spare.
-    constexpr int pumpIntervalMs = 10;
+    /** Events Xlib holds in its own queue, read ahead of the framework: 0 without an X display. */
+    int eventsReadAhead()
+    {
+#if JUCE_LINUX || JUCE_BSD
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        if (display == nullptr)
+            return 0;
+
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+#else
+        return 0;
+#endif
+    }
 } // namespace
 
 bool dispatchQueuedXEvents()
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
-        return false;
-
-    auto* x = juce::X11Symbols::getInstance();
-    int queued = 0;
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        queued = x->xEventsQueued (display, QueuedAlready);
-    }
-    if (queued == 0)
+    if (eventsReadAhead() == 0)
         return false;
 
     // The framework's own handler of its connection: it takes every queued event in order.
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x->xConnectionNumber (display));
+    auto* display = juce::XWindowSystem::getInstanceWithoutCreating()->getDisplay();
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (
+        juce::X11Symbols::getInstance()->xConnectionNumber (display));
     return true;
 #else
     return false;
 #endif
 }
 
-QueuedXEventsPump::QueuedXEventsPump()
+QueuedXEventsPump::QueuedXEventsPump (juce::Component& window)
+    : frames (&window,
+              []
+              {
+                  // The window's own frame callback is running: the events, which may close that
+                  // very window, are handed over on the next turn of the loop instead.
+                  if (eventsReadAhead() > 0)
+                      juce::MessageManager::callAsync ([] { dispatchQueuedXEvents(); });
+              })
 {
-#if JUCE_LINUX || JUCE_BSD
-    startTimer (pumpIntervalMs);
-#endif
-}
-
-QueuedXEventsPump::~QueuedXEventsPump()
-{
-    stopTimer();
-}
-
-void QueuedXEventsPump::timerCallback()
-{
-    dispatchQueuedXEvents();
 }
 } // namespace halvik

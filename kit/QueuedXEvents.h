@@ -3,7 +3,7 @@
 // X input that Xlib has read ahead of the framework's loop, handed to the framework without
 // waiting for the next X event to arrive.
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace halvik
 {
@@ -17,16 +17,18 @@ namespace halvik
     the next X event, often the next move of the mouse, or a release leaves a knob held. */
 bool dispatchQueuedXEvents();
 
-/** Calls dispatchQueuedXEvents() on the message thread while it exists, often enough that input
-    caught in Xlib's queue is handled within a frame. Cheap: looking at the queue is no round trip. */
-class QueuedXEventsPump : private juce::Timer
+/** Calls dispatchQueuedXEvents() on the message thread at every frame of a window, so that input
+    caught in Xlib's queue is handled within a frame. It rides on the frame callback the framework
+    runs for every window anyway: no timer of its own wakes the loop, and looking at the queue is
+    no round trip. */
+class QueuedXEventsPump
 {
 public:
-    QueuedXEventsPump();
-    ~QueuedXEventsPump() override;
+    /** Follows `window` (a component that is or will be on the desktop) to whichever window it is in. */
+    explicit QueuedXEventsPump (juce::Component& window);
 
 private:
-    void timerCallback() override;
+    juce::VBlankAttachment frames;
 
     JUCE_DECLARE_NON_COPYABLE (QueuedXEventsPump)
 };

@@ -16,6 +16,16 @@ namespace
 {
     constexpr int tickMs = 16;
 
+    // With the needle and the memory bar still and no learn ring pulsing, the panel only looks for
+    // something new to show (a needle starting to move, a knob or the bypass lamp changed by the
+    // host): at every frame of its window, which the framework ticks anyway, or this often while
+    // it is in none.
+    constexpr int restingLookMs = 50;
+
+    // A move of less than this (in pixels at the needle's tip, or along the memory bar) leaves the
+    // same pixels on the screen and is not worth a repaint.
+    constexpr float invisibleMove = 0.02f;
+
     /** A knob's square: centred on the part's centre, half-side = its radius times `factor`. */
     juce::Rectangle<float> knobBox (const juce::var& part, float factor)
     {
@@ -33,6 +43,12 @@ namespace
         return {(float) (double) area[0], (float) (double) area[1], (float) (double) area[2], (float) (double) area[3]};
     }
 
+    /** An all but empty memory is not drawn at all. */
+    bool memoryBarShows (float level)
+    {
+        return level > 0.003f;
+    }
+
     bool isHiRes (const juce::Component& c)
     {
         return juce::Component::getApproximateScaleFactorForComponent (&c) > 1.01f;
@@ -41,6 +57,7 @@ namespace
 
 BrimelPanel::BrimelPanel (BrimelProcessor& p)
     : processor (p)
+    , windowFrames (this, [this] { lookWhileResting(); })
 {
     setOpaque (true);
 
@@ -90,6 +107,8 @@ void BrimelPanel::setLearnState (juce::String learning, std::vector<std::pair<in
     learningParamId = std::move (learning);
     ccMappings = std::move (mappings);
     repaint();
+    if (hasLearnRing())
+        startTicking();
 }
 
 float BrimelPanel::needleAngle (float vuDb)
@@ -103,25 +122,95 @@ bool BrimelPanel::isBypassed() const
     return !(bypassValue->load (std::memory_order_relaxed) < 0.5f);
 }
 
-void BrimelPanel::timerCallback()
+BrimelPanel::Readings BrimelPanel::readMeters() const
 {
-    const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    const auto dt = (float) tickSeconds (now, lastTickSeconds);
-
     const bool bypassed = isBypassed();
     const int meter = juce::roundToInt (meterValue->load (std::memory_order_relaxed));
     const auto target = needleTarget (bypassed, meter, processor.gainReductionDb.load (std::memory_order_relaxed),
                                       processor.outputLevelDb.load (std::memory_order_relaxed),
                                       headroomValue->load (std::memory_order_relaxed));
-    needle.advance (target, dt);
-
-    ++frameCount;
-
     const float memoryTarget =
         bypassed ? 0.0f : juce::jlimit (0.0f, 1.0f, processor.cellMemory.load (std::memory_order_relaxed));
-    memoryLevel = smoothMemoryLevel (memoryLevel, memoryTarget, dt);
+    return {target, memoryTarget};
+}
+
+bool BrimelPanel::hasLearnRing() const
+{
+    if (learningParamId.isEmpty())
+        return false;
+    for (const auto& control : controls)
+        if (control->param->getParameterID() == learningParamId)
+            return true;
+    return false;
+}
+
+bool BrimelPanel::isAnimating (const Readings& readings) const
+{
+    return !needle.isSettledAt (readings.needleTarget) || !memoryLevelSettled (memoryLevel, readings.memoryTarget)
+           || hasLearnRing();
+}
+
+void BrimelPanel::startTicking()
+{
+    if (!resting)
+        return;
+    resting = false;
+    lastTickSeconds = 0.0; // the first tick after rest covers one frame, not the whole rest
+    startTimer (tickMs);
+}
+
+void BrimelPanel::rest()
+{
+    resting = true;
+    followWindowWhileResting();
+}
+
+void BrimelPanel::followWindowWhileResting()
+{
+    if (!resting)
+        return;
+    if (getPeer() != nullptr)
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimer (restingLookMs);
+}
+
+void BrimelPanel::parentHierarchyChanged()
+{
+    followWindowWhileResting();
+}
+
+void BrimelPanel::lookWhileResting()
+{
+    if (!resting)
+        return;
+    if (isAnimating (readMeters()))
+        startTicking();
+    else
+        repaintWhatMoved(); // a host's change of a knob or of the bypass
+}
+
+void BrimelPanel::timerCallback()
+{
+    if (resting)
+    {
+        lookWhileResting();
+        if (!resting)
+            timerCallback(); // woken: this tick already moves the needle
+        return;
+    }
+
+    const auto readings = readMeters();
+    const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    const auto dt = (float) tickSeconds (now, lastTickSeconds);
+    needle.advance (readings.needleTarget, dt);
+    ++frameCount;
+    memoryLevel = smoothMemoryLevel (memoryLevel, readings.memoryTarget, dt);
 
     repaintWhatMoved();
+
+    if (!isAnimating (readings))
+        rest();
 }
 
 std::vector<float> BrimelPanel::controlState() const
@@ -152,13 +241,15 @@ void BrimelPanel::repaintWhatMoved()
         return;
     }
 
-    if (angle != shownNeedleAngle)
+    const auto& vu = layout()["vu"];
+    if (std::abs (angle - shownNeedleAngle) * (float) (double) vu["needle"] >= invisibleMove)
     {
         shownNeedleAngle = angle;
-        repaint (readArea (layout()["vu"]["face"]).getSmallestIntegerContainer().expanded (1));
+        repaint (readArea (vu["face"]).getSmallestIntegerContainer().expanded (1));
     }
 
-    if (memoryLevel != shownMemoryLevel)
+    if (std::abs (memoryLevel - shownMemoryLevel) * readArea (layout()["memory"]).getWidth() >= invisibleMove
+        || memoryBarShows (memoryLevel) != memoryBarShows (shownMemoryLevel))
     {
         shownMemoryLevel = memoryLevel;
         repaint (memoryBarBounds().getSmallestIntegerContainer().expanded (1));
@@ -258,7 +349,7 @@ juce::Rectangle<float> BrimelPanel::memoryBarBounds()
 
 void BrimelPanel::paintMemoryBar (juce::Graphics& g) const
 {
-    if (!(memoryLevel > 0.003f))
+    if (!memoryBarShows (memoryLevel))
         return;
 
     const auto area = readArea (layout()["memory"]);

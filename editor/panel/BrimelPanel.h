@@ -50,8 +50,26 @@ public:
     const NeedleSpring& getNeedle() const noexcept { return needle; }
     float getMemoryLevel() const noexcept { return memoryLevel; }
 
+    /** Whether the panel ticks at its frame rate (false while it rests and only looks for changes). */
+    bool isTicking() const noexcept { return !resting; }
+
 private:
+    /** Where the needle and the memory bar are heading, from the processor's meters. */
+    struct Readings
+    {
+        float needleTarget = 0.0f;
+        float memoryTarget = 0.0f;
+    };
+
     void timerCallback() override;
+    void parentHierarchyChanged() override;
+    Readings readMeters() const;
+    bool hasLearnRing() const;
+    bool isAnimating (const Readings& readings) const;
+    void startTicking();
+    void rest();
+    void lookWhileResting();
+    void followWindowWhileResting();
     void addControl (const juce::String& paramId, Control::Kind kind, const juce::String& part,
                      juce::Rectangle<float> hitArea);
     bool isBypassed() const;
@@ -88,6 +106,8 @@ private:
     float shownMemoryLevel = -1.0f;
     std::vector<float> shownControlState;
     double lastTickSeconds = 0.0;
+    bool resting = false;
+    juce::VBlankAttachment windowFrames;
 
     std::atomic<float>* bypassValue = nullptr;
     std::atomic<float>* meterValue = nullptr;

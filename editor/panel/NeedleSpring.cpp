@@ -23,6 +23,13 @@ int NeedleSpring::advance (float target, float dt) noexcept
     return steps;
 }
 
+bool NeedleSpring::isSettledAt (float target) const noexcept
+{
+    // A thousandth of a VU dB is a hundredth of a pixel at the needle's tip; the velocity bound is
+    // far tighter, so that a needle passing through its target on a swing is never taken for still.
+    return std::abs (target - position) < 1.0e-3f && std::abs (velocity) < 1.0e-4f;
+}
+
 double tickSeconds (double nowSeconds, double& lastSeconds) noexcept
 {
     const double dt = lastSeconds > 0.0 ? std::clamp (nowSeconds - lastSeconds, 0.0, 0.1) : 1.0 / 60.0;
@@ -54,5 +61,11 @@ float needleTarget (bool bypassed, int meter, float gainReductionDb, float outpu
 float smoothMemoryLevel (float level, float target, float dt) noexcept
 {
     return level + std::min (6.0f * dt, 1.0f) * (target - level);
+}
+
+bool memoryLevelSettled (float level, float target) noexcept
+{
+    // A ten-thousandth of the bar's length is about a hundredth of a pixel.
+    return std::abs (target - level) < 1.0e-4f;
 }
 } // namespace brimel::ui

@@ -18,6 +18,10 @@ struct NeedleSpring
     /** Moves the needle toward `target` over `dt` seconds; returns the 1 ms steps taken (none when
         dt is not positive, else at least one). */
     int advance (float target, float dt) noexcept;
+
+    /** Whether the needle stands on `target` and is still, closer than any drawing can show: more
+        steps would not move it by a visible fraction of a pixel. */
+    bool isSettledAt (float target) const noexcept;
 };
 
 /** Seconds a panel tick covers: the time since the previous tick capped at 0.1 s, or one 60th
@@ -29,4 +33,7 @@ float needleTarget (bool bypassed, int meter, float gainReductionDb, float outpu
 
 /** The memory bar's level one tick later: it follows the cell's memory with a 1/6 s lag. */
 float smoothMemoryLevel (float level, float target, float dt) noexcept;
+
+/** Whether the memory bar has caught up with the cell's memory, closer than any drawing can show. */
+bool memoryLevelSettled (float level, float target) noexcept;
 } // namespace brimel::ui

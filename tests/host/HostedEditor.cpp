@@ -6,6 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace brimel::test
@@ -106,6 +110,7 @@ RealtimeAudio::RealtimeAudio (juce::AudioPluginInstance& p)
 {
     plugin.prepareToPlay (48000.0, 512);
     thread = std::thread ([this] { run(); });
+    hasCpuClock = pthread_getcpuclockid (thread.native_handle(), &cpuClock) == 0;
 }
 
 RealtimeAudio::~RealtimeAudio()
@@ -114,8 +119,23 @@ RealtimeAudio::~RealtimeAudio()
     thread.join();
 }
 
+double RealtimeAudio::cpuSeconds() const
+{
+    timespec t{};
+    if (!hasCpuClock || clock_gettime (cpuClock, &t) != 0)
+        return 0.0;
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+long RealtimeAudio::sleeps() const
+{
+    const auto status = juce::File ("/proc/self/task/" + juce::String (threadId.load()) + "/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("\nvoluntary_ctxt_switches:", false, false).trim().getLargeIntValue();
+}
+
 void RealtimeAudio::run()
 {
+    threadId = (long) syscall (SYS_gettid);
     constexpr int blockSize = 512;
     const auto blockTime = std::chrono::microseconds (blockSize * 1000000 / 48000);
 
@@ -147,6 +167,7 @@ void RealtimeAudio::run()
 
 //==============================================================================
 HostWindow::HostWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft)
+    : queuedXEvents (*this)
 {
     pluginEditor.reset (plugin.createEditorIfNeeded());
     jassert (pluginEditor != nullptr);

@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 namespace brimel::test
@@ -57,6 +58,12 @@ public:
 
     int blocks() const { return blockCount.load(); }
 
+    /** CPU time the audio thread has used so far, in seconds. */
+    double cpuSeconds() const;
+
+    /** The times the audio thread has gone to sleep so far (its voluntary context switches). */
+    long sleeps() const;
+
 private:
     void run();
 
@@ -64,6 +71,9 @@ private:
     std::atomic<bool> stop{false};
     std::atomic<int> blockCount{0};
     std::thread thread;
+    clockid_t cpuClock{};
+    bool hasCpuClock = false;
+    std::atomic<long> threadId{0};
 };
 
 /** The host's window: the plug-in's editor embedded in a top-level component that follows its size. */

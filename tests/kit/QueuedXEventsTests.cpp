@@ -65,7 +65,7 @@ TEST_F (QueuedXEvents, AStrandedClickIsHandedOverAtOnce)
 
 TEST_F (QueuedXEvents, ThePumpHandsAStrandedClickToTheFrameworksOwnLoop)
 {
-    halvik::QueuedXEventsPump pump;
+    halvik::QueuedXEventsPump pump (pad);
     strandAClick();
 
     // The framework's loop alone, not the harness's, which hands stranded input over by itself.
