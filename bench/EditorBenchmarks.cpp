@@ -10,8 +10,8 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <sys/resource.h>
 #include <iostream>
+#include <sys/resource.h>
 
 namespace juce
 {

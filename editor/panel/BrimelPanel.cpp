@@ -146,8 +146,8 @@ bool BrimelPanel::hasLearnRing() const
 
 bool BrimelPanel::isAnimating (const Readings& readings) const
 {
-    return !needle.isSettledAt (readings.needleTarget) || !memoryLevelSettled (memoryLevel, readings.memoryTarget)
-           || hasLearnRing();
+    return !needle.isSettledAt (readings.needleTarget) || !memoryLevelSettled (memoryLevel, readings.memoryTarget) ||
+           hasLearnRing();
 }
 
 void BrimelPanel::startTicking()
@@ -248,8 +248,8 @@ void BrimelPanel::repaintWhatMoved()
         repaint (readArea (vu["face"]).getSmallestIntegerContainer().expanded (1));
     }
 
-    if (std::abs (memoryLevel - shownMemoryLevel) * readArea (layout()["memory"]).getWidth() >= invisibleMove
-        || memoryBarShows (memoryLevel) != memoryBarShows (shownMemoryLevel))
+    if (std::abs (memoryLevel - shownMemoryLevel) * readArea (layout()["memory"]).getWidth() >= invisibleMove ||
+        memoryBarShows (memoryLevel) != memoryBarShows (shownMemoryLevel))
     {
         shownMemoryLevel = memoryLevel;
         repaint (memoryBarBounds().getSmallestIntegerContainer().expanded (1));

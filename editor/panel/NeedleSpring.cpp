@@ -25,9 +25,11 @@ int NeedleSpring::advance (float target, float dt) noexcept
 
 bool NeedleSpring::isSettledAt (float target) const noexcept
 {
-    // A thousandth of a VU dB is a hundredth of a pixel at the needle's tip; the velocity bound is
-    // far tighter, so that a needle passing through its target on a swing is never taken for still.
-    return std::abs (target - position) < 1.0e-3f && std::abs (velocity) < 1.0e-4f;
+    // A thousandth of a VU dB is a hundredth of a pixel at the needle's tip, and at a hundredth of a
+    // dB per second a step moves it by far less. A swing turns with no velocity, but only a swing
+    // that reaches less than that thousandth past the target turns inside it. Single precision
+    // can leave a needle a few units off its target with some velocity that no longer moves it.
+    return std::abs (target - position) < 1.0e-3f && std::abs (velocity) < 1.0e-2f;
 }
 
 double tickSeconds (double nowSeconds, double& lastSeconds) noexcept

@@ -110,7 +110,9 @@ TEST_F (EditorIdle, AtRestNothingIsRepaintedAndTheNeedleStillWakesTheFrameRate)
     processor.gainReductionDb.store (6.0f);
     processor.cellMemory.store (0.5f);
     EXPECT_TRUE (pumpUntil ([&] { return editor->getPanel().isTicking(); }, 20000));
-    EXPECT_TRUE (pumpUntil ([&] { return !editor->getPanel().isTicking(); }, 20000)) << "rests again once settled";
+    EXPECT_TRUE (pumpUntil ([&] { return !editor->getPanel().isTicking(); }, 20000))
+        << "rests again once settled: needle at " << editor->getPanel().getNeedle().position << " moving at "
+        << editor->getPanel().getNeedle().velocity << ", memory bar at " << editor->getPanel().getMemoryLevel();
     EXPECT_NEAR (editor->getPanel().getNeedle().position, -6.0f, 0.01f);
     const juce::Rectangle<int> faceAndMemoryBar (413, 40 + 48, 174, 140);
     EXPECT_TRUE (faceAndMemoryBar.contains (spy.painted)) << spy.painted.toString();

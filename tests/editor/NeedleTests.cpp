@@ -30,6 +30,35 @@ TEST (Needle, ASteadySixDecibelsOfGainReductionSettlesAtMinusSeventeenPointNineD
     EXPECT_NEAR (BrimelPanel::needleAngle (needle.position) * radiansToDegrees, -17.9, 0.05);
 }
 
+TEST (Needle, SettlesOnItsTargetForGoodButNotAtTheTurnOfAVisibleSwing)
+{
+    // Each case: a step from rest at 0 VU to a target, in steps of one frame.
+    for (const float target : {-6.0f, -20.0f, 3.0f, -0.01f})
+    {
+        SCOPED_TRACE (target);
+        NeedleSpring needle;
+        float lastVelocity = 0.0f;
+        int frames = 0;
+        for (; frames < 600 && !needle.isSettledAt (target); ++frames)
+        {
+            needle.advance (target, 1.0f / 60.0f);
+            const bool turned = frames > 0 && (lastVelocity > 0.0f) != (needle.velocity > 0.0f);
+            if (turned && std::abs (needle.position - target) > 0.01f)
+            {
+                EXPECT_FALSE (needle.isSettledAt (target)) << "at the turn of a swing, frame " << frames;
+            }
+            lastVelocity = needle.velocity;
+        }
+        EXPECT_LT (frames, 120) << "settles within two seconds";
+
+        // Settled, it stays where it is drawn: more steps move it by no visible amount.
+        const float settledAt = needle.position;
+        runTicks (needle, target, 2.0);
+        EXPECT_TRUE (needle.isSettledAt (target));
+        EXPECT_NEAR (needle.position, settledAt, 2.0e-3f);
+    }
+}
+
 TEST (Needle, AStepOvershootsALittleAndTheDrawnAngleNeverPassesTheTopOfTheScale)
 {
     const auto cache = sharedArtCache();

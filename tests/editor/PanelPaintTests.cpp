@@ -127,7 +127,7 @@ TEST_F (PanelPaint, WhatTheScreenShowsAfterPartialRepaintsIsTheWholePicture)
     {
         SCOPED_TRACE ("change " + juce::String ((int) i));
         changes[i]();
-        if (!pumpUntil ([&] { return std::abs (panel.getNeedle().velocity) < 1.0e-4f && screenShowsThePanel(); },
+        if (!pumpUntil ([&] { return !panel.isTicking() && screenShowsThePanel(); },
                         20000))
         {
             ADD_FAILURE() << "the screen differs from the panel";
