@@ -49,6 +49,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)
     , artCache (brimel::ui::sharedArtCache())
+    , tooltips (*this, tooltipDelayMs, tooltipLook)
     , queuedXEvents (*this)
     , topBar ("BRIMEL")
     , panel (p)
@@ -116,9 +117,7 @@ BrimelEditor::~BrimelEditor()
     valueEditor.reset();
     closeMenuTips();
 
-    if (tooltipWindow != nullptr)
-        tooltipWindow->setLookAndFeel (nullptr);
-    tooltipWindow.reset();
+    tooltips.setEnabled (false);
 
     // Another editor that installed its own look afterwards keeps it.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
@@ -319,17 +318,7 @@ void BrimelEditor::copySlotToOther()
 //==============================================================================
 void BrimelEditor::setTooltipsEnabled (bool on)
 {
-    if (on && tooltipWindow == nullptr)
-    {
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
-        tooltipWindow->setLookAndFeel (&tooltipLook);
-        tooltipWindow->setAlwaysOnTop (true);
-    }
-    else if (!on && tooltipWindow != nullptr)
-    {
-        tooltipWindow->setLookAndFeel (nullptr);
-        tooltipWindow.reset();
-    }
+    tooltips.setEnabled (on);
 }
 
 void BrimelEditor::setTooltipsSetting (bool on)

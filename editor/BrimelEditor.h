@@ -7,6 +7,7 @@
 #include "editor/panel/BrimelPanel.h"
 #include "browser/PresetMetaPlate.h"
 #include "kit/GlassOverlay.h"
+#include "kit/HoverTooltips.h"
 #include "kit/Looks.h"
 #include "kit/QueuedXEvents.h"
 #include "kit/TopBar.h"
@@ -168,7 +169,9 @@ public:
     Strip& getStrip() noexcept { return *strip; }
     Drawer& getDrawer() noexcept { return *drawer; }
     View& getView() noexcept { return view; }
-    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    /** The tooltip window: there while tooltips are on and the pointer is over the editor. */
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltips.getWindow(); }
+    bool areTooltipsEnabled() const noexcept { return tooltips.isEnabled(); }
     halvik::MenuLook& getMenuLook() noexcept { return menuLook; }
 
 private:
@@ -195,6 +198,7 @@ private:
     std::shared_ptr<brimel::ui::ArtCache> artCache;
     halvik::MenuLook menuLook;
     halvik::TooltipLook tooltipLook;
+    halvik::HoverTooltips tooltips;
     halvik::online::EditorLink link;
     // The tooltips and the menus ask X where the pointer is, which can strand a click in Xlib's queue.
     halvik::QueuedXEventsPump queuedXEvents;
@@ -204,7 +208,6 @@ private:
     std::unique_ptr<Strip> strip;
     std::unique_ptr<Drawer> drawer;
     std::function<void (const juce::String&)> pendingMessage;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<ValueBox> valueEditor;
     std::unique_ptr<juce::TooltipWindow> menuTips;

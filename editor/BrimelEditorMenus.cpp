@@ -467,7 +467,7 @@ void BrimelEditor::showMainMenu()
 
     // The rows' own tips need a tooltip window that serves the menu's window on the desktop; the
     // editor's own window only serves the editor. It lives while the menu shows.
-    if (tooltipWindow != nullptr)
+    if (tooltips.isEnabled())
     {
         menuTips = std::make_unique<juce::TooltipWindow> (nullptr, 700);
         menuTips->setLookAndFeel (&tooltipLook);

@@ -35,6 +35,11 @@ constexpr int colourGlidePiece = 16;
 // would have had if they had never stopped (their ringing has long decayed by then).
 constexpr int dryPrimeLength = 1024;
 
+// How often the message thread looks for a latency the audio thread changed: while blocks come,
+// and while none has come since the last look.
+constexpr int latencyLookMs = 50;
+constexpr int restingLatencyLookMs = 500;
+
 // The output colour's low-pass (transposed direct form II), on a float block.
 inline float lowPassSample (brimel::ColourChannel::LowPass& lp, float x) noexcept
 {
@@ -85,7 +90,7 @@ BrimelProcessor::BrimelProcessor()
         dryOversamplers[index] = std::make_unique<brimel::HalfBandOversampler> (index);
 
     halvik::log::write (halvik::log::startLine (*this));
-    startTimer (50);
+    startTimer (latencyLookMs);
 }
 
 BrimelProcessor::~BrimelProcessor() { stopTimer(); }
@@ -268,6 +273,7 @@ bool BrimelProcessor::beginBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return false;
     }
 
+    blocksBegun.fetch_add (1, std::memory_order_relaxed);
     platform.onAudioBlock (buffer, midi, bypassed);
     midi.clear();
     matchChannels (buffer);
@@ -659,6 +665,14 @@ void BrimelProcessor::timerCallback()
 
     if (latency >= 0 && latency != getLatencySamples())
         setLatencySamples (latency);
+
+    // A new latency comes only out of a block (an oversampling switch): while the host sends none,
+    // looking for one can wait, and the process sleeps.
+    const auto blocks = blocksBegun.load (std::memory_order_relaxed);
+    const int interval = blocks != blocksAtLastLook ? latencyLookMs : restingLatencyLookMs;
+    blocksAtLastLook = blocks;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new BrimelProcessor(); }

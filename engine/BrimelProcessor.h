@@ -92,6 +92,8 @@ public:
     std::atomic<float> outputLevelDb { -100.0f };
     std::atomic<float> cellMemory { 0.0f };
     std::atomic<int> pendingLatency { -1 };
+    std::atomic<std::uint32_t> blocksBegun { 0 };
+    std::uint32_t blocksAtLastLook = 0; // message thread
     halvik::online::InstanceRegistration instanceRegistration;
 
     /** Preset identity, undo steps and click-free preset changes; built after the parameter

@@ -432,6 +432,27 @@ bool Platform::audioRunning() const
 
 void Platform::timerCallback()
 {
+    doIdleWork();
+    followActivity();
+}
+
+void Platform::followActivity()
+{
+    // What the idle beat looks for comes out of audio blocks (controller moves, the fade's answer)
+    // or waits for its turn (a host's program change): with neither, it can beat slowly, and the
+    // process sleeps. A fade keeps its own quick beat.
+    const auto blocks = blockCount.load();
+    const bool busy = blocks != blocksAtLastBeat || pendingProgramIndex.load() >= 0;
+    blocksAtLastBeat = blocks;
+    if (fadePending)
+        return;
+    const int beat = busy ? idleTimerMs : restingTimerMs;
+    if (getTimerInterval() != beat)
+        startTimer (beat);
+}
+
+void Platform::doIdleWork()
+{
     if (pendingProgramIndex.load() >= 0 && pendingProgramIsDue())
         applyPendingProgram();
 

@@ -207,6 +207,8 @@ private:
     class IdentityAction;
 
     void timerCallback() override;
+    void doIdleWork();
+    void followActivity();
     void handleAsyncUpdate() override;
     void applyPendingProgram();
     bool pendingProgramIsDue() const;
@@ -252,6 +254,7 @@ private:
 
 
     static constexpr int idleTimerMs = 33;
+    static constexpr int restingTimerMs = 200; // no blocks and no program change waiting
     static constexpr int waitingTimerMs = 2;
     static constexpr double stalledHostMs = 1000.0;
     static constexpr double quietHostMs = 100.0;
@@ -288,6 +291,7 @@ private:
     bool fadePending = false;
     std::uint32_t fadeWaitId = 0;
     double fadeStartMs = 0.0;
+    std::uint32_t blocksAtLastBeat = 0;
 
     // Written by the audio thread every block, read by the message thread.
     std::atomic<double> lastBlockMs{-1.0e12}; // audio counts as stopped until the first block

@@ -1,7 +1,8 @@
 // An open editor with nothing new to show puts nothing on the screen: the panel leaves its frame
 // rate once the needle and the memory bar are still and takes it up again when the meters move,
 // and the drawer redraws only the row whose value the host changed. Every span is counted in
-// ticks of a timer of the test's own, never in time.
+// ticks of a timer of the test's own, never in time. The tooltip window is there only while the
+// pointer is.
 
 #include "editor/BrimelEditorDrawer.h"
 #include "tests/editor/EditorFixture.h"
@@ -135,3 +136,29 @@ TEST_F (EditorIdle, AHostsChangeRepaintsOnlyItsDrawerRow)
     EXPECT_TRUE (mixRow.contains (spy.painted)) << spy.painted.toString();
 }
 } // namespace
+
+TEST_F (EditorIdle, TheTooltipWindowIsThereOnlyWhileThePointerIsOverTheEditor)
+{
+    // A tooltip window asks X where the pointer is ten times a second: with the pointer elsewhere
+    // the editor holds none, and under the pointer its tips show as before.
+    ASSERT_TRUE (brimel::test::xdotoolMove ({1900, 1060})) << "the pointer rests where no window lies";
+    editor->setTooltipsEnabled (true);
+    frames.run (10);
+    EXPECT_EQ (editor->getTooltipWindow(), nullptr);
+
+    auto& gain = *editor->getPanel().getControls().front();
+    ASSERT_TRUE (brimel::test::xdotoolMove (gain.getScreenBounds().getCentre()));
+    ASSERT_TRUE (brimel::test::waitUntilPointerIsOver (gain));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            auto* tip = editor->getTooltipWindow();
+            return tip != nullptr && tip->isVisible();
+        },
+        20000))
+        << "the control's tip shows under the pointer";
+
+    ASSERT_TRUE (brimel::test::xdotoolMove ({1900, 1060}));
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getTooltipWindow() == nullptr; }, 20000))
+        << "the tooltip window goes with the pointer";
+}

@@ -226,13 +226,13 @@ TEST_F (Editor, TooltipsFollowTheSettingAndEveryControlCarriesItsHelp)
     halvik::settings::setValue (halvik::settings::keys::tooltips, false);
     {
         BrimelEditor editor (processor);
-        EXPECT_EQ (editor.getTooltipWindow(), nullptr);
+        EXPECT_FALSE (editor.areTooltipsEnabled());
         editor.setTooltipsSetting (true);
-        EXPECT_NE (editor.getTooltipWindow(), nullptr);
+        EXPECT_TRUE (editor.areTooltipsEnabled());
         EXPECT_TRUE (halvik::settings::getBool (halvik::settings::keys::tooltips));
     }
     BrimelEditor editor (processor);
-    EXPECT_NE (editor.getTooltipWindow(), nullptr);
+    EXPECT_TRUE (editor.areTooltipsEnabled());
 
     std::vector<brimel::ui::Control*> controls;
     for (auto& c : editor.getPanel().getControls())

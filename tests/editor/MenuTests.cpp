@@ -445,10 +445,10 @@ TEST_F (Menus, MainMenuActionsDoWhatTheyShow)
         EXPECT_EQ (t.read(), before);
     }
     choose ("Tooltips");
-    EXPECT_EQ (editor.getTooltipWindow(), nullptr);
+    EXPECT_FALSE (editor.areTooltipsEnabled());
     EXPECT_FALSE (halvik::settings::getBool (halvik::settings::keys::tooltips));
     choose ("Tooltips");
-    EXPECT_NE (editor.getTooltipWindow(), nullptr);
+    EXPECT_TRUE (editor.areTooltipsEnabled());
 
     choose ("UI size", "75 %");
     EXPECT_FLOAT_EQ (editor.getScale(), 0.75f);
