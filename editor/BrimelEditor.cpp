@@ -11,11 +11,12 @@
 
 namespace
 {
-// The editor's beat: quick only while clicks wait to be let through after an overlay closed;
-// otherwise it beats once per refresh of the top bar (every 8 quick beats, about 264 ms).
+// The editor's beat rides on the frames of its window, which the framework ticks anyway, so that
+// it adds no wake-ups of its own; while the editor is in no window, a timer beats instead: quickly
+// only while clicks wait to be let through after an overlay closed, otherwise once per refresh of
+// the top bar.
 constexpr int quickBeatMs = 33;
-constexpr int topBarRefreshTicks = 8;
-constexpr int slowBeatMs = quickBeatMs * topBarRefreshTicks;
+constexpr juce::uint32 topBarRefreshMs = 264;
 constexpr int tooltipDelayMs = 700;
 
 /** The scale steps the display fitting chooses from, smallest first. */
@@ -53,6 +54,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     , queuedXEvents (*this)
     , topBar ("BRIMEL")
     , panel (p)
+    , windowFrames (this, [this] { beat(); })
 {
     if (&getLookAndFeel() != &menuLook)
         setLookAndFeel (&menuLook);
@@ -102,7 +104,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     refreshMidiDisplay();
 
     link.opened();
-    startTimer (slowBeatMs);
+    followWindow();
 }
 
 BrimelEditor::~BrimelEditor()
@@ -225,24 +227,39 @@ void BrimelEditor::setDrawerOpen (bool open)
 }
 
 //==============================================================================
-void BrimelEditor::timerCallback()
+void BrimelEditor::beat()
 {
     releasePanelClicksWhenDue();
 
-    ticks += getTimerInterval() == quickBeatMs ? 1 : topBarRefreshTicks;
-    if (ticks >= topBarRefreshTicks)
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastTopBarRefreshMs >= topBarRefreshMs)
     {
-        ticks = 0;
+        lastTopBarRefreshMs = now;
         refreshTopBar();
     }
-    followBeat();
 }
 
-void BrimelEditor::followBeat()
+void BrimelEditor::timerCallback()
 {
-    const int beat = panelClicksIgnored ? quickBeatMs : slowBeatMs;
-    if (getTimerInterval() != beat)
-        startTimer (beat);
+    beat();
+    followWindow();
+}
+
+void BrimelEditor::parentHierarchyChanged()
+{
+    followWindow();
+}
+
+void BrimelEditor::followWindow()
+{
+    if (getPeer() != nullptr)
+    {
+        stopTimer();
+        return;
+    }
+    const int interval = panelClicksIgnored ? quickBeatMs : (int) topBarRefreshMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 void BrimelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -176,7 +176,9 @@ public:
 
 private:
     void timerCallback() override;
-    void followBeat();
+    void parentHierarchyChanged() override;
+    void beat();
+    void followWindow();
     void copySlotToOther();
     brimel::ui::Control* findControl (const juce::String& paramId) const;
     void addMidiLearnMenu (juce::PopupMenu& menu);
@@ -219,7 +221,8 @@ private:
     float scale = 1.0f;
     bool drawerOpen = false;
     bool inLayout = false;
-    int ticks = 0;
+    juce::uint32 lastTopBarRefreshMs = 0;
+    juce::VBlankAttachment windowFrames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimelEditor)
 };

@@ -109,7 +109,7 @@ void BrimelEditor::ignorePanelClicksForADoubleClick()
                                    static_cast<juce::Component*> (drawer.get())})
             if (c != nullptr)
                 c->setInterceptsMouseClicks (false, false);
-        followBeat();
+        followWindow();
     }
 }
 

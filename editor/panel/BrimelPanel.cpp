@@ -14,13 +14,20 @@ namespace brimel::ui
 {
 namespace
 {
+    // The panel moves the needle at the frames of its window, which the framework ticks anyway,
+    // so that it adds no wake-ups of its own: at most one tick in this time (a 60 Hz screen gets
+    // every frame, a faster one about every other), or on a timer of this period while the panel
+    // is in no window.
+    constexpr double minTickSeconds = 0.012;
     constexpr int tickMs = 16;
 
     // With the needle and the memory bar still and no learn ring pulsing, the panel only looks for
     // something new to show (a needle starting to move, a knob or the bypass lamp changed by the
-    // host): at every frame of its window, which the framework ticks anyway, or this often while
-    // it is in none.
+    // host): at every frame of its window, or this often while it is in none.
     constexpr int restingLookMs = 50;
+
+    // The learn ring's pulse, in radians per second (0.15 a frame at 60 Hz).
+    constexpr float learnPulseSpeed = 9.0f;
 
     // A move of less than this (in pixels at the needle's tip, or along the memory bar) leaves the
     // same pixels on the screen and is not worth a repaint.
@@ -57,7 +64,7 @@ namespace
 
 BrimelPanel::BrimelPanel (BrimelProcessor& p)
     : processor (p)
-    , windowFrames (this, [this] { lookWhileResting(); })
+    , windowFrames (this, [this] { onFrame(); })
 {
     setOpaque (true);
 
@@ -73,7 +80,7 @@ BrimelPanel::BrimelPanel (BrimelProcessor& p)
     meterValue = processor.parameters.getRawParameterValue ("meter");
     headroomValue = processor.parameters.getRawParameterValue ("headroom");
 
-    startTimer (tickMs);
+    followWindow();
 }
 
 BrimelPanel::~BrimelPanel()
@@ -156,55 +163,62 @@ void BrimelPanel::startTicking()
         return;
     resting = false;
     lastTickSeconds = 0.0; // the first tick after rest covers one frame, not the whole rest
-    startTimer (tickMs);
+    followWindow();
 }
 
 void BrimelPanel::rest()
 {
     resting = true;
-    followWindowWhileResting();
+    followWindow();
 }
 
-void BrimelPanel::followWindowWhileResting()
+void BrimelPanel::followWindow()
 {
-    if (!resting)
-        return;
     if (getPeer() != nullptr)
+    {
         stopTimer();
-    else if (!isTimerRunning())
-        startTimer (restingLookMs);
+        return;
+    }
+    const int interval = resting ? restingLookMs : tickMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 void BrimelPanel::parentHierarchyChanged()
 {
-    followWindowWhileResting();
+    followWindow();
 }
 
-void BrimelPanel::lookWhileResting()
+void BrimelPanel::onFrame()
 {
-    if (!resting)
+    if (resting)
+    {
+        if (isAnimating (readMeters()))
+            startTicking(); // and this frame already moves the needle
+        else
+        {
+            repaintWhatMoved(); // a host's change of a knob or of the bypass
+            return;
+        }
+    }
+
+    const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    if (lastTickSeconds > 0.0 && now - lastTickSeconds < minTickSeconds)
         return;
-    if (isAnimating (readMeters()))
-        startTicking();
-    else
-        repaintWhatMoved(); // a host's change of a knob or of the bypass
+    tick (now);
 }
 
 void BrimelPanel::timerCallback()
 {
-    if (resting)
-    {
-        lookWhileResting();
-        if (!resting)
-            timerCallback(); // woken: this tick already moves the needle
-        return;
-    }
+    onFrame();
+}
 
+void BrimelPanel::tick (double now)
+{
     const auto readings = readMeters();
-    const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
     const auto dt = (float) tickSeconds (now, lastTickSeconds);
     needle.advance (readings.needleTarget, dt);
-    ++frameCount;
+    pulsePhase = std::fmod (pulsePhase + learnPulseSpeed * dt, juce::MathConstants<float>::twoPi);
     memoryLevel = smoothMemoryLevel (memoryLevel, readings.memoryTarget, dt);
 
     repaintWhatMoved();
@@ -430,7 +444,7 @@ void BrimelPanel::paintLearnMarks (juce::Graphics& g) const
 
         if (id == learningParamId)
         {
-            const auto alpha = juce::jlimit (0.0f, 1.0f, 0.45f + 0.35f * std::sin (0.15f * (float) frameCount));
+            const auto alpha = juce::jlimit (0.0f, 1.0f, 0.45f + 0.35f * std::sin (pulsePhase));
             g.setColour (halvik::palette::accent.withAlpha ((juce::uint8) juce::roundToInt (alpha * 255.0f)));
             g.drawEllipse (bounds.expanded (learnRingMargin).toFloat(), 2.0f);
         }

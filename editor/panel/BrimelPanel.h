@@ -68,8 +68,9 @@ private:
     bool isAnimating (const Readings& readings) const;
     void startTicking();
     void rest();
-    void lookWhileResting();
-    void followWindowWhileResting();
+    void onFrame();
+    void tick (double nowSeconds);
+    void followWindow();
     void addControl (const juce::String& paramId, Control::Kind kind, const juce::String& part,
                      juce::Rectangle<float> hitArea);
     bool isBypassed() const;
@@ -92,7 +93,7 @@ private:
     float memoryLevel = 0.0f;
     juce::String learningParamId;
     std::vector<std::pair<int, juce::String>> ccMappings;
-    int frameCount = 0;
+    float pulsePhase = 0.0f; // of the learn ring, in radians
 
     // The photograph at the last frame's pixel scale: redrawing it resampled at 60 Hz costs far
     // more than the needle it sits behind.
