@@ -4,14 +4,20 @@
 // editor's and not the compressor's). BRIMEL.vst3 is measured beside a plug-in whose editor is the
 // framework's plain editor and, when installed, beside ZamCompX2.vst3. Each figure comes from a
 // process of its own, so that no module loaded before skews the next.
+//
+// Usage: brimel_editor_bench [seconds per case, 10] [rounds, 3]. On a shared machine the CPU
+// figures rise with the load; the wake-ups, and the figures beside the plain editor's, hold better.
 
 #include "helpers/WindowManagerAtoms.h"
 #include "host/HostedEditor.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <sys/resource.h>
+#include <vector>
 
 namespace juce
 {
@@ -108,12 +114,15 @@ int measureOne (const juce::String& path, bool moving, bool drawerOpen, double s
     }
     audio.reset();
     std::cout << "cpu " << percent << " wakeups " << wakeUps << "\n";
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        std::cout << "frames " << display->verticalFrequencyHz.value_or (0.0) << "\n";
     return 0;
 }
 
 struct Figure
 {
     double percent = -1.0, wakeUps = 0.0;
+    double framesHz = 0.0; // the display's refresh rate, at which the framework ticks every window
 };
 
 /** The figures of one case from a process of its own (a negative percentage when it failed). */
@@ -132,7 +141,30 @@ Figure measureInChild (const Module& module, bool moving, double seconds)
     if (child.getExitCode() != 0 || !output.contains ("cpu "))
         return {};
     return {output.fromLastOccurrenceOf ("cpu ", false, false).getDoubleValue(),
-            output.fromLastOccurrenceOf ("wakeups ", false, false).getDoubleValue()};
+            output.fromLastOccurrenceOf ("wakeups ", false, false).getDoubleValue(),
+            output.fromLastOccurrenceOf ("frames ", false, false).getDoubleValue()};
+}
+
+/** The median of each figure over the rounds that did not fail (a negative percentage when all did). */
+Figure median (std::vector<Figure> figures)
+{
+    figures.erase (std::remove_if (figures.begin(), figures.end(), [] (const Figure& f) { return f.percent < 0.0; }),
+                   figures.end());
+    if (figures.empty())
+        return {};
+    const auto middle = [] (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto n = values.size();
+        return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    };
+    std::vector<double> percents, wakeUps;
+    for (const auto& f : figures)
+    {
+        percents.push_back (f.percent);
+        wakeUps.push_back (f.wakeUps);
+    }
+    return {middle (percents), middle (wakeUps), figures.front().framesHz};
 }
 
 juce::String shown (const Figure& figure)
@@ -142,22 +174,42 @@ juce::String shown (const Figure& figure)
     return juce::String (figure.percent, 1) + " % (" + juce::String (juce::roundToInt (figure.wakeUps)) + "/s)";
 }
 
-int runAll (double seconds)
+/** The machine's load average over the last minute: CPU figures taken on a busy machine run high. */
+juce::String loadAverage()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+}
+
+int runAll (double seconds, int rounds)
 {
     std::cout << "Host process CPU with the editor open, " << seconds
               << " s each, in percent of one core, and the process's wake-ups per second\n"
-              << "(the host's audio thread left out of both)\n"
+              << "(the host's audio thread left out of both); the median of " << rounds
+              << " rounds, each round measuring every case once so that a change of load falls on all alike\n"
+              << "load average at the start: " << loadAverage() << "\n";
+
+    // [module][moving]
+    std::vector<std::array<std::vector<Figure>, 2>> figures (std::size (modules));
+    for (int round = 0; round < rounds; ++round)
+        for (size_t m = 0; m < std::size (modules); ++m)
+            if (juce::File (modules[m].path).exists())
+                for (const bool moving : {false, true})
+                    figures[m][moving ? 1 : 0].push_back (measureInChild (modules[m], moving, seconds));
+
+    std::cout << "load average at the end:   " << loadAverage() << "\n"
               << juce::String ("").paddedRight (' ', 24) << juce::String ("at rest").paddedLeft (' ', 18)
               << juce::String ("needle moving").paddedLeft (' ', 20) << "\n";
-    for (const auto& module : modules)
-    {
-        if (!juce::File (module.path).exists())
-            continue;
-        const auto rest = measureInChild (module, false, seconds);
-        const auto moving = measureInChild (module, true, seconds);
-        std::cout << juce::String (module.label).paddedRight (' ', 24) << shown (rest).paddedLeft (' ', 18)
-                  << shown (moving).paddedLeft (' ', 20) << std::endl;
-    }
+    double framesHz = 0.0;
+    for (size_t m = 0; m < std::size (modules); ++m)
+        if (!figures[m][0].empty())
+        {
+            const auto rest = median (figures[m][0]);
+            std::cout << juce::String (modules[m].label).paddedRight (' ', 24) << shown (rest).paddedLeft (' ', 18)
+                      << shown (median (figures[m][1])).paddedLeft (' ', 20) << std::endl;
+            framesHz = std::max (framesHz, rest.framesHz);
+        }
+    std::cout << "the display refreshes at " << juce::String (framesHz, 1)
+              << " Hz: the framework ticks every window at that rate\n";
     return 0;
 }
 } // namespace
@@ -173,10 +225,11 @@ int main (int argc, char** argv)
     }
 
     const double seconds = argc > 1 ? juce::jlimit (0.5, 60.0, std::atof (argv[1])) : 10.0;
+    const int rounds = argc > 2 ? juce::jlimit (1, 20, std::atoi (argv[2])) : 3;
     if (std::getenv ("DISPLAY") == nullptr)
     {
         std::cout << "no display: the editor's cost is not measured\n";
         return 0;
     }
-    return runAll (seconds);
+    return runAll (seconds, rounds);
 }
