@@ -15,10 +15,10 @@ namespace brimel::ui
 namespace
 {
     // The panel moves the needle at the frames of its window, which the framework ticks anyway,
-    // so that it adds no wake-ups of its own: at most one tick in this time (a 60 Hz screen gets
-    // every frame, a faster one about every other), or on a timer of this period while the panel
-    // is in no window.
-    constexpr double minTickSeconds = 0.012;
+    // so that it adds no wake-ups of its own: at least this many times a second, skipping a frame
+    // only when the next one still comes in time (a 120 Hz screen gets every other frame, a 60 Hz
+    // or 100 Hz one every frame); on a timer of the same period while the panel is in no window.
+    constexpr double ticksPerSecond = 60.0;
     constexpr int tickMs = 16;
 
     // With the needle and the memory bar still and no learn ring pulsing, the panel only looks for
@@ -191,6 +191,11 @@ void BrimelPanel::parentHierarchyChanged()
 
 void BrimelPanel::onFrame()
 {
+    const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    const auto sinceLastFrame = lastFrameSeconds > 0.0 ? juce::jlimit (0.002, 0.05, now - lastFrameSeconds) : 0.0;
+    lastFrameSeconds = now;
+    frameSeconds = frameSeconds > 0.0 ? 0.9 * frameSeconds + 0.1 * sinceLastFrame : sinceLastFrame;
+
     if (resting)
     {
         if (isAnimating (readMeters()))
@@ -202,8 +207,8 @@ void BrimelPanel::onFrame()
         }
     }
 
-    const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    if (lastTickSeconds > 0.0 && now - lastTickSeconds < minTickSeconds)
+    const bool nextFrameInTime = now - lastTickSeconds + frameSeconds <= 1.0 / ticksPerSecond + 0.001;
+    if (lastTickSeconds > 0.0 && nextFrameInTime)
         return;
     tick (now);
 }

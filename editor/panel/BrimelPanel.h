@@ -107,6 +107,7 @@ private:
     float shownMemoryLevel = -1.0f;
     std::vector<float> shownControlState;
     double lastTickSeconds = 0.0;
+    double lastFrameSeconds = 0.0, frameSeconds = 0.0; // when the last frame came, and the frames' mean period
     bool resting = false;
     juce::VBlankAttachment windowFrames;
 
