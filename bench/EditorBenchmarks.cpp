@@ -208,8 +208,9 @@ int runAll (double seconds, int rounds)
                       << shown (median (figures[m][1])).paddedLeft (' ', 20) << std::endl;
             framesHz = std::max (framesHz, rest.framesHz);
         }
-    std::cout << "the display refreshes at " << juce::String (framesHz, 1)
-              << " Hz: the framework ticks every window at that rate\n";
+    // The framework ticks a window at 100 Hz when the display names no rate (as under Xvfb).
+    std::cout << "the framework ticks every window at " << juce::String (framesHz > 0.0 ? framesHz : 100.0, 1)
+              << " Hz" << (framesHz > 0.0 ? ", the display's rate\n" : ", as the display names no rate\n");
     return 0;
 }
 } // namespace
