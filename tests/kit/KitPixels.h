@@ -50,6 +50,16 @@ inline int rightmostInk (const juce::Image& image, juce::Rectangle<int> area, ju
     return -1;
 }
 
+/** How much a pixel adds over `background`: the distance of their premultiplied channels. An
+    almost transparent pixel's own colour is noise (one unit of alpha can read back as pure white),
+    but what it adds is next to nothing. */
+inline int inkOver (juce::Colour pixel, juce::Colour background)
+{
+    const auto a = pixel.getPixelARGB(), b = background.getPixelARGB();
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
+}
+
 /** The pixel of `area` that differs most from `background`. */
 inline juce::Colour strongestInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
 {
@@ -58,10 +68,10 @@ inline juce::Colour strongestInk (const juce::Image& image, juce::Rectangle<int>
     area = area.getIntersection (image.getBounds());
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (const auto c = image.getPixelAt (x, y); channelDistance (c, background) > bestDistance)
+            if (const auto c = image.getPixelAt (x, y); inkOver (c, background) > bestDistance)
             {
                 best = c;
-                bestDistance = channelDistance (c, background);
+                bestDistance = inkOver (c, background);
             }
     return best;
 }

@@ -301,10 +301,21 @@ TEST (MenuText, DarkCopyOnePixelAboveAtFiftyFivePercent)
             if (brimel::test::hasInk (image, {0, y, 60, 1}, juce::Colours::transparentBlack, 0))
                 top = y;
         ASSERT_GE (top, 0);
+        ASSERT_LT (top, 29);
         const auto shade = brimel::test::strongestInk (image, {0, top, 60, 1}, juce::Colours::transparentBlack);
-        const int expectedAlpha = juce::roundToInt (colour.getFloatAlpha() * 0.55f * 255.0f);
-        EXPECT_NEAR (shade.getAlpha(), expectedAlpha, 6) << "the copy's top edge is anti-aliased";
         EXPECT_LT (shade.getBrightness(), 0.05f);
+
+        // The copy is the text's own shape one pixel higher, so the copy's top row and the text's
+        // are covered alike, wherever the rasteriser puts the glyph's anti-aliased top edge: the
+        // copy alone makes the first, and the text's light (the black copy adds none) the second.
+        int x = 0;
+        for (int i = 1; i < 60; ++i)
+            if (image.getPixelAt (i, top).getAlpha() > image.getPixelAt (x, top).getAlpha())
+                x = i;
+        const auto copyCover = image.getPixelAt (x, top).getFloatAlpha();
+        const auto textCover = (float) image.getPixelAt (x, top + 1).getPixelARGB().getRed() / 255.0f;
+        ASSERT_GT (textCover, 0.1f);
+        EXPECT_NEAR (copyCover / textCover, 0.55f, 0.03f) << "the copy is 55 % of the text's opacity";
     }
 }
 

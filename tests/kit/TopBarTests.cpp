@@ -505,7 +505,7 @@ TEST_F (PaintedBar, CacheFollowsTheDeviceScaleAndWidth)
     paint (1.0f);
     EXPECT_EQ (bar.backgroundCache().getBounds(), juce::Rectangle<int> (0, 0, 1000, 40));
     EXPECT_FLOAT_EQ (bar.backgroundCacheScale(), 1.0f);
-    const auto* firstCache = bar.backgroundCache().getPixelData();
+    const auto firstCache = bar.backgroundCache().getPixelData();
     paint (1.0f);
     EXPECT_EQ (bar.backgroundCache().getPixelData(), firstCache) << "reused while nothing changed";
 
@@ -682,7 +682,9 @@ TEST_F (ToolKeyPaint, GlyphsAreRealShapes)
         missing.setSize (key.getWidth(), key.getHeight());
         missing.glyphHeight = key.glyphHeight;
         const auto image = paintKey (key, false, false);
-        EXPECT_GT (maxAlpha (image), 200);
+        // Solid ink somewhere: a stroke a pixel wide covers more than half of some pixel wherever
+        // the rasteriser places it (the thin chevrons come out at 70 to 95 %, depending on the JUCE).
+        EXPECT_GT (maxAlpha (image), 128);
         EXPECT_FALSE (same (image, paintKey (missing, false, false)));
     }
 }

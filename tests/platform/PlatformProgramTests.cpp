@@ -73,6 +73,26 @@ TEST_F (PlatformPresetTest, ProgramChangesOnTheMessageThreadLoadAtOnceAndOnlyWhe
     EXPECT_EQ (value ("gain"), 20.0f);
 }
 
+// A host (on the plug-in's message thread, as JUCE 8's VST3 wrapper or an open editor makes it)
+// selects a program while audio runs and at once goes back: the first load still waits behind its
+// fade, and the way back must not be taken for "already there".
+TEST_F (PlatformPresetTest, AProgramChangeBackWhileTheFirstWaitsForItsFadeLandsOnTheLastProgram)
+{
+    audioBlock();
+    const auto defaultPeakReduction = value ("peakReduction");
+    processor.setCurrentProgram (9);
+    ASSERT_EQ (identity().name, "Default") << "waiting for the fade";
+    processor.setCurrentProgram (0);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    audioBlock();
+    probe.tick();
+    EXPECT_FALSE (probe.fadePending());
+    EXPECT_EQ (identity(), (Platform::Identity{"Default", PresetBank::factory, 0}));
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (value ("peakReduction"), defaultPeakReduction);
+}
+
 TEST_F (PlatformPresetTest, LoadEntryPointsNameTheirPresetsAndKeepTheRecentList)
 {
     EXPECT_FALSE (platform.loadFactory (68, true));
