@@ -241,6 +241,85 @@ namespace
     {
         return juce::Result::fail (why.isNotEmpty() ? step + ": " + why : step);
     }
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    /** Hands all the bytes to the system, however many calls that takes. A disk that fills up (or
+        a limit on the size of files) takes only part of a write and says nothing; the next call
+        then fails and gives the reason. The framework's stream drops the rest of a partial write
+        and reports success, so a file cut short would replace a whole one. */
+    juce::Result writeAll (int fd, const char* data, size_t numBytes)
+    {
+        while (numBytes > 0)
+        {
+            const auto written = ::write (fd, data, numBytes);
+
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                return juce::Result::fail (std::strerror (errno));
+            }
+
+            data += written;
+            numBytes -= (size_t) written;
+        }
+
+        return juce::Result::ok();
+    }
+
+    /** Writes the text as the file's whole content and forces it onto the disk (a full disk may
+        refuse the bytes only then), emptying a file a write that never finished left under this
+        name (a crash, a reused process number). Never writes through a link at that name. */
+    juce::Result writeWholeFile (const juce::File& file, const juce::String& text)
+    {
+        const auto fd =
+            ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+            return failure ("the temporary file could not be created", std::strerror (errno));
+
+        auto result = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+        if (result.wasOk() && ::fsync (fd) != 0)
+            result = juce::Result::fail (std::strerror (errno));
+
+        // Some file systems report a failed write only when the file is closed.
+        if (::close (fd) != 0 && result.wasOk())
+            result = juce::Result::fail (std::strerror (errno));
+
+        return result.wasOk() ? result : failure ("the temporary file could not be written", result.getErrorMessage());
+    }
+#else
+    juce::Result writeWholeFile (const juce::File& file, const juce::String& text)
+    {
+        const auto expected = (juce::int64) text.getNumBytesAsUTF8();
+        {
+            juce::FileOutputStream out (file);
+
+            if (!out.openedOk())
+                return failure ("the temporary file could not be created", out.getStatus().getErrorMessage());
+
+            // The framework's stream appends to a file that exists: one left by a write that
+            // never finished is emptied first.
+            out.setPosition (0);
+            out.truncate();
+            out.writeText (text, false, false, nullptr);
+            out.flush();
+
+            if (out.getStatus().failed())
+                return failure ("the temporary file could not be written", out.getStatus().getErrorMessage());
+        }
+
+        // The stream reports success for a write the disk took only part of.
+        if (file.getSize() != expected)
+            return failure ("the temporary file could not be written", "only " + juce::String (file.getSize()) +
+                                                                           " of " + juce::String (expected) +
+                                                                           " bytes reached the disk");
+
+        return juce::Result::ok();
+    }
+#endif
 } // namespace
 
 juce::Result replaceFileText (const juce::File& file, const juce::String& text)
@@ -253,25 +332,11 @@ juce::Result replaceFileText (const juce::File& file, const juce::String& text)
         return juce::Result::fail ("its folder is missing");
 
     const auto temporary = temporarySibling (file);
+
+    if (const auto written = writeWholeFile (temporary, text); written.failed())
     {
-        juce::FileOutputStream out (temporary);
-
-        if (!out.openedOk())
-            return failure ("the temporary file could not be created", out.getStatus().getErrorMessage());
-
-        // The framework's stream appends to a file that exists: one left by a write that never
-        // finished (a crash, a reused process number) is emptied first.
-        out.setPosition (0);
-        out.truncate();
-        out.writeText (text, false, false, nullptr);
-        out.flush(); // forces the data onto the disk before the file is replaced
-
-        if (out.getStatus().failed())
-        {
-            const auto why = out.getStatus().getErrorMessage();
-            temporary.deleteFile();
-            return failure ("the temporary file could not be written", why);
-        }
+        temporary.deleteFile();
+        return written;
     }
 
     if (const auto moved = moveOver (temporary, file); moved.failed())

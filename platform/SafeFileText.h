@@ -38,9 +38,9 @@ bool isRegularFile (const juce::File& file);
 
 /** Replaces a file's content with text (UTF-8) only once all of it is on disk: it is written to
     a hidden temporary sibling that no listing of the folder shows, flushed, then moved over the
-    file, so a reader sees the old file or the new one, never a part. The folder must exist.
-    On failure nothing is left behind and the result says which step failed and why, in words
-    for the log. */
+    file, so a reader sees the old file or the new one, never a part, also when the disk takes only
+    part of the bytes (a full disk). The folder must exist. On failure nothing is left behind and
+    the result says which step failed and why, in words for the log. */
 juce::Result replaceFileText (const juce::File& file, const juce::String& text);
 
 } // namespace keldor

@@ -6,17 +6,30 @@ cd "$(dirname "$0")/.."
 tools/deps.sh
 
 jobs="$(nproc)"
-# Tests never see the real home folder.
+# The compiler cache lives in the user's cache folder (the temporary folder may be a small RAM
+# disk, and the tests' home goes with each run), capped at what the three builds need.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brimel-ccache}" CCACHE_BASEDIR="$PWD"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
+# Tests never see the real home folder, and every temporary file or folder a test makes (also
+# one an aborted test leaves behind) goes with the run.
 test_home="$(mktemp -d)"
 trap 'rm -rf "$test_home"' EXIT
-export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config"
-export CCACHE_DIR="${CCACHE_DIR:-/tmp/brimel-ccache}" CCACHE_BASEDIR="$PWD"
+export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config" TMPDIR="$test_home/tmp"
+mkdir -p "$TMPDIR"
+
+# Tests that write files fail when the disk is full: each run says how much room was left.
+report_space() {
+    echo "Free space before the tests in $1:"
+    df -h --output=avail,target "$PWD" "$TMPDIR" "$CCACHE_DIR" | awk '!seen[$0]++'
+    du -sh "$1" "$CCACHE_DIR"
+}
 
 run_suite() {
     local dir="$1" type="$2" sanitize="$3" filter="$4"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DBRIMEL_BUILD_TESTS=ON \
           -DBRIMEL_SANITIZE="$sanitize" -DBRIMEL_TEST_HOME="$test_home"
     cmake --build "$dir" -j "$jobs"
+    report_space "$dir"
     xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 $filter
 }

@@ -266,7 +266,7 @@ protected:
         // A folder left read-only by an aborted run would spoil every save here.
         ::chmod (userFolder().getFullPathName().toRawUTF8(), 0755);
         userFolder().deleteRecursively();
-        documents().createDirectory();
+        ASSERT_TRUE (brimel::test::succeeded (documents().createDirectory())) << "the Documents folder";
         ASSERT_TRUE (xdotoolMove ({1900, 1060})) << "the pointer rests where no window lies";
 
         editor = std::make_unique<BrimelEditor> (processor);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <unistd.h>
@@ -17,8 +18,20 @@ inline juce::File uniqueTempFolder (const juce::String& prefix)
     {
         const auto folder = tmp.getChildFile (prefix + juce::String ((int) getpid()) + "-"
                                               + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        if (! folder.exists() && folder.createDirectory())
+        if (folder.exists())
+            continue;
+
+        // Only a name taken meanwhile is worth another try; a full disk or an unwritable
+        // temporary folder fails the test with the reason instead of trying for ever.
+        const auto made = folder.createDirectory();
+        if (made.wasOk())
             return folder;
+        if (folder.exists())
+            continue;
+
+        ADD_FAILURE() << "the temporary folder " << folder.getFullPathName() << " could not be made: "
+                      << made.getErrorMessage();
+        return folder;
     }
 }
 

@@ -18,7 +18,10 @@ namespace presets = keldor::presets;
 class PlatformPresetTest : public keldor::test::PlatformTest
 {
 public:
-    PlatformPresetTest() { presets::userFolder().createDirectory(); }
+    PlatformPresetTest()
+    {
+        EXPECT_TRUE (brimel::test::succeeded (presets::userFolder().createDirectory())) << "the preset folder";
+    }
 
     static void writeUser (const juce::String& name, float gain)
     {

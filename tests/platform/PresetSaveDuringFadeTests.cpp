@@ -116,7 +116,7 @@ TEST (PresetSaveDuringFade, TheSaveWritesThePresetTheUserChoseWithItsValues)
     {
         SCOPED_TRACE (c.description);
         testing_helpers::PresetTestHome home;
-        presets::userFolder().createDirectory();
+        ASSERT_TRUE (brimel::test::succeeded (presets::userFolder().createDirectory())) << "the preset folder";
         writeUser ("Alpha", 30.0, 20.0);
         writeUser ("Beta", 70.0, 80.0);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Settings.h"
+#include "helpers/ResultAssertions.h"
 #include "helpers/UniqueTempFolder.h"
 
 #include <juce_core/juce_core.h>
@@ -21,7 +22,7 @@ struct PresetTestHome
     PresetTestHome()
         : root (uniqueTempFolder ("brimel-presets-"))
     {
-        root.getChildFile ("home").createDirectory();
+        EXPECT_TRUE (brimel::test::succeeded (home().createDirectory())) << "the test's home folder";
         halvik::settings::release();
         setVariable ("HOME", home());
         setVariable ("XDG_CONFIG_HOME", home().getChildFile (".config"));
