@@ -7,8 +7,10 @@ tools/deps.sh
 
 jobs="$(nproc)"
 # The compiler cache lives in the user's cache folder (the temporary folder may be a small RAM
-# disk, and the tests' home goes with each run), capped at what the three builds need.
+# disk, and the tests' home goes with each run), capped at what the three builds need. Entries
+# leave out the build folder, so that a second clone reuses them rather than adding its own.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brimel-ccache}" CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
 # Tests never see the real home folder, and every temporary file or folder a test makes (also
 # one an aborted test leaves behind) goes with the run.
