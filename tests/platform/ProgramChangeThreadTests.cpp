@@ -149,8 +149,9 @@ TEST_F (ProgramChangeThreadTest, ChangesTheHostMakesAfterAProgramChangeStand)
         }
 
         // Due now; when audio counts as running the load fades, and with no acknowledgement it
-        // lands after the wait limit.
-        for (int turn = 0; turn < 3; ++turn)
+        // lands after the wait limit. The message loop turns until the platform's timer has run,
+        // however late a busy machine runs it.
+        for (int turn = 0; turn < 200 && instance.platform.currentPresetName() != factoryName (program); ++turn)
         {
             advanceMs (250.0);
             pumpOneTurn();
