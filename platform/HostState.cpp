@@ -81,7 +81,7 @@ namespace
 //==============================================================================
 juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioProcessor& processor,
                                 const HostStateHeader& header, const juce::ValueTree& lastRestored,
-                                const juce::ValueTree& midi)
+                                const juce::ValueTree& midi, const ParameterValueSource& valueOf)
 {
     juce::ValueTree state (type);
     state.setProperty (stateVersionProperty, stateVersion, nullptr);
@@ -96,7 +96,7 @@ juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioP
         const auto& id = parameter->getParameterID();
         written.insert (id);
 
-        const auto normalised = parameter->getValue();
+        const auto normalised = valueOf ? valueOf (*parameter) : parameter->getValue();
         const auto old = lastRestored.getChildWithProperty (idProperty, id);
 
         juce::ValueTree child (paramType);
@@ -135,15 +135,16 @@ void encodeHostState (const juce::ValueTree& state, juce::MemoryBlock& destData)
 }
 
 void saveHostState (const juce::Identifier& type, const juce::AudioProcessor& processor, const HostStateHeader& header,
-                    const juce::ValueTree& lastRestored, const juce::ValueTree& midi, juce::MemoryBlock& destData)
+                    const juce::ValueTree& lastRestored, const juce::ValueTree& midi, juce::MemoryBlock& destData,
+                    const ParameterValueSource& valueOf)
 {
-    encodeHostState (buildHostState (type, processor, header, lastRestored, midi), destData);
+    encodeHostState (buildHostState (type, processor, header, lastRestored, midi, valueOf), destData);
     if (destData.getSize() <= (size_t) maxHostStateBytes)
         return;
 
     auto compact = header;
     compact.presetName = header.presetName.substring (0, longestFallbackName);
-    encodeHostState (buildHostState (type, processor, compact, {}, midi), destData);
+    encodeHostState (buildHostState (type, processor, compact, {}, midi, valueOf), destData);
 }
 
 juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::Identifier& type)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 
 namespace keldor
 {
@@ -21,6 +22,9 @@ inline constexpr int maxHostStateBytes = 1024 * 1024;
     the parameters of later versions, which a save carries over. */
 inline constexpr int maxHostStateNames = 4096;
 
+/** The normalised value a save writes for a parameter, when it is not the parameter's own. */
+using ParameterValueSource = std::function<float (const juce::RangedAudioParameter&)>;
+
 /** What a state holds beside the parameters: preset identity (bank as its text) and window scale. */
 struct HostStateHeader
 {
@@ -30,11 +34,12 @@ struct HostStateHeader
 };
 
 /** The tree a save writes: the header, one PARAM per ranged parameter in the processor's order
-    (keeping the last restored value text when the value has not moved), the last restored state's
-    PARAM children for identifiers no parameter has, then the MIDI child. */
+    with the normalised value valueOf gives it, else its own (keeping the last restored value text
+    when the value has not moved), the last restored state's PARAM children for identifiers no
+    parameter has, then the MIDI child. */
 juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioProcessor& processor,
                                 const HostStateHeader& header, const juce::ValueTree& lastRestored,
-                                const juce::ValueTree& midi);
+                                const juce::ValueTree& midi, const ParameterValueSource& valueOf = {});
 
 /** Replaces destData with the tree as the framework's binary XML envelope. */
 void encodeHostState (const juce::ValueTree& state, juce::MemoryBlock& destData);
@@ -45,7 +50,8 @@ void encodeHostState (const juce::ValueTree& state, juce::MemoryBlock& destData)
     the session. Such a state is written again without anything carried over and with the preset
     name cut short. */
 void saveHostState (const juce::Identifier& type, const juce::AudioProcessor& processor, const HostStateHeader& header,
-                    const juce::ValueTree& lastRestored, const juce::ValueTree& midi, juce::MemoryBlock& destData);
+                    const juce::ValueTree& lastRestored, const juce::ValueTree& midi, juce::MemoryBlock& destData,
+                    const ParameterValueSource& valueOf = {});
 
 /** The tree of a valid envelope whose root tag equals type ignoring case; an invalid tree for
     anything else (too short or above maxHostStateBytes, wrong magic, bad length, XML that does not

@@ -20,6 +20,12 @@ namespace
         return (double) parameter.convertTo0to1 (presets::valueFor (parameter, values));
     }
 
+    /** What a parameter reads back once set to a normalised value: snapped to a legal value. */
+    float landedValue (juce::RangedAudioParameter& parameter, double normalised)
+    {
+        return parameter.convertTo0to1 (parameter.convertFrom0to1 ((float) normalised));
+    }
+
     bool wouldChange (juce::RangedAudioParameter& parameter, const juce::NamedValueSet& values)
     {
         return std::abs (normalisedTarget (parameter, values) - (double) parameter.getValue()) > changeTolerance;
@@ -240,6 +246,46 @@ void Platform::loadLanded (std::uint64_t ticket)
         std::remove_if (waiting.begin(), waiting.end(), [ticket] (const WaitingLoad& w) { return w.ticket == ticket; }),
         waiting.end());
     waitingProgramIndex.store (waiting.empty() ? -1 : programOf (waiting.back().target));
+}
+
+std::vector<Platform::WaitingLoad> Platform::waitingLoads() const
+{
+    const auto generation = restoreGeneration.load();
+    std::vector<WaitingLoad> result;
+
+    for (const auto& w : waiting)
+        if (w.generation == generation)
+            result.push_back (w);
+
+    // A host program change not taken yet lands after everything queued.
+    const auto pending = pendingProgramIndex.load();
+    if (pending >= 0 && pending < numPrograms() && pending != headingProgram())
+    {
+        const auto& entry = presets::factoryBank()[(size_t) pending];
+        result.push_back (
+            {{presets::factoryValues (entry), entry.name, PresetBank::factory, pendingProgramChanges}, generation, 0});
+    }
+
+    return result;
+}
+
+void Platform::foldIn (const std::vector<WaitingLoad>& loads, std::vector<float>& normalised, Identity& id) const
+{
+    for (const auto& w : loads)
+    {
+        // The same rule as the load's own when it lands: a change made since it was asked for stands.
+        forEachPresetParameter (
+            processor,
+            [&] (juce::RangedAudioParameter& parameter)
+            {
+                const auto index = (size_t) parameter.getParameterIndex();
+                const auto& counts = w.target.changesAtRequest;
+                if (index < normalised.size() && !(counts != nullptr && changedSince (parameter, *counts)))
+                    normalised[index] = landedValue (parameter, normalisedTarget (parameter, w.target.values));
+            });
+        id.name = w.target.name;
+        id.bank = w.target.bank;
+    }
 }
 
 void Platform::apply (const Target& target)

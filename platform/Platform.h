@@ -252,6 +252,13 @@ private:
     int headingProgram() const;
     static int programOf (const Target& target);
 
+    /** Every waiting load of the current session in the order they land, a host program change
+        not yet taken last. */
+    std::vector<WaitingLoad> waitingLoads() const; // under lock
+
+    /** The normalised parameter values (by processor index) and the identity that the loads leave
+        once they have landed, a change made after a load was asked for standing. */
+    void foldIn (const std::vector<WaitingLoad>& loads, std::vector<float>& normalised, Identity& id) const;
 
     static constexpr int idleTimerMs = 33;
     static constexpr int restingTimerMs = 200; // no blocks and no program change waiting

@@ -64,17 +64,31 @@ namespace
 //==============================================================================
 void Platform::saveState (juce::MemoryBlock& destData) const
 {
+    // A preset load asked for and not landed yet (a host program change waiting for its turn, a
+    // load behind its fade) is saved as landed: a host that selects a program and saves or renders
+    // at once keeps that program. Nothing is run here, so a fade in progress is never cut short.
     juce::ValueTree last;
     Identity id;
+    std::vector<WaitingLoad> loads;
     {
+        // The identity with the loads still to come, both before the values: a load landing
+        // meanwhile is then either in the values or folded in, never only in the name.
         const juce::ScopedLock sl (lock);
         last = lastRestoredState;
         id = identity;
+        loads = waitingLoads();
     }
+
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    foldIn (loads, values, id);
 
     const auto scale = uiScale.load();
     const HostStateHeader header{id.name, bankText (id.bank), scale > 0.0f ? (double) scale : 0.0};
-    saveHostState (stateType, processor, header, last, midiLearn.writeState(), destData);
+    const auto valueOf = [&values] (const juce::RangedAudioParameter& parameter)
+    { return values[(size_t) parameter.getParameterIndex()]; };
+    saveHostState (stateType, processor, header, last, midiLearn.writeState(), destData, valueOf);
 }
 
 bool Platform::restoreState (const void* data, int sizeInBytes)

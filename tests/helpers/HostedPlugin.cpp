@@ -148,6 +148,18 @@ std::map<juce::String, float> heldValues (const juce::MemoryBlock& ours)
     return values;
 }
 
+bool hostViewHolds (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& ours)
+{
+    const auto held = heldValues (ours);
+    for (auto* p : hostParameters (plugin))
+    {
+        const auto found = held.find (parameterId (*p));
+        if (found == held.end() || p->getText (p->getValue(), 64) != p->getText (found->second, 64))
+            return false;
+    }
+    return true;
+}
+
 juce::MemoryBlock savedState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock block;

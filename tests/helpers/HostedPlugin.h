@@ -14,7 +14,7 @@ namespace brimel::test
 /** Loads a plug-in module from disk the way a DAW does: scan the file, create an
     instance from its description, and drive it through the host-facing API. */
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& path, double sampleRate = 48000.0,
-                                                    int blockSize = 512);
+                                                     int blockSize = 512);
 
 /** The built BRIMEL.vst3 of this build tree. */
 std::unique_ptr<juce::AudioPluginInstance> loadBrimel (double sampleRate = 48000.0, int blockSize = 512);
@@ -64,6 +64,13 @@ std::map<juce::String, double> savedValues (const juce::MemoryBlock& ours);
 /** What one of our states holds, as normalised values by hosted parameter id: restored on the
     message thread into a fresh instance, whose host view the restore sets. */
 std::map<juce::String, float> heldValues (const juce::MemoryBlock& ours);
+
+/** Whether the host's own view of every parameter reads as one of our states holds it. The view
+    moves only as the host sets values and the plug-in reports the values it sets, so it tells a
+    preset load that has landed from one still on its way, which a save already describes. Compared
+    as the plug-in reads them (their text): the plug-in snaps a value the host set to a legal one
+    without telling the host. */
+bool hostViewHolds (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& ours);
 
 /** Our own state, as a host saves it from the instance. */
 juce::MemoryBlock savedState (juce::AudioPluginInstance& plugin);

@@ -58,12 +58,12 @@ int randomise (juce::AudioPluginInstance& plugin, juce::Random& random, bool wit
     return program;
 }
 
-/** Waits (on a host thread) until the plug-in's session names the program the host selected:
-    the program's values have landed and were reported to the host. */
+/** Waits (on a host thread) until the plug-in's session names the program the host selected and
+    the program's values have landed: the plug-in reported them to the host. */
 void waitForProgram (juce::AudioPluginInstance& plugin, int program)
 {
     const auto name = plugin.getProgramName (program);
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
     juce::MemoryBlock previous;
     while (juce::Time::getMillisecondCounterHiRes() < deadline)
     {
@@ -71,7 +71,7 @@ void waitForProgram (juce::AudioPluginInstance& plugin, int program)
         const auto state = savedState (plugin);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
         const auto current = xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
-        if (current.isNotEmpty() && name.endsWith (current) && state == previous)
+        if (current.isNotEmpty() && name.endsWith (current) && state == previous && hostViewHolds (plugin, state))
             return;
         previous = state;
         std::this_thread::sleep_for (std::chrono::milliseconds (20));

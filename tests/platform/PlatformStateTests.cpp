@@ -253,6 +253,13 @@ namespace
         EXPECT_EQ (probe.queued(), 0u);
         EXPECT_EQ (value ("gain"), 61.0f);
         EXPECT_EQ (platform.currentPresetName(), "Default");
+
+        // The dropped load is no part of what a save holds either.
+        const auto saved = save();
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("presetName"), "Default");
+        EXPECT_EQ (xml->getChildByAttribute ("id", "gain")->getDoubleAttribute ("value"), 61.0);
     }
 
 } // namespace

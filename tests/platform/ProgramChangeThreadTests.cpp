@@ -75,15 +75,19 @@ TEST_F (ProgramChangeThreadTest, AProgramChangeStillWaitingWhenAHostThreadRestor
     processor.getStateInformation (session);
     setValue ("gain", 40.0f);
 
-    // With audio running, the host selects a program and restores right after, on its own thread.
+    // With audio running, the host selects a program and restores right after, on its own thread,
+    // then saves at once: the program change belongs to the replaced session, so no save holds it.
     audioBlock();
+    juce::MemoryBlock savedAfterRestore;
     std::thread host (
         [&]
         {
             processor.setCurrentProgram (9); // "Vocal - Podcast Voice": peak reduction 78
             processor.setStateInformation (session.getData(), (int) session.getSize());
+            processor.getStateInformation (savedAfterRestore);
         });
     host.join();
+    EXPECT_EQ (savedAfterRestore, session);
 
     // Blocks come, then the host stays quiet long past every wait, and the message loop turns.
     for (int i = 0; i < 4; ++i)
@@ -99,6 +103,9 @@ TEST_F (ProgramChangeThreadTest, AProgramChangeStillWaitingWhenAHostThreadRestor
     EXPECT_EQ (platform.currentPresetName(), "Default");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_FALSE (processor.undoManager.canUndo());
+    juce::MemoryBlock savedLater;
+    processor.getStateInformation (savedLater);
+    EXPECT_EQ (savedLater, session);
 }
 
 TEST_F (ProgramChangeThreadTest, ChangesTheHostMakesAfterAProgramChangeStand)
