@@ -13,11 +13,13 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/brimel-ccache}"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
 # Tests never see the real home folder, and every temporary file or folder a test makes (also
-# one an aborted test leaves behind) goes with the run.
-test_home="$(mktemp -d)"
-trap 'rm -rf "$test_home"' EXIT
-export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config" TMPDIR="$test_home/tmp"
-mkdir -p "$TMPDIR"
+# one an aborted test leaves behind) goes with the run. The temporary folder sits beside the home
+# folder, not in it, so that a test's temporary paths never read as paths in the home folder.
+run_folder="$(mktemp -d)"
+trap 'rm -rf "$run_folder"' EXIT
+test_home="$run_folder/home"
+mkdir -p "$test_home" "$run_folder/tmp"
+export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config" TMPDIR="$run_folder/tmp"
 
 # Tests that write files fail when the disk is full: each run says how much room was left.
 report_space() {
