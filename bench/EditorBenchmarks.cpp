@@ -10,6 +10,7 @@
 
 #include "helpers/WindowManagerAtoms.h"
 #include "host/HostedEditor.h"
+#include "wrappers/clap/SystemQueue.h"
 
 #include <algorithm>
 #include <array>
@@ -18,13 +19,6 @@
 #include <iostream>
 #include <sys/resource.h>
 #include <vector>
-
-namespace juce
-{
-// The framework's own wait for the next event; its public loop with a time limit polls every
-// millisecond instead, which no host does and which would drown the figures.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -50,7 +44,9 @@ void runAsAHost (int milliseconds)
     bool due = false;
     juce::Timer::callAfterDelay (milliseconds, [&due] { due = true; });
     while (!due && juce::Time::getMillisecondCounterHiRes() < end + 1000.0)
-        juce::dispatchNextMessageOnSystemQueue (false);
+        // The framework's own wait for the next event; its public loop with a time limit polls
+        // every millisecond instead, which no host does and which would drown the figures.
+        brimel::systemQueue::dispatchNextMessageOnSystemQueue (false);
 }
 
 struct Module
@@ -209,8 +205,8 @@ int runAll (double seconds, int rounds)
             framesHz = std::max (framesHz, rest.framesHz);
         }
     // The framework ticks a window at 100 Hz when the display names no rate (as under Xvfb).
-    std::cout << "the framework ticks every window at " << juce::String (framesHz > 0.0 ? framesHz : 100.0, 1)
-              << " Hz" << (framesHz > 0.0 ? ", the display's rate\n" : ", as the display names no rate\n");
+    std::cout << "the framework ticks every window at " << juce::String (framesHz > 0.0 ? framesHz : 100.0, 1) << " Hz"
+              << (framesHz > 0.0 ? ", the display's rate\n" : ", as the display names no rate\n");
     return 0;
 }
 } // namespace

@@ -9,29 +9,7 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
-// The framework's own dispatcher of one round of pending events on Linux, which its
-// message loop and its host-driven plug-in wrappers call; JUCE 8 moved it into `detail`.
-#if JUCE_MAJOR_VERSION >= 8
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
-namespace brimel::clap
-{
-namespace systemQueue = juce::detail;
-} // namespace brimel::clap
-#else
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace brimel::clap
-{
-namespace systemQueue = juce;
-} // namespace brimel::clap
-#endif
+#include "wrappers/clap/SystemQueue.h"
 #endif
 
 namespace brimel::clap
