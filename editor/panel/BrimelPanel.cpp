@@ -14,11 +14,9 @@ namespace brimel::ui
 {
 namespace
 {
-    // The panel moves the needle at the frames of its window, which the framework ticks anyway,
-    // so that it adds no wake-ups of its own: at least this many times a second, skipping a frame
-    // only when the next one still comes in time (a 120 Hz screen gets every other frame, a 60 Hz
-    // or 100 Hz one every frame); on a timer of the same period while the panel is in no window.
-    constexpr double ticksPerSecond = 60.0;
+    // The panel moves the needle at the frames of its window, which the framework ticks anyway, so
+    // that it adds no wake-ups of its own (FramePacer picks 60 of them a second); on a timer of
+    // this period while the panel is in no window.
     constexpr int tickMs = 16;
 
     // With the needle and the memory bar still and no learn ring pulsing, the panel only looks for
@@ -163,6 +161,7 @@ void BrimelPanel::startTicking()
         return;
     resting = false;
     lastTickSeconds = 0.0; // the first tick after rest covers one frame, not the whole rest
+    pacer.restart();
     followWindow();
 }
 
@@ -192,9 +191,8 @@ void BrimelPanel::parentHierarchyChanged()
 void BrimelPanel::onFrame()
 {
     const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    const auto sinceLastFrame = lastFrameSeconds > 0.0 ? juce::jlimit (0.002, 0.05, now - lastFrameSeconds) : 0.0;
+    const auto sinceLastFrame = lastFrameSeconds > 0.0 ? now - lastFrameSeconds : 0.0;
     lastFrameSeconds = now;
-    frameSeconds = frameSeconds > 0.0 ? 0.9 * frameSeconds + 0.1 * sinceLastFrame : sinceLastFrame;
 
     if (resting)
     {
@@ -207,10 +205,8 @@ void BrimelPanel::onFrame()
         }
     }
 
-    const bool nextFrameInTime = now - lastTickSeconds + frameSeconds <= 1.0 / ticksPerSecond + 0.001;
-    if (lastTickSeconds > 0.0 && nextFrameInTime)
-        return;
-    tick (now);
+    if (pacer.takesFrame (sinceLastFrame))
+        tick (now);
 }
 
 void BrimelPanel::timerCallback()

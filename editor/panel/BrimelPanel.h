@@ -5,6 +5,7 @@
 // value bubble of a knob being dragged.
 
 #include "editor/panel/Control.h"
+#include "editor/panel/FramePacer.h"
 #include "editor/panel/NeedleSpring.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -107,7 +108,8 @@ private:
     float shownMemoryLevel = -1.0f;
     std::vector<float> shownControlState;
     double lastTickSeconds = 0.0;
-    double lastFrameSeconds = 0.0, frameSeconds = 0.0; // when the last frame came, and the frames' mean period
+    double lastFrameSeconds = 0.0;
+    FramePacer pacer;
     bool resting = false;
     juce::VBlankAttachment windowFrames;
 

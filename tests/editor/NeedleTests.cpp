@@ -1,10 +1,14 @@
-// The VU needle's spring, its targets and the panel's tick timing, driven as plain values.
+// The VU needle's spring, its targets and the panel's tick timing and pacing, driven as plain values.
 
 #include "editor/panel/ArtCache.h"
 #include "editor/panel/BrimelPanel.h"
+#include "editor/panel/FramePacer.h"
 #include "editor/panel/NeedleSpring.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -99,6 +103,52 @@ TEST (Needle, StepsAreOneMillisecondWhateverTheTimerDoes)
     // The memory bar lags the same way: a 2 s gap moves it 0.6 of the way, never past.
     EXPECT_FLOAT_EQ (smoothMemoryLevel (0.0f, 1.0f, gap), 0.6f);
     EXPECT_FLOAT_EQ (smoothMemoryLevel (0.2f, 0.0f, 1.0f), 0.0f);
+}
+
+TEST (Needle, MovesSixtyTimesASecondAtAnyDisplayRateAndAtEveryFrameOfASlowerDisplay)
+{
+    // Each case: a display's rate and how far a frame may come early or late.
+    const struct
+    {
+        double hz, jitterSeconds;
+    } displays[] = {{30.0, 0.0}, {59.94, 0.002}, {60.0, 0.004}, {61.0, 0.001}, {75.0, 0.001},
+                    {100.0, 0.001}, {120.0, 0.001}, {144.0, 0.001}, {240.0, 0.0}};
+    for (const auto& display : displays)
+    {
+        SCOPED_TRACE (display.hz);
+        juce::Random random (42);
+        FramePacer pacer;
+        const int frames = juce::roundToInt (display.hz * 10.0);
+        int ticks = 0, framesSinceTick = 0, mostFramesBetweenTicks = 0;
+        double previous = 0.0;
+        for (int i = 1; i <= frames; ++i)
+        {
+            const auto at = i / display.hz + display.jitterSeconds * (2.0 * random.nextDouble() - 1.0);
+            ++framesSinceTick;
+            if (pacer.takesFrame (at - previous))
+            {
+                ++ticks;
+                mostFramesBetweenTicks = std::max (mostFramesBetweenTicks, framesSinceTick);
+                framesSinceTick = 0;
+            }
+            previous = at;
+        }
+        const auto perSecond = ticks / 10.0;
+        if (display.hz <= 61.0)
+            EXPECT_EQ (ticks, frames) << "a display this slow gets every frame";
+        else
+        {
+            EXPECT_GE (perSecond, 59.9);
+            EXPECT_LE (perSecond, 63.0) << "no more than the needle needs";
+            EXPECT_LE (mostFramesBetweenTicks, (int) std::ceil (display.hz / 60.0)) << "ticks spread evenly";
+        }
+    }
+
+    FramePacer pacer;
+    EXPECT_TRUE (pacer.takesFrame (0.001)) << "the first frame always ticks";
+    EXPECT_FALSE (pacer.takesFrame (0.001));
+    pacer.restart();
+    EXPECT_TRUE (pacer.takesFrame (0.0)) << "and so does the first after a rest";
 }
 
 TEST (Needle, TargetsForEachMeterScaleAndBypass)
