@@ -38,6 +38,9 @@ const juce::Point<float> inRowMenu{420.0f, 230.0f};
 
 // The name box lies under the about card and under the details plate: light while either shows.
 const juce::Point<float> underCard{300.0f, 20.0f};
+// The browser's category list, left of the plate: light in the open browser (and so is underCard
+// there), dimmed once the details plate opens over the browser.
+const juce::Point<float> browserList{150.0f, 250.0f};
 
 // The details plate covers the editor at 10/9 of the design scale; its tags well spans the plate
 // from x0 + 34 to x0 + 446 at y0 + 139 to y0 + 169 in the plate's own pixels, with x0 = 210 and
@@ -223,6 +226,12 @@ struct Walker
     bool waitForLight (juce::Point<float> design, bool light)
     {
         return pumpUntil ([&] { return lightAt (design) == light; }, deadlineMs);
+    }
+
+    /** Waits until a light part of the browser darkens under the dimmed backdrop of a plate. */
+    bool waitForDimmed (juce::Point<float> design)
+    {
+        return pumpUntil ([&] { return pixelAt (design).getBrightness() < 0.75f; }, deadlineMs);
     }
 
     /** The browser's wide card covers the top bar beside the name box; the about card does not. */
@@ -456,7 +465,8 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         ASSERT_TRUE (window->key ("Down"));
         ASSERT_TRUE (window->key ("Down"));
         ASSERT_TRUE (window->key ("Return"));
-        ASSERT_TRUE (walk.waitForLight (underCard, true)) << "the details plate opens over the browser";
+        ASSERT_TRUE (walk.waitForDimmed (browserList)) << "the details plate opens over the browser";
+        ASSERT_TRUE (walk.lightAt (underCard)) << "the plate, not a question";
         keep (window->screenshot(), "07-edit-plate-opened");
 
         // A new description: a click into its box, everything in it selected, typed over.
