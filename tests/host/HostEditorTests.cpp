@@ -155,7 +155,10 @@ TEST_F (HostEditor, TheNameBoxOpensTheBrowserWhoseRowLoadsAndTheEditorClosesWith
     const juce::Point<float> besideName{100.0f, 20.0f}, nameBox{280.0f, 19.0f}, secondRow{300.0f, 124.0f};
     const auto lightAt = [&] (juce::Point<float> design)
     { return window.screenshot().getPixelAt ((int) design.x, (int) design.y).getBrightness() > 0.6f; };
-    ASSERT_FALSE (lightAt (besideName));
+    // The window reaches the screen before its first frame is drawn, and until then X shows
+    // whatever the host left under it (a JUCE 8 host's embedding is light grey): wait for the
+    // editor's own dark top bar.
+    ASSERT_TRUE (pumpUntil ([&] { return !lightAt (besideName); }, 20000)) << "the editor's top bar shows";
 
     ASSERT_TRUE (window.click (nameBox));
     ASSERT_TRUE (pumpUntil ([&] { return lightAt (besideName); }, 20000)) << "the browser opens over the editor";

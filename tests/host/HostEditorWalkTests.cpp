@@ -245,10 +245,13 @@ struct Walker
         return waitForLight (key.translated (-6.0f, -6.0f), true);
     }
 
-    /** Waits until the editor's pixels are on the screen: the brushed panel, not the host's black. */
+    /** Waits until the editor's pixels are on the screen: the brushed panel under the dark top
+        bar, not what the host shows before the editor's first frame (black, or a JUCE 8 host's
+        light grey embedding). */
     bool waitForPaint()
     {
-        return pumpUntil ([&] { return pixelAt ({500.0f, 300.0f}).getBrightness() > 0.3f; }, deadlineMs);
+        const auto painted = [&] { return pixelAt ({500.0f, 300.0f}).getBrightness() > 0.3f && !lightAt (besideName); };
+        return pumpUntil (painted, deadlineMs);
     }
 
     /** Whether the screen inside `area` (design pixels) differs from `before` anywhere. */
@@ -629,7 +632,9 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         HostWindow reopened (*plugin);
         EXPECT_TRUE (reopened.waitForSize (1000, 346)) << "the editor opens again";
         Walker again{*plugin, reopened};
-        EXPECT_FALSE (again.overlayShows()) << "a new editor opens without the browser";
+        // Its picture, once drawn, has the dark top bar where the browser's card would lie.
+        EXPECT_TRUE (again.waitForPaint()) << "a new editor opens without the browser";
+        EXPECT_FALSE (again.overlayShows());
     }
 }
 
