@@ -70,9 +70,10 @@ namespace
         }
 #else
         // Non-blocking, so that a FIFO in the log's place never waits for a reader; only a
-        // regular file is written.
+        // regular file is written, and never through a link (which could lead anywhere, and
+        // whose missing target would be created).
         const auto fd = ::open (file.getFullPathName().toRawUTF8(),
-                                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+                                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0644);
         if (fd < 0)
             return;
 
@@ -162,8 +163,12 @@ void write (const juce::String& message)
     const auto file = logFile();
     const auto currentSize = keldor::isRegularFile (file) ? file.getSize() : 0;
 
-    if (acrossProcesses.isHeld() && (juce::int64) line.getNumBytesAsUTF8() + currentSize > maxLogBytes)
+    const auto newSize = (juce::int64) line.getNumBytesAsUTF8() + currentSize;
+
+    if (acrossProcesses.isHeld() && newSize > maxLogBytes)
         rotate();
+    else if (newSize > unrotatedLogBytes)
+        return; // no process may be able to rotate (the lock may never be free): stay bounded
 
     append (file, line);
 }

@@ -11,6 +11,10 @@ namespace halvik::log
 /** Above this many bytes the current log is rotated before the next line is written. */
 inline constexpr juce::int64 maxLogBytes = 0x100000;
 
+/** While the rotation lock cannot be taken, lines are appended up to this size and then dropped,
+    so the log stays bounded also when no process can ever rotate it. */
+inline constexpr juce::int64 unrotatedLogBytes = 2 * maxLogBytes;
+
 /** settings folder + "logs". */
 juce::File logsFolder();
 
@@ -26,7 +30,8 @@ juce::String formatLine (const juce::String& message, juce::Time time);
 
 /** Appends one whole line, rotating first when the file would grow past maxLogBytes. Every process
     rotates and appends under one cross-process lock ("brimel.log.lock" in the logs folder); when
-    that cannot be taken the line is appended without rotating. Only a regular file is appended to.
+    that cannot be taken the line is appended without rotating, up to unrotatedLogBytes. Only a
+    regular file is appended to, never one reached through a symbolic link.
     Safe from any thread except the audio thread (it takes locks and writes a file);
     failures drop the line silently. */
 void write (const juce::String& message);
