@@ -119,4 +119,70 @@ TEST (HostLog, ASessionOfLoadsAPrepareAndARefusedStateLeavesExactlyThoseLines)
     EXPECT_EQ (lines[3], "Host state refused: 100 bytes that hold no BRIMEL state");
     EXPECT_TRUE (isStartLine (lines[4], "CLAP")) << lines[4];
 }
+
+/** An instance of each module, whose processors write their start lines. */
+void startBothModules()
+{
+    ASSERT_NE (brimel::test::loadBrimel(), nullptr);
+    clap::ClapModule module (BRIMEL_CLAP_PATH);
+    ASSERT_TRUE (module.isLoaded()) << module.error();
+    clap::HostedClap hosted (module, clap::brimelPluginId);
+    ASSERT_TRUE (hosted.init());
+}
+
+TEST (HostLog, TheProcessorNeverWritesThroughALinkInTheLogsPlace)
+{
+    const struct
+    {
+        const char* what;
+        bool targetExists;
+    } cases[] = {
+        { "a link to another file", true },
+        { "a link to no file", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OwnConfigFolder config;
+        ASSERT_TRUE (config.logFile().getParentDirectory().createDirectory());
+        const auto elsewhere = config.folder.getChildFile ("elsewhere.txt");
+        if (c.targetExists)
+        {
+            ASSERT_TRUE (elsewhere.replaceWithText ("another program's file\n", false, false, "\n"));
+        }
+        ASSERT_TRUE (elsewhere.createSymbolicLink (config.logFile(), false));
+
+        startBothModules();
+
+        EXPECT_TRUE (config.logFile().isSymbolicLink()) << "left as it is";
+        if (c.targetExists)
+        {
+            EXPECT_EQ (elsewhere.loadFileAsString(), "another program's file\n");
+        }
+        else
+        {
+            EXPECT_FALSE (elsewhere.exists());
+        }
+    }
+}
+
+TEST (HostLog, ALogNoProcessCanRotateStopsAtTwiceItsLimit)
+{
+    constexpr juce::int64 limit = 1024 * 1024;
+    OwnConfigFolder config;
+
+    // No process can ever take the rotation lock: a folder has its name.
+    ASSERT_TRUE (config.logFile().getSiblingFile ("brimel.log.lock").createDirectory());
+    const auto line = juce::String ("2026-12-14 10:00:00 ") + juce::String::repeatedString ("x", 43) + "\n";
+    const auto lines = (int) ((2 * limit - 40) / line.length());
+    ASSERT_TRUE (config.logFile().replaceWithText (juce::String::repeatedString (line, lines), false, false, "\n"));
+    ASSERT_GT (config.logFile().getSize() + 100, 2 * limit);
+
+    startBothModules();
+    startBothModules();
+
+    EXPECT_LE (config.logFile().getSize(), 2 * limit);
+    EXPECT_TRUE (config.logFile().loadFileAsString().endsWith ("\n"));
+}
 } // namespace
