@@ -139,7 +139,12 @@ void saveHostState (const juce::Identifier& type, const juce::AudioProcessor& pr
                     const ParameterValueSource& valueOf)
 {
     encodeHostState (buildHostState (type, processor, header, lastRestored, midi, valueOf), destData);
-    if (destData.getSize() <= (size_t) maxHostStateBytes)
+
+    // Checked by the restore itself, so no limit of its own can ever refuse a save: the current
+    // parameters add names to those carried over, and escaping lengthens texts.
+    if (decodeHostState (destData.getData(), (int) juce::jmin (destData.getSize(), (size_t) maxHostStateBytes + 1),
+                         type)
+            .isValid())
         return;
 
     auto compact = header;
@@ -164,8 +169,7 @@ juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes, textBytes);
-    if (keldor::isUnsafeXml (text, deepestNesting) || keldor::hasUnterminatedReference (text)
-        || asksTooMuchOfTheParser (text))
+    if (keldor::isUnsafeXml (text, deepestNesting) || asksTooMuchOfTheParser (text))
         return {};
 
     const auto root = juce::parseXML (text);

@@ -44,11 +44,11 @@ juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioP
 /** Replaces destData with the tree as the framework's binary XML envelope. */
 void encodeHostState (const juce::ValueTree& state, juce::MemoryBlock& destData);
 
-/** Builds and encodes the state a save writes (buildHostState, then encodeHostState), never larger
-    than a restore reads: texts carried over from a restored state can grow on writing (a quote
-    character in a value is written as an entity), and a state the next restore refused would lose
-    the session. Such a state is written again without anything carried over and with the preset
-    name cut short. */
+/** Builds and encodes the state a save writes (buildHostState, then encodeHostState), always one
+    that decodeHostState reads: a state the next restore refused would lose the session, and a save
+    can pass a limit its restored state kept to (the current parameters add names to those carried
+    over, and texts grow on writing: a quote character in a value is written as an entity). Such a
+    state is written again without anything carried over and with the preset name cut short. */
 void saveHostState (const juce::Identifier& type, const juce::AudioProcessor& processor, const HostStateHeader& header,
                     const juce::ValueTree& lastRestored, const juce::ValueTree& midi, juce::MemoryBlock& destData,
                     const ParameterValueSource& valueOf = {});

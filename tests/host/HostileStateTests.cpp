@@ -156,7 +156,20 @@ std::vector<HostileCase> hostileCases()
     const auto escapedName = juce::String::repeatedString ("&#12354;", 2000);
     const auto referencesOnly = juce::String::repeatedString ("&amp;", 200000);
 
+    // Under the caps as restored, over them as saved: the save adds the current parameters' names
+    // to those it carries over, and writes every character outside ASCII as a reference.
+    juce::MemoryOutputStream laterParameters;
+    for (int i = 0; i < 1350; ++i)
+        laterParameters << "<PARAM id=\"later" << i << "\" value=\"1\"/>";
+    const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xe3\x81\x82"), 60000);
+
     return {
+        {"1,350 parameters of a later version (4,060 names, 4,127 saved)",
+         stateEnvelope ("<BRIMEL>" + twoValues + laterParameters.toString() + "</BRIMEL>"),
+         "<BRIMEL>" + twoValues + "</BRIMEL>"},
+        {"a name of 60,000 characters written as references",
+         stateEnvelope ("<BRIMEL presetName=\"" + longName + "\">" + twoValues + "</BRIMEL>"),
+         "<BRIMEL>" + twoValues + "</BRIMEL>"},
         {"exponents the framework's number reader wraps around",
          stateEnvelope ("<BRIMEL>" + serial +
                         R"(<PARAM id="gain" value="1e4294967297"/><PARAM id="mix" value="1e-4294967297"/></BRIMEL>)"),

@@ -238,4 +238,49 @@ TEST (HostStateCodec, NestingCheckLooksPastQuotesCommentsAndSelfClosingTags)
     EXPECT_EQ (tree.getNumChildren(), 201);
 }
 
+
+TEST (HostStateCodec, EverySaveIsOneTheRestoreReads)
+{
+    juce::ValueTree later (stateType);
+    for (int i = 0; i < 1350; ++i)
+        later.appendChild (juce::ValueTree ("PARAM", {{"id", "later" + juce::String (i)}, {"value", 1}}), nullptr);
+
+    // The characters the writer makes longest: a reference each.
+    const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xf4\x8f\xbf\xbf"), 60000);
+
+    const struct
+    {
+        const char* what;
+        juce::String name;
+        juce::ValueTree carried;
+    } cases[] = {
+        {"the current parameters' names on top of 1,350 carried over", "Default", later},
+        {"a name of 60,000 references", longName, {}},
+        {"both", longName, later},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Instance instance;
+        // Every parameter bound to a controller of its own: the largest map a save writes.
+        juce::ValueTree midi ("MIDI");
+        for (int i = 0; instance.midi.paramIdAt (i).isNotEmpty(); ++i)
+            midi.appendChild (juce::ValueTree ("CC", {{"cc", i + 1}, {"param", instance.midi.paramIdAt (i)}}), nullptr);
+        instance.midi.readState (midi);
+        ASSERT_EQ (instance.midi.mappings().size(), 24u);
+        instance.header.presetName = c.name;
+        instance.lastRestored = c.carried;
+
+        juce::MemoryBlock saved;
+        keldor::saveHostState (stateType, instance.processor, instance.header, instance.lastRestored,
+                               instance.midi.writeState(), saved);
+        EXPECT_LE (saved.getSize(), (size_t) keldor::maxHostStateBytes);
+
+        Instance other;
+        ASSERT_TRUE (other.restore (saved));
+        EXPECT_TRUE (c.name.startsWith (other.header.presetName));
+        EXPECT_EQ (other.midi.writeState().getNumChildren(), instance.midi.writeState().getNumChildren());
+    }
+}
 } // namespace

@@ -2,8 +2,8 @@
 // offers it (BRIMEL_LIBFUZZER); otherwise a plain driver that mutates the golden states with
 // a fixed seed for a bounded number of runs, which CI runs under the sanitizers.
 //
-// Besides not crashing, every input must leave an instance whose own saved state restores
-// and saves back to the same bytes.
+// Besides not crashing, every input must leave an instance whose own saved state the restore
+// accepts and saves back to the same bytes.
 
 #include "engine/BrimelProcessor.h"
 
@@ -27,13 +27,26 @@ juce::MemoryBlock save (BrimelProcessor& processor)
     return block;
 }
 
+/** Keeps the input and ends the run, so the failure can be replayed and turned into a test. */
+[[noreturn]] void failWith (const std::uint8_t* data, size_t size)
+{
+    juce::File::getCurrentWorkingDirectory().getChildFile ("state-fuzz-failure.bin").replaceWithData (data, size);
+    std::abort();
+}
+
 void runOne (BrimelProcessor& processor, const std::uint8_t* data, size_t size)
 {
     processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
 
     const auto first = save (processor);
-    processor.setStateInformation (first.getData(), (int) first.getSize());
+    const auto restored = processor.loadState (first.getData(), (int) first.getSize());
     const auto second = save (processor);
+
+    if (!restored)
+    {
+        std::fprintf (stderr, "A saved state was refused by the restore (%d bytes)\n", (int) first.getSize());
+        failWith (data, size);
+    }
 
     if (first != second)
     {
@@ -45,9 +58,7 @@ void runOne (BrimelProcessor& processor, const std::uint8_t* data, size_t size)
         };
         std::fprintf (stderr, "A saved state did not save back to the same bytes:\n%s\n%s\n", text (first).toRawUTF8(),
                       text (second).toRawUTF8());
-        // Keep the input, so the failure can be replayed and turned into a test.
-        juce::File::getCurrentWorkingDirectory().getChildFile ("state-fuzz-failure.bin").replaceWithData (data, size);
-        std::abort();
+        failWith (data, size);
     }
 }
 
