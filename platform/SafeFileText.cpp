@@ -268,10 +268,21 @@ namespace
         return juce::Result::ok();
     }
 
+    /** The permission bits of an existing regular file, which its replacement keeps; none otherwise. */
+    std::optional<mode_t> permissionsOf (const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
+            return std::nullopt;
+        return info.st_mode & 07777;
+    }
+
     /** Writes the text as the file's whole content and forces it onto the disk (a full disk may
         refuse the bytes only then), emptying a file a write that never finished left under this
         name (a crash, a reused process number). Never writes through a link at that name. */
-    juce::Result writeWholeFile (const juce::File& file, const juce::String& text)
+    juce::Result writeWholeFile (const juce::File& file, const juce::String& text, std::optional<mode_t> permissions)
     {
         const auto fd =
             ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -279,7 +290,10 @@ namespace
         if (fd < 0)
             return failure ("the temporary file could not be created", std::strerror (errno));
 
-        auto result = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        // Set on the descriptor, past the process's creation mask, before any byte is written.
+        auto result = permissions.has_value() && ::fchmod (fd, *permissions) != 0
+                          ? juce::Result::fail (std::strerror (errno))
+                          : writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8());
 
         if (result.wasOk() && ::fsync (fd) != 0)
             result = juce::Result::fail (std::strerror (errno));
@@ -291,7 +305,12 @@ namespace
         return result.wasOk() ? result : failure ("the temporary file could not be written", result.getErrorMessage());
     }
 #else
-    juce::Result writeWholeFile (const juce::File& file, const juce::String& text)
+    std::optional<int> permissionsOf (const juce::File&)
+    {
+        return std::nullopt;
+    }
+
+    juce::Result writeWholeFile (const juce::File& file, const juce::String& text, std::optional<int>)
     {
         const auto expected = (juce::int64) text.getNumBytesAsUTF8();
         {
@@ -322,18 +341,51 @@ namespace
 #endif
 } // namespace
 
-juce::Result replaceFileText (const juce::File& file, const juce::String& text)
+juce::File linkTarget (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty())
+    // As many links as the system itself follows in one path.
+    constexpr int mostLinks = 40;
+    auto target = file;
+
+    for (int i = 0; i < mostLinks && target.isSymbolicLink(); ++i)
+        target = target.getLinkedTarget();
+
+    return target;
+}
+
+bool isReadOnly (const juce::File& file)
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    // The owner's own marking counts also for a process that could write anyway (root).
+    struct stat info
+    {
+    };
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 &&
+           ((info.st_mode & 0222) == 0 || ::access (file.getFullPathName().toRawUTF8(), W_OK) != 0);
+#else
+    return file.existsAsFile() && !file.hasWriteAccess();
+#endif
+}
+
+juce::Result replaceFileText (const juce::File& path, const juce::String& text)
+{
+    if (path.getFullPathName().isEmpty())
         return juce::Result::fail ("no file name");
+
+    const auto file = linkTarget (path);
+    if (file.isSymbolicLink())
+        return juce::Result::fail ("too many symbolic links");
 
     const auto folder = file.getParentDirectory();
     if (!folder.isDirectory())
         return juce::Result::fail ("its folder is missing");
 
+    if (isReadOnly (file))
+        return juce::Result::fail ("the file is read-only");
+
     const auto temporary = temporarySibling (file);
 
-    if (const auto written = writeWholeFile (temporary, text); written.failed())
+    if (const auto written = writeWholeFile (temporary, text, permissionsOf (file)); written.failed())
     {
         temporary.deleteFile();
         return written;
@@ -348,132 +400,253 @@ juce::Result replaceFileText (const juce::File& file, const juce::String& text)
     return juce::Result::ok();
 }
 
-bool hasUnterminatedReference (const juce::String& xmlText)
+namespace
 {
-    // The longest reference a document needs is a code point in hex ("#x10FFFF") or an entity name.
-    constexpr int longestReference = 32;
+    using XmlPointer = juce::String::CharPointerType;
 
-    for (auto p = xmlText.getCharPointer(); !p.isEmpty();)
+    bool startsWith (XmlPointer p, const char* ascii)
     {
-        if (p.getAndAdvance() != '&')
-            continue;
-
-        int length = 0;
-
-        while (!p.isEmpty() && *p != ';' && length <= longestReference)
-        {
-            if (!(juce::CharacterFunctions::isLetterOrDigit (*p) || *p == '#'))
-                return true;
-
-            ++p;
-            ++length;
-        }
-
-        if (length == 0 || p.isEmpty() || *p != ';')
-            return true;
+        return p.compareUpTo (juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
     }
 
-    return false;
+    /** Moves past the next marker; false when the text ends first. */
+    bool skipPast (XmlPointer& p, const char* marker)
+    {
+        const auto at = p.indexOf (juce::CharPointer_ASCII (marker));
+        if (at < 0)
+            return false;
+        p += at + (int) std::strlen (marker);
+        return true;
+    }
+
+    bool isXmlCharacter (juce::int64 c)
+    {
+        return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) ||
+               (c >= 0x10000 && c <= 0x10ffff);
+    }
+
+    /** Reads the reference at p (at its '&') and moves past it. True when the framework's parser
+        reads it as XML means it: one of the five predefined entities, or a character reference of a
+        legal character in no more digits than the parser converts (8 hex, 12 decimal). Anything
+        else it misreads: it takes other entity names for their own text or looks them up in a
+        document type, skips a character after a bad digit and reads past the end of the text on a
+        hex reference cut off there. */
+    bool readReference (XmlPointer& p)
+    {
+        ++p;
+        for (const auto* entity : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        {
+            if (startsWith (p, entity))
+            {
+                p += (int) std::strlen (entity);
+                return true;
+            }
+        }
+
+        if (*p != '#')
+            return false;
+
+        const auto hex = *++p == 'x';
+        if (hex)
+            ++p;
+
+        const int mostDigits = hex ? 8 : 12;
+        juce::int64 code = 0;
+        int digits = 0;
+
+        for (; *p != ';'; ++p, ++digits)
+        {
+            const auto c = *p;
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (c)
+                                   : (c >= '0' && c <= '9' ? (int) (c - '0') : -1);
+            if (digit < 0 || digits == mostDigits)
+                return false;
+            code = code * (hex ? 16 : 10) + digit;
+        }
+
+        ++p;
+        return digits > 0 && isXmlCharacter (code);
+    }
+
+    /** True when text follows, after what the parser skips between elements (white space,
+        comments, processing instructions), rather than an element, a closing tag or the end. */
+    bool textFollows (XmlPointer p)
+    {
+        for (;;)
+        {
+            p = p.findEndOfWhitespace();
+
+            if (startsWith (p, "<!--"))
+            {
+                if (!skipPast (p, "-->"))
+                    return false;
+            }
+            else if (startsWith (p, "<?"))
+            {
+                if (!skipPast (p, "?>"))
+                    return false;
+            }
+            else
+            {
+                return !p.isEmpty() && *p != '<';
+            }
+        }
+    }
+
+    bool isNameCharacter (juce::juce_wchar c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '-' || c == '.';
+    }
+
+    /** Walks an XML text the way the framework's parser reads it, stopping at the first thing it
+        would misread, hang on or crash on. Comments, CDATA sections and processing instructions
+        are passed over whole, as the parser passes over them. */
+    class XmlScan
+    {
+    public:
+        XmlScan (const juce::String& text, bool onlyReferences, int deepestNesting)
+            : p (text.getCharPointer()), referencesOnly (onlyReferences), mostDepth (deepestNesting)
+        {
+        }
+
+        /** True when the parser must not be given the text. */
+        bool refuses()
+        {
+            while (!p.isEmpty())
+            {
+                if (*p == '&')
+                {
+                    if (!readReference (p))
+                        return true;
+                }
+                else if (*p != '<')
+                {
+                    ++p;
+                }
+                else if (const auto markup = readMarkup(); markup != Markup::fine)
+                {
+                    // The parser itself refuses a comment, CDATA section or instruction that never ends.
+                    return markup == Markup::unsafe;
+                }
+            }
+            return false;
+        }
+
+    private:
+        enum class Markup
+        {
+            fine,
+            unsafe,
+            unterminated
+        };
+
+        Markup readMarkup()
+        {
+            ++p;
+            if (startsWith (p, "!--"))
+                return skipPast (p, "-->") ? Markup::fine : Markup::unterminated;
+            if (startsWith (p, "![CDATA["))
+                return skipPast (p, "]]>") ? Markup::fine : Markup::unterminated;
+            if (*p == '?')
+            {
+                if (!skipPast (p, "?>"))
+                    return Markup::unterminated;
+                // Inside an element the parser loops for ever on an instruction that text follows.
+                return depth > 0 && !referencesOnly && textFollows (p) ? Markup::unsafe : Markup::fine;
+            }
+            if (referencesOnly)
+                return Markup::fine;
+            // A document type declaration can pull in files, devices or exponentially growing
+            // text; nothing else starts "<!" in a document the parser reads.
+            if (*p == '!')
+                return Markup::unsafe;
+            if (*p == '/')
+            {
+                --depth;
+                return Markup::fine;
+            }
+            return readOpeningTag() ? Markup::fine : Markup::unsafe;
+        }
+
+        void skipSpace()
+        {
+            while (juce::CharacterFunctions::isWhitespace (*p))
+                ++p;
+        }
+
+        bool skipName()
+        {
+            if (!isNameCharacter (*p))
+                return false;
+            while (isNameCharacter (*p))
+                ++p;
+            return true;
+        }
+
+        /** A tag the parser reads as written, no deeper than the limit: it can loop for ever on
+            attributes it cannot read, and it descends one call per level, so a small text of
+            opening tags would exhaust the stack. */
+        bool readOpeningTag()
+        {
+            if (!skipName())
+                return false;
+
+            for (;;)
+            {
+                skipSpace();
+                if (*p == '>')
+                    break;
+                if (*p == '/' && p[1] == '>')
+                    return true;
+                if (!skipName())
+                    return false;
+                skipSpace();
+                if (*p != '=')
+                    return false;
+                ++p;
+                skipSpace();
+                if (!readQuotedValue())
+                    return false;
+            }
+
+            return ++depth <= mostDepth;
+        }
+
+        bool readQuotedValue()
+        {
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+
+            for (++p; *p != quote;)
+            {
+                if (p.isEmpty())
+                    return false;
+                if (*p != '&')
+                    ++p;
+                else if (!readReference (p))
+                    return false;
+            }
+
+            ++p;
+            return true;
+        }
+
+        XmlPointer p;
+        const bool referencesOnly;
+        const int mostDepth;
+        int depth = 0;
+    };
+} // namespace
+
+bool hasUnterminatedReference (const juce::String& xmlText)
+{
+    return XmlScan (xmlText, true, 0).refuses();
 }
 
 bool isUnsafeXml (const juce::String& text, int deepestNesting)
 {
-    int depth = 0;
-    auto p = text.getCharPointer();
-
-    while (!p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        ++p;
-        if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
-        {
-            const auto end = p.indexOf (juce::CharPointer_ASCII ("-->"));
-            if (end < 0)
-                return false; // the parser refuses an unterminated comment
-            p += end + 3;
-            continue;
-        }
-        if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
-        {
-            const auto end = p.indexOf (juce::CharPointer_ASCII ("]]>"));
-            if (end < 0)
-                return false;
-            p += end + 3;
-            continue;
-        }
-        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("!DOCTYPE"), 8) == 0)
-            return true;
-        // Only the declaration at the very start: the framework's parser can loop forever
-        // on a processing instruction between elements, and no state of ours holds one.
-        if (*p == '?')
-        {
-            if (depth > 0 || p.getAddress() != text.getCharPointer().getAddress() + 1)
-                return true;
-            continue;
-        }
-        if (*p == '!')
-            return true;
-        if (*p == '/')
-        {
-            --depth;
-            continue;
-        }
-
-        // An opening tag must be well formed: the framework's parser can loop forever on a
-        // tag whose attributes it cannot read.
-        const auto isNameChar = [] (juce::juce_wchar c)
-        { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '-' || c == '.'; };
-        const auto skipSpace = [&p]
-        {
-            while (juce::CharacterFunctions::isWhitespace (*p))
-                ++p;
-        };
-
-        if (!isNameChar (*p))
-            return true;
-        while (isNameChar (*p))
-            ++p;
-
-        bool selfClosing = false;
-        for (;;)
-        {
-            skipSpace();
-            if (*p == '>')
-                break;
-            if (*p == '/' && p[1] == '>')
-            {
-                selfClosing = true;
-                break;
-            }
-            if (!isNameChar (*p))
-                return true;
-            while (isNameChar (*p))
-                ++p;
-            skipSpace();
-            if (*p != '=')
-                return true;
-            ++p;
-            skipSpace();
-            const auto quote = *p;
-            if (quote != '"' && quote != '\'')
-                return true;
-            ++p;
-            while (!p.isEmpty() && *p != quote)
-                ++p;
-            if (p.isEmpty())
-                return true;
-            ++p;
-        }
-
-        if (!selfClosing && ++depth > deepestNesting)
-            return true;
-    }
-    return false;
+    return XmlScan (text, false, deepestNesting).refuses();
 }
 
 bool replaceByRenaming (const juce::File& source, const juce::File& target)

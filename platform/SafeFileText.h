@@ -15,17 +15,20 @@ std::optional<juce::String> readRegularFileText (const juce::File& file, juce::i
     not valid UTF-8, which the framework's string conversions must never see. */
 std::optional<juce::String> textFromUtf8 (const void* data, size_t numBytes);
 
-/** True when an '&' of XML text does not start a reference that ends with ';' within a few
-    characters. Well-formed XML never has one, and the framework's parser reads past the end of
-    the text on a reference that the end of the text cuts off ("...&#x"). */
+/** True when a reference ('&') in XML text, outside comments, CDATA sections and processing
+    instructions, is one the framework's parser would misread (an entity other than the five
+    predefined ones, a character reference to no legal character or of more digits than the parser
+    reads) or read past the end of the text on ("...&#x" at its end). */
 bool hasUnterminatedReference (const juce::String& xmlText);
 
-/** True when XML text holds what the framework's parser must never see: a document type
-    declaration (entities can pull in files, devices or exponentially growing text), a processing
-    instruction after the leading declaration (the parser can loop forever on one inside an element),
-    any other "<!" than a comment or CDATA, a malformed opening tag (the parser can loop on attributes
-    it cannot read), or elements nested deeper than deepestNesting (one call of the parser per level,
-    so a small text of opening tags would exhaust the stack). */
+/** True when XML text holds what the framework's parser would hang on, crash on or misread, and
+    only then: a document type declaration (entities can pull in files, devices or exponentially
+    growing text) or any other "<!" than a comment or CDATA, a processing instruction inside an
+    element that text follows (the parser loops for ever), a malformed opening tag (the parser can
+    loop on attributes it cannot read), a reference hasUnterminatedReference refuses, or elements
+    nested deeper than deepestNesting (one call of the parser per level, so a small text of opening
+    tags would exhaust the stack). Comments, CDATA sections, white space before the declaration and
+    processing instructions between elements are all read safely. */
 bool isUnsafeXml (const juce::String& xmlText, int deepestNesting);
 
 /** Moves a file or anything else in its place over target by renaming it, never by copying:
@@ -36,11 +39,21 @@ bool replaceByRenaming (const juce::File& source, const juce::File& target);
     FIFO, socket or device. */
 bool isRegularFile (const juce::File& file);
 
+/** The file a path finally leads to through symbolic links (also when that file does not exist
+    yet); the path itself when it is no link. */
+juce::File linkTarget (const juce::File& file);
+
+/** True when a file exists that its owner has made read-only, or that this process may not write. */
+bool isReadOnly (const juce::File& file);
+
 /** Replaces a file's content with text (UTF-8) only once all of it is on disk: it is written to
     a hidden temporary sibling that no listing of the folder shows, flushed, then moved over the
     file, so a reader sees the old file or the new one, never a part, also when the disk takes only
-    part of the bytes (a full disk). The folder must exist. On failure nothing is left behind and
-    the result says which step failed and why, in words for the log. */
+    part of the bytes (a full disk). The one writer of every file the plug-in replaces.
+    A file reached through symbolic links is replaced where the links lead (the temporary file lies
+    beside it), so the links stay; a file that exists keeps its permissions, and a read-only one is
+    left alone. The folder must exist. On failure nothing is left behind and the result says which
+    step failed and why, in words for the log. */
 juce::Result replaceFileText (const juce::File& file, const juce::String& text);
 
 } // namespace keldor

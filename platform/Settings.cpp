@@ -97,23 +97,38 @@ namespace
         return stored.found;
     }
 
-    /** A regular file that could not be read may still be the user's settings, damaged: it is
-        renamed rather than overwritten. Anything else in its place (a FIFO, a device) is replaced. */
-    bool keepUnreadableFile()
+    /** Where an unreadable file is kept: the first free numbered name, or once every one is taken,
+        the last (so the oldest copies stay). */
+    juce::File freeDamagedCopyName (const juce::File& damaged)
     {
-        const auto damaged = file();
+        for (int n = 1; n < maxDamagedCopies; ++n)
+            if (!damagedCopyOf (damaged, n).exists() && !damagedCopyOf (damaged, n).isSymbolicLink())
+                return damagedCopyOf (damaged, n);
+
+        return damagedCopyOf (damaged, maxDamagedCopies);
+    }
+
+    /** A regular file that could not be read may still be the user's settings, damaged: it is
+        renamed rather than overwritten (where a link leads, so the link stays). Anything else in its
+        place (a FIFO, a device) is replaced. */
+    juce::Result keepUnreadableFile()
+    {
+        const auto damaged = keldor::linkTarget (file());
 
         if (!keldor::isRegularFile (damaged))
-            return true;
+            return juce::Result::ok();
 
-        const auto copy = damagedCopyOf (damaged);
+        if (keldor::isReadOnly (damaged))
+            return juce::Result::fail ("the file is read-only");
+
+        const auto copy = freeDamagedCopyName (damaged);
 
         if (!keldor::replaceByRenaming (damaged, copy))
-            return false;
+            return juce::Result::fail ("the unreadable file cannot be kept");
 
         halvik::log::write ("Settings file that could not be read kept as: " +
                             halvik::log::abbreviatePath (copy.getFullPathName()));
-        return true;
+        return juce::Result::ok();
     }
 
     void restoreUnsaved (juce::PropertiesFile& f, const Shared& s)
@@ -193,13 +208,11 @@ namespace
         if (!acrossProcesses.isHeld())
             return acrossProcesses.failure();
 
-        if (found == StoredValues::Found::unreadable && !keepUnreadableFile())
-            return "the unreadable file cannot be kept";
+        if (found == StoredValues::Found::unreadable)
+            if (const auto kept = keepUnreadableFile(); kept.failed())
+                return kept.getErrorMessage();
 
-        if (!writeStoredValues (file(), f.getAllProperties()))
-            return "the file cannot be written";
-
-        return {};
+        return writeStoredValues (file(), f.getAllProperties()).getErrorMessage();
     }
 
     /** Brings the object up to date with the disk, applies edit and saves, all under the locks.

@@ -33,7 +33,7 @@ StoredValues readStoredValues (const juce::File& file)
     result.found = StoredValues::Found::unreadable;
     const auto text = keldor::readRegularFileText (file, maxFileBytes);
 
-    if (!text.has_value() || keldor::isUnsafeXml (*text, deepestNesting) || keldor::hasUnterminatedReference (*text))
+    if (!text.has_value() || keldor::isUnsafeXml (*text, deepestNesting))
         return result;
 
     juce::XmlDocument document (*text);
@@ -58,12 +58,8 @@ StoredValues readStoredValues (const juce::File& file)
     return result;
 }
 
-bool writeStoredValues (const juce::File& file, const juce::StringPairArray& values)
+juce::Result writeStoredValues (const juce::File& file, const juce::StringPairArray& values)
 {
-    // The framework would delete an empty folder in the file's place to put the file there.
-    if (file.isDirectory())
-        return false;
-
     juce::XmlElement root (rootTag);
 
     // Prepended from the last, because appending walks the whole list of children each time.
@@ -79,28 +75,16 @@ bool writeStoredValues (const juce::File& file, const juce::StringPairArray& val
     const auto text = root.toString();
 
     if ((juce::int64) text.getNumBytesAsUTF8() > maxFileBytes)
-        return false;
+        return juce::Result::fail ("it would be larger than a settings file can be");
 
-    // A write that fails (a full disk) leaves the file as it was.
-    juce::TemporaryFile written (file);
-    {
-        juce::FileOutputStream out (written.getFile());
-
-        if (out.failedToOpen() || !out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return written.overwriteTargetFileWithTemporary();
+    return keldor::replaceFileText (file, text);
 }
 
-juce::File damagedCopyOf (const juce::File& file)
+juce::File damagedCopyOf (const juce::File& file, int number)
 {
-    return file.getSiblingFile (file.getFileNameWithoutExtension() + ".damaged" + file.getFileExtension());
+    const auto stem = file.getFileNameWithoutExtension() + ".damaged";
+    const auto numbered = number > 1 ? stem + "." + juce::String (number) : stem;
+    return file.getSiblingFile (numbered + file.getFileExtension());
 }
 
 } // namespace halvik::settings

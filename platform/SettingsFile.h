@@ -38,11 +38,17 @@ struct StoredValues
     to parse and is a settings file; everything else is unreadable, never a blocked or endless read. */
 StoredValues readStoredValues (const juce::File& file);
 
-/** Writes every value as attribute text, into a temporary file that then replaces the file;
-    refuses values that would make the file larger than maxFileBytes. */
-bool writeStoredValues (const juce::File& file, const juce::StringPairArray& values);
+/** Writes every value as attribute text through the checked writer (keldor::replaceFileText): the
+    file on disk is the old one or the new one, whole. Refuses values that would make the file larger
+    than maxFileBytes. On failure the result says why, in words for the log. */
+juce::Result writeStoredValues (const juce::File& file, const juce::StringPairArray& values);
 
-/** What an unreadable file is renamed to before a save replaces it: "settings.damaged.xml". */
-juce::File damagedCopyOf (const juce::File& file);
+/** How many unreadable files are kept beside the settings file; past that, the last copy is the
+    latest unreadable file and the older ones stay. */
+inline constexpr int maxDamagedCopies = 5;
+
+/** The name of the n-th kept unreadable file (1 to maxDamagedCopies): "settings.damaged.xml", then
+    "settings.damaged.2.xml" and so on. */
+juce::File damagedCopyOf (const juce::File& file, int number = 1);
 
 } // namespace halvik::settings

@@ -251,4 +251,102 @@ TEST (HostHostileFiles, AFifoNamedLikeTheLogBlocksNeitherTheProcessorNorItsEdito
     // The lines had nowhere to go; the FIFO is left as it is.
     EXPECT_TRUE (isFifo (home.logFile()));
 }
+
+TEST (HostHostileFiles, AWellFormedSettingsFileIsReadWithEveryValue)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const juce::String values = "<VALUE name=\"favourites\" val=\"U:R&amp;D&#10;F:Vocal - Smooth Lead\"/>\n"
+                                "  <VALUE name=\"tooltips\" val=\"0\"/>\n  " + updateUrlValue;
+    const std::pair<const char*, juce::String> cases[] = {
+        {"a comment holding an ampersand", declaration + "<!-- R&D -->\n<PROPERTIES>\n  " + values + "\n</PROPERTIES>\n"},
+        {"CDATA holding an ampersand",
+         declaration + "<PROPERTIES>\n  <![CDATA[ R&D ]]>\n  " + values + "\n</PROPERTIES>\n"},
+        {"a blank line before the declaration", "\n" + settingsText (values)},
+        {"spaces before the declaration", "  " + settingsText (values)},
+        {"a style sheet instruction",
+         declaration + "<?xml-stylesheet type=\"text/xsl\" href=\"settings.xsl\"?>\n<PROPERTIES>\n  " + values +
+             "\n</PROPERTIES>\n"},
+    };
+    const std::map<juce::String, juce::String> expected{
+        {"favourites", "U:R&D\nF:Vocal - Smooth Lead"},
+        {"tooltips", "0"},
+        {"updateUrl", "http://127.0.0.1:9/updates/brimel.json"},
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        SCOPED_TRACE (what);
+        ProbeHome home;
+        ASSERT_TRUE (writeText (home.settingsFile(), text));
+
+        EXPECT_EQ (home.runProbe(), "");
+
+        auto saved = home.savedValues();
+        EXPECT_EQ (saved.erase ("lastUpdateCheck"), 1u);
+        EXPECT_EQ (saved, expected);
+        EXPECT_FALSE (home.damagedCopy().exists());
+        for (const auto& line : home.logMessages())
+            EXPECT_FALSE (line.startsWith ("Settings")) << line;
+    }
+}
+
+TEST (HostHostileFiles, EveryDamagedSettingsFileIsKeptUnderANameOfItsOwn)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    ProbeHome home;
+    const juce::String damaged[] = {"<PROPERTIES><VALUE name=\"first\"", "<PROPERTIES><VALUE name=\"second\""};
+    const juce::File copies[] = {home.damagedCopy(), home.settingsFolder().getChildFile ("settings.damaged.2.xml")};
+
+    // Damaged twice, each time found by a session that opens the editor.
+    juce::StringArray keptLines;
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (writeText (home.settingsFile(), damaged[round]));
+        EXPECT_EQ (home.runProbe(), "");
+        keptLines.add ("Settings file that could not be read kept as: $XDG_CONFIG_HOME/Halvik DSP/BRIMEL/" +
+                       copies[round].getFileName());
+    }
+
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ (copies[round].loadFileAsString(), damaged[round]) << round;
+
+    juce::StringArray lines;
+    for (const auto& line : home.logMessages())
+        if (line.startsWith ("Settings file that could not be read kept as: "))
+            lines.add (line);
+    EXPECT_EQ (lines, keptLines);
+}
+
+TEST (HostHostileFiles, ALinkedSettingsFileIsSavedWhereItLeadsAndKeepsItsMode)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    // A dotfile manager's link to a file only its owner may read.
+    ProbeHome home;
+    const auto target = home.folder.getChildFile ("dotfiles/brimel.xml");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (writeText (target, settingsText (updateUrlValue + "<VALUE name=\"tooltips\" val=\"0\"/>")));
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (target.createSymbolicLink (home.settingsFile(), false));
+
+    EXPECT_EQ (home.runProbe(), "");
+
+    EXPECT_TRUE (home.settingsFile().isSymbolicLink());
+    EXPECT_EQ (home.savedValues().count ("tooltips"), 1u);
+    EXPECT_TRUE (target.loadFileAsString().contains ("lastUpdateCheck"));
+    struct stat info
+    {
+    };
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0600u);
+    EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+        << "no temporary file left beside it";
+}
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -57,6 +60,42 @@ const juce::String savedAgainLine = "Settings saved again: $XDG_CONFIG_HOME/Halv
 const juce::String unreadableLine = "Settings could not be read: $XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.xml";
 const juce::String keptLine = "Settings file that could not be read kept as: "
                               "$XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.damaged.xml";
+
+/** The values as the framework's own reader reads the file. */
+std::map<juce::String, juce::String> frameworkValues (const juce::File& file)
+{
+    juce::PropertiesFile framework (file, settings::options());
+    std::map<juce::String, juce::String> values;
+    for (int i = 0; i < framework.getAllProperties().size(); ++i)
+        values[framework.getAllProperties().getAllKeys()[i]] = framework.getAllProperties().getAllValues()[i];
+    return values;
+}
+
+/** The values the shared settings object reads from the file, by the keys the framework finds. */
+std::map<juce::String, juce::String> ourValues (const std::map<juce::String, juce::String>& keysFrom)
+{
+    std::map<juce::String, juce::String> values;
+    for (const auto& entry : keysFrom)
+        values[entry.first] = settings::getText (entry.first);
+    return values;
+}
+
+mode_t permissionsOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+/** Files the save left in a folder, beside the expected ones (a temporary file left behind). */
+juce::StringArray fileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                juce::File::FollowSymlinks::no))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
 
 TEST (Settings, LivesInTheXdgConfigFolderUnderMakerAndProduct)
 {
@@ -204,7 +243,7 @@ TEST (Settings, AChangeThatWouldPassTheSizeLimitStaysInMemoryAndNeverMakesTheFil
 
     const auto lines = logMessages();
     ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines[0].startsWith (failedSaveLine + "the file cannot be written)")) << lines[0];
+    EXPECT_TRUE (lines[0].startsWith (failedSaveLine + "it would be larger than a settings file can be)")) << lines[0];
     EXPECT_EQ (lines[1], savedAgainLine);
 }
 
@@ -291,7 +330,8 @@ TEST (Settings, AFailedSaveKeepsTheChangeAndTheNextChangeWritesIt)
     // either, and says so once).
     ASSERT_EQ (logMessages().size(), 2) << logMessages().joinIntoString ("\n");
     EXPECT_EQ (logMessages()[0], unreadableLine);
-    EXPECT_TRUE (logMessages()[1].startsWith (failedSaveLine + "the file cannot be written)")) << logMessages()[1];
+    EXPECT_TRUE (logMessages()[1].startsWith (failedSaveLine + "the temporary file could not replace it: Is a directory)"))
+        << logMessages()[1];
 
     ASSERT_TRUE (settings::file().deleteRecursively());
     settings::setValue (keys::presetKeepOpen, true);
@@ -434,5 +474,173 @@ TEST (Settings, TwoProcessesChangingTheFileAtOnceLoseNothing)
 
     EXPECT_EQ (settings::getText ("Ccount"), juce::String (peerCount));
     EXPECT_EQ (settings::getText ("Pcount"), juce::String (ours));
+}
+
+TEST (Settings, EveryDamagedFileIsKeptAndTheLogSaysWhere)
+{
+    testing_helpers::ScopedConfigHome home;
+    ASSERT_TRUE (settings::folder().createDirectory());
+    const auto kept = [] (int n) { return settings::damagedCopyOf (settings::file(), n); };
+
+    // Damaged again and again: one more than the copies kept, each found by a change of a setting.
+    juce::StringArray expectedLines;
+    for (int round = 1; round <= settings::maxDamagedCopies + 1; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto damaged = "<PROPERTIES><VALUE name=\"round\" val=\"" + juce::String (round) + "\"/>";
+        ASSERT_TRUE (settings::file().replaceWithText (damaged));
+        settings::release();
+
+        settings::setValue (keys::tooltips, false);
+        const auto copy = kept (juce::jmin (round, settings::maxDamagedCopies));
+        EXPECT_EQ (copy.loadFileAsString(), damaged);
+        expectedLines.add ("Settings file that could not be read kept as: "
+                           + halvik::log::abbreviatePath (copy.getFullPathName()));
+
+        juce::StringArray keptLines;
+        for (const auto& line : logMessages())
+            if (line.startsWith ("Settings file that could not be read kept as: "))
+                keptLines.add (line);
+        EXPECT_EQ (keptLines, expectedLines);
+    }
+
+    // The oldest copies stay; the last name holds the latest.
+    EXPECT_EQ (kept (1).getFileName(), "settings.damaged.xml");
+    EXPECT_EQ (kept (2).getFileName(), "settings.damaged.2.xml");
+    for (int n = 1; n < settings::maxDamagedCopies; ++n)
+        EXPECT_TRUE (kept (n).loadFileAsString().contains ("val=\"" + juce::String (n) + "\"")) << n;
+    EXPECT_TRUE (kept (settings::maxDamagedCopies)
+                     .loadFileAsString()
+                     .contains ("val=\"" + juce::String (settings::maxDamagedCopies + 1) + "\""));
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+}
+
+TEST (Settings, AWellFormedFileReadsWithEveryValueAndAHostileOneStaysRefused)
+{
+    const auto values = "<VALUE name=\"favourites\" val=\"U:a&#10;F:Vocal - Smooth Lead\"/>"
+                        "<VALUE name=\"tooltips\" val=\"0\"/><VALUE name=\"text\" val=\"R&amp;D &lt;1&gt; &#233;\"/>"
+                        "<VALUE name=\"element\"><a b=\"1\"/></VALUE>";
+    const auto properties = [&] (const juce::String& inside) { return "<PROPERTIES>" + inside + values + "</PROPERTIES>"; };
+    const auto declaration = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+
+    const std::pair<const char*, juce::String> wellFormed[] = {
+        { "a comment holding an ampersand", declaration + "<!-- R&D settings -->\n" + properties ("<!-- & -->") },
+        { "CDATA holding an ampersand", declaration + properties ("<![CDATA[ R&D <notes> & more ]]>") },
+        { "a blank line before the declaration", "\n" + declaration + properties ({}) },
+        { "spaces before the declaration", "   " + declaration + properties ({}) },
+        { "a style sheet instruction",
+          declaration + "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl?a=1&b=2\"?>\n" + properties ({}) },
+        { "an instruction between elements", declaration + properties ("<?note keep?>\n  ") },
+        { "a code point in eight hex digits", declaration + properties ("<VALUE name=\"x\" val=\"&#x0001F600;\"/>") },
+    };
+
+    for (const auto& [what, text] : wellFormed)
+    {
+        SCOPED_TRACE (what);
+        testing_helpers::ScopedConfigHome home;
+        ASSERT_TRUE (settings::folder().createDirectory());
+        ASSERT_TRUE (settings::file().replaceWithText (text));
+
+        const auto framework = frameworkValues (settings::file());
+        ASSERT_GE (framework.size(), 4u);
+        EXPECT_EQ (ourValues (framework), framework);
+
+        // A change keeps the file's values, and nothing is taken for damage.
+        settings::setValue (keys::presetKeepOpen, true);
+        auto saved = frameworkValues (settings::file());
+        EXPECT_EQ (saved.erase (keys::presetKeepOpen), 1u);
+        EXPECT_EQ (saved, framework);
+        EXPECT_FALSE (settings::damagedCopyOf (settings::file()).exists());
+        EXPECT_TRUE (logMessages().isEmpty()) << logMessages().joinIntoString ("\n");
+    }
+
+    // What the parser would hang on, crash on or misread stays refused.
+    const std::pair<const char*, juce::String> hostile[] = {
+        { "an instruction inside an element that text follows", "<PROPERTIES><?x?>b</PROPERTIES>" },
+        { "an instruction that text follows after a comment", "<PROPERTIES><VALUE name=\"a\" val=\"1\"><?x?><!--c--> b</VALUE></PROPERTIES>" },
+        { "a document type", "<!DOCTYPE PROPERTIES [<!ENTITY z \"0\">]><PROPERTIES><VALUE name=\"a\" val=\"&z;\"/></PROPERTIES>" },
+        { "an entity nobody declared", "<PROPERTIES><VALUE name=\"tooltips\" val=\"&z;\"/></PROPERTIES>" },
+        { "a reference cut off by the end", "<PROPERTIES><VALUE name=\"tooltips\" val=\"&#x" },
+        { "a reference of nine hex digits", "<PROPERTIES><VALUE name=\"tooltips\" val=\"&#x000000030;\"/></PROPERTIES>" },
+        { "a reference to no character", "<PROPERTIES><VALUE name=\"tooltips\" val=\"&#xD800;\"/></PROPERTIES>" },
+        { "an ampersand in text", "<PROPERTIES>R&D<VALUE name=\"tooltips\" val=\"0\"/></PROPERTIES>" },
+        { "an attribute without quotes", "<PROPERTIES><VALUE name=tooltips val=\"0\"/></PROPERTIES>" },
+    };
+
+    for (const auto& [what, text] : hostile)
+    {
+        SCOPED_TRACE (what);
+        testing_helpers::ScopedConfigHome home;
+        ASSERT_TRUE (settings::folder().createDirectory());
+        ASSERT_TRUE (settings::file().replaceWithText (text));
+
+        EXPECT_TRUE (settings::getBool (keys::tooltips));
+        EXPECT_EQ (logMessages(), juce::StringArray (unreadableLine));
+
+        // Kept whole once a change replaces it, and read again after that.
+        settings::setValue (keys::tooltips, false);
+        settings::setValue (keys::presetKeepOpen, true);
+        EXPECT_EQ (settings::damagedCopyOf (settings::file()).loadFileAsString(), text);
+        EXPECT_EQ (logMessages(), juce::StringArray (unreadableLine, keptLine));
+    }
+}
+
+TEST (Settings, ALinkedFileIsWrittenWhereItLeadsItsModeIsKeptAndAReadOnlyOneIsLeftAlone)
+{
+    const juce::String original = "<PROPERTIES><VALUE name=\"favourites\" val=\"U:mine\"/></PROPERTIES>";
+
+    struct Case
+    {
+        const char* what;
+        bool linked;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        { "a link to the user's own file", true, 0644 },
+        { "a file only its owner may read", false, 0600 },
+        { "a linked file only its owner may read", true, 0600 },
+        { "a read-only file", false, 0444 },
+        { "a link to a read-only file", true, 0444 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testing_helpers::ScopedConfigHome home;
+        ASSERT_TRUE (settings::folder().createDirectory());
+        const auto dotfiles = home.folder.getChildFile ("dotfiles");
+        ASSERT_TRUE (dotfiles.createDirectory());
+        const auto target = c.linked ? dotfiles.getChildFile ("brimel-settings.xml") : settings::file();
+        ASSERT_TRUE (target.replaceWithText (original));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), c.mode), 0);
+        if (c.linked)
+        {
+            ASSERT_EQ (::symlink ("../../dotfiles/brimel-settings.xml", settings::file().getFullPathName().toRawUTF8()), 0);
+        }
+
+        settings::editList (keys::favourites, [] (juce::StringArray& list) { list.add ("U:new"); });
+        EXPECT_EQ (settings::getList (keys::favourites), juce::StringArray ({ "U:mine", "U:new" }));
+
+        EXPECT_EQ (settings::file().isSymbolicLink(), c.linked);
+        EXPECT_EQ (permissionsOf (target), c.mode);
+        EXPECT_EQ (fileNamesIn (dotfiles), c.linked ? juce::StringArray ("brimel-settings.xml") : juce::StringArray());
+
+        if ((c.mode & 0200) != 0)
+        {
+            EXPECT_EQ (onDisk (keys::favourites), "U:mine\nU:new");
+            EXPECT_TRUE (logMessages().isEmpty()) << logMessages().joinIntoString ("\n");
+            continue;
+        }
+
+        // Left as it was; the change lives on in memory, said once however often it is tried.
+        settings::setValue (keys::tooltips, false);
+        EXPECT_FALSE (settings::getBool (keys::tooltips));
+        EXPECT_EQ (target.loadFileAsString(), original);
+        EXPECT_EQ (logMessages(),
+                   juce::StringArray (failedSaveLine + "the file is read-only): "
+                                      "$XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.xml; "
+                                      "the changes are kept and saved with the next change"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
+    }
 }
 } // namespace
