@@ -409,9 +409,12 @@ namespace
         return p.compareUpTo (juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
     }
 
-    /** Moves past the next marker; false when the text ends first. */
-    bool skipPast (XmlPointer& p, const char* marker)
+    /** Moves past the opening (which p is at) and then past the next end marker, searching only
+        after the opening as the parser does ("<!-->" opens a comment); false when the text ends
+        first. */
+    bool skipPast (XmlPointer& p, const char* opening, const char* marker)
     {
+        p += (int) std::strlen (opening);
         const auto at = p.indexOf (juce::CharPointer_ASCII (marker));
         if (at < 0)
             return false;
@@ -478,12 +481,12 @@ namespace
 
             if (startsWith (p, "<!--"))
             {
-                if (!skipPast (p, "-->"))
+                if (!skipPast (p, "<!--", "-->"))
                     return false;
             }
             else if (startsWith (p, "<?"))
             {
-                if (!skipPast (p, "?>"))
+                if (!skipPast (p, "<?", "?>"))
                     return false;
             }
             else
@@ -544,12 +547,12 @@ namespace
         {
             ++p;
             if (startsWith (p, "!--"))
-                return skipPast (p, "-->") ? Markup::fine : Markup::unterminated;
+                return skipPast (p, "!--", "-->") ? Markup::fine : Markup::unterminated;
             if (startsWith (p, "![CDATA["))
-                return skipPast (p, "]]>") ? Markup::fine : Markup::unterminated;
+                return skipPast (p, "![CDATA[", "]]>") ? Markup::fine : Markup::unterminated;
             if (*p == '?')
             {
-                if (!skipPast (p, "?>"))
+                if (!skipPast (p, "?", "?>"))
                     return Markup::unterminated;
                 // Inside an element the parser loops for ever on an instruction that text follows.
                 return depth > 0 && !referencesOnly && textFollows (p) ? Markup::unsafe : Markup::fine;

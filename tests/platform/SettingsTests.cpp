@@ -565,6 +565,9 @@ TEST (Settings, AWellFormedFileReadsWithEveryValueAndAHostileOneStaysRefused)
         { "a reference to no character", "<PROPERTIES><VALUE name=\"tooltips\" val=\"&#xD800;\"/></PROPERTIES>" },
         { "an ampersand in text", "<PROPERTIES>R&D<VALUE name=\"tooltips\" val=\"0\"/></PROPERTIES>" },
         { "an attribute without quotes", "<PROPERTIES><VALUE name=tooltips val=\"0\"/></PROPERTIES>" },
+        { "30,000 nested elements after closing tags in a comment opened as \"<!-->\"",
+          "<PROPERTIES><!-->" + juce::String::repeatedString ("</a>", 30000) + "-->"
+              + juce::String::repeatedString ("<a>", 30000) + "</PROPERTIES>" },
     };
 
     for (const auto& [what, text] : hostile)
