@@ -22,8 +22,14 @@ namespace
 /** What the update check logs when the notice it asked for does not come. */
 const juce::String checkFailedLine = "Update check failed: no answer from ";
 
-/** Closing the last instance returns within this, whatever the network or other processes do. */
+/** Closing the last instance returns within this, whatever the network or other processes do.
+    The sanitizers' build of the suite runs every step of a close several times slower, so it keeps
+    only a margin that still tells a wait on the network apart (the figures come from a normal build). */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double closeBoundMs = 3000.0;
+#else
 constexpr double closeBoundMs = 1000.0;
+#endif
 
 enum class Case
 {
