@@ -33,7 +33,7 @@ namespace
         void store (const juce::StringArray& wanted)
         {
             halvik::settings::editList (presets::listKeys::favourites,
-                                        [&] (juce::StringArray& stored)
+                                        [lastRead = lastRead, wanted] (juce::StringArray& stored)
                                         {
                                             for (const auto& key : lastRead)
                                                 if (!wanted.contains (key))

@@ -16,7 +16,8 @@ inline constexpr int overallDeadlineFactor = 2;
 
 /** GET (empty body) or POST of a JSON body to an http or https address, following at most
     5 redirects; blocks the calling thread. When that thread is a juce::Thread asked to exit,
-    the request is cancelled at once and gives an empty text. */
+    the request is abandoned at once (a name lookup in progress is left to finish on its own) and
+    gives an empty text. */
 juce::String httpRequest (const juce::URL& url, const juce::String& body, int timeoutMs);
 
 /** "BRIMEL/1.0.2 (<operating system name>)". */

@@ -59,7 +59,7 @@ void addRecent (bool isUser, const juce::String& name)
         return;
 
     halvik::settings::editList (listKeys::recentPresets,
-                                [&key] (juce::StringArray& list)
+                                [key] (juce::StringArray& list)
                                 {
                                     list.removeString (key);
                                     list.insert (0, key);
@@ -80,7 +80,7 @@ void setHidden (const juce::String& name, bool hide)
         return;
 
     halvik::settings::editList (listKeys::hiddenPresets,
-                                [&name, hide] (juce::StringArray& list)
+                                [name, hide] (juce::StringArray& list)
                                 {
                                     if (hide)
                                         list.addIfNotAlreadyThere (name);
@@ -109,7 +109,7 @@ void replaceInList (const juce::String& key, const juce::String& oldEntry, const
         return;
 
     halvik::settings::editList (key,
-                                [&] (juce::StringArray& list)
+                                [oldEntry, newEntry] (juce::StringArray& list)
                                 {
                                     const auto index = list.indexOf (oldEntry);
 

@@ -7,15 +7,24 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 namespace halvik::settings
 {
 namespace
 {
     class Releaser;
+    using Edit = std::function<void (juce::PropertiesFile&)>;
+
+    /** How often the message thread tries the lock again while changes wait for it; each try
+        takes the lock only when it is free at once. */
+    constexpr int retryIntervalMs = 250;
 
     struct Shared
     {
-        /** At module unload: what a failed save left in memory still goes through the re-read. */
+        /** At module unload: what is still unsaved is saved, or handed over (see handOver). */
         ~Shared();
 
         /** Guards the file object's creation and release, and serialises this process's changes. */
@@ -23,10 +32,13 @@ namespace
         std::shared_ptr<juce::PropertiesFile> file;
         Releaser* releaser = nullptr;
 
-        /** Values whose save failed: they are put back over every re-read (also into the next
-            file object) until a save succeeds, so they are not lost. */
-        juce::StringPairArray unsaved { false };
-        juce::StringArray unsavedRemovals;
+        /** The changes not yet on disk, in the order they were made. Every attempt replays them
+            over the freshest file (also into the next file object), so a change that waited for
+            the lock is never lost and never writes back another process's stale values. */
+        std::vector<Edit> queued;
+
+        /** Changes wait for another process to leave the lock: the message thread's timer retries. */
+        std::atomic<bool> retryWanted { false };
 
         /** A failed save has been logged and no save has succeeded since. */
         bool failing = false;
@@ -41,20 +53,16 @@ namespace
         return instance;
     }
 
-    /** Deletes the shared file object when the framework's GUI support shuts down. */
-    class Releaser : public juce::DeletedAtShutdown
+    /** Deletes the shared file object when the framework's GUI support shuts down, and meanwhile
+        saves changes that had to wait for another process's lock as soon as it is free. */
+    class Releaser : public juce::DeletedAtShutdown, private juce::Timer
     {
     public:
-        ~Releaser() override
-        {
-            auto& s = shared();
-            const juce::ScopedLock sl (s.lock);
+        Releaser() { startTimer (retryIntervalMs); }
+        ~Releaser() override;
 
-            if (s.releaser == this)
-                s.releaser = nullptr;
-
-            release();
-        }
+    private:
+        void timerCallback() override;
     };
 
     /** The values in memory. The object is tied to no file, so the framework never reads or
@@ -131,40 +139,63 @@ namespace
         return juce::Result::ok();
     }
 
-    void restoreUnsaved (juce::PropertiesFile& f, const Shared& s)
+    /** Changes a process could not save before it let go of the file (at GUI shutdown or module
+        unload, while another process held the lock) lie beside the file until the next save under
+        the lock, in any process, applies them (oldest first) and deletes them. */
+    juce::Array<juce::File> handedOverFiles()
     {
-        if (s.unsaved.size() == 0 && s.unsavedRemovals.isEmpty())
-            return;
-
-        const juce::ScopedLock sl (f.getLock());
-        auto& values = f.getAllProperties();
-
-        for (const auto& key : s.unsavedRemovals)
-            values.remove (juce::StringRef (key));
-        for (int i = 0; i < s.unsaved.size(); ++i)
-            values.set (s.unsaved.getAllKeys()[i], s.unsaved.getAllValues()[i]);
-
-        f.setNeedsToBeSaved (true);
+        auto found = folder().findChildFiles (juce::File::findFiles, false, "settings.pending-*.xml");
+        std::sort (found.begin(), found.end(),
+                   [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+        return found;
     }
 
-    /** Remembers what differs from the file on disk when saving failed. */
-    void rememberUnsaved (Shared& s, const juce::StringPairArray& onDisk, const juce::StringPairArray& inMemory)
+    void applyHandedOver (juce::PropertiesFile& f, const juce::Array<juce::File>& files)
     {
-        s.unsaved.clear();
-        s.unsavedRemovals.clear();
+        for (const auto& pending : files)
+            for (const auto& [key, value] : readStoredValues (pending).values)
+                f.setValue (key, value);
 
-        for (int i = 0; i < inMemory.size(); ++i)
+        if (! files.isEmpty())
+            f.setNeedsToBeSaved (true);
+    }
+
+    /** Writes the values that differ from the file on disk into a new handed-over file, named
+        by the time so that handed-over files apply in the order they were made. */
+    void handOver (juce::PropertiesFile& f)
+    {
+        const auto onDisk = readStoredValues (file()).values;
+        juce::StringPairArray differing;
+
         {
-            const auto& key = inMemory.getAllKeys()[i];
-            const auto& value = inMemory.getAllValues()[i];
-            if (! onDisk.containsKey (key) || onDisk[key] != value)
-                s.unsaved.set (key, value);
+            const juce::ScopedLock sl (f.getLock());
+            const auto& values = f.getAllProperties();
+
+            for (int i = 0; i < values.size(); ++i)
+            {
+                const auto& key = values.getAllKeys()[i];
+                const auto& value = values.getAllValues()[i];
+
+                if (const auto it = onDisk.find (key); it == onDisk.end() || it->second != value)
+                    differing.set (key, value);
+            }
         }
 
-        for (const auto& key : onDisk.getAllKeys())
-            if (! inMemory.containsKey (key))
-                s.unsavedRemovals.add (key);
+        if (differing.size() == 0)
+            return;
+
+        const auto name = "settings.pending-" + juce::String (juce::Time::currentTimeMillis()).paddedLeft ('0', 15)
+                          + "-" + juce::Uuid().toString().substring (0, 8) + ".xml";
+        const auto pending = folder().getChildFile (name);
+        const auto where = halvik::log::abbreviatePath (pending.getFullPathName());
+
+        if (writeStoredValues (pending, differing))
+            halvik::log::write ("Settings changes left for the next save: " + where);
+        else
+            halvik::log::write ("Settings changes could not be kept: " + where + " cannot be written");
     }
+
+    void changeLocked (Shared& s, juce::PropertiesFile& f, Edit edit, int waitMs);
 
     juce::PropertiesFile& fileObject (Shared& s)
     {
@@ -172,7 +203,13 @@ namespace
         {
             s.file = newFileObject();
             reloadFromDisk (s, *s.file);
-            restoreUnsaved (*s.file, s);
+
+            for (const auto& edit : s.queued)
+                edit (*s.file);
+
+            // What an earlier process handed over is saved now, so that this one reads it too.
+            if (! handedOverFiles().isEmpty())
+                changeLocked (s, *s.file, nullptr, lockTimeoutMs);
         }
 
         // Registered from the message thread only: the framework's shutdown list may be cleared
@@ -215,49 +252,78 @@ namespace
         return writeStoredValues (file(), f.getAllProperties()).getErrorMessage();
     }
 
-    /** Brings the object up to date with the disk, applies edit and saves, all under the locks.
-        Without the cross-process lock nothing is written: the change stays in memory. */
-    void changeLocked (Shared& s, juce::PropertiesFile& f, const std::function<void (juce::PropertiesFile&)>& edit)
+    /** Brings the object up to date with the disk, applies what was handed over and the queued
+        changes (edit last), and saves, under the locks. The cross-process lock is waited for at
+        most waitMs; without it nothing is written and the changes stay queued. */
+    void changeLocked (Shared& s, juce::PropertiesFile& f, Edit edit, int waitMs)
     {
+        if (edit != nullptr)
+            s.queued.push_back (std::move (edit));
+
+        const auto handedOver = handedOverFiles();
+
+        if (s.queued.empty() && handedOver.isEmpty())
+            return;
+
         folder().createDirectory();
-        const CrossProcessLock acrossProcesses (lockFile(), lockTimeoutMs);
+        const CrossProcessLock acrossProcesses (lockFile(), waitMs);
         const juce::ScopedLock valuesLock (f.getLock());
 
-        // When the file cannot be read, nothing in memory is known to be on disk.
+        // An unreadable file keeps the values in memory, where the queued changes already are.
         const auto found = reloadFromDisk (s, f);
-        const auto onDisk = found != StoredValues::Found::unreadable ? f.getAllProperties() : juce::StringPairArray();
-        restoreUnsaved (f, s);
+        f.setNeedsToBeSaved (found == StoredValues::Found::unreadable);
 
-        if (edit != nullptr)
-            edit (f);
+        // Only under the lock, so that no two processes apply the same handed-over file.
+        if (acrossProcesses.isHeld())
+            applyHandedOver (f, handedOver);
+
+        for (const auto& queuedEdit : s.queued)
+            queuedEdit (f);
 
         if (! f.needsToBeSaved())
+        {
+            // The file already holds every queued change.
+            s.queued.clear();
+            s.retryWanted = false;
             return;
+        }
 
         const auto why = save (f, acrossProcesses, found);
 
         if (why.isEmpty())
         {
             f.setNeedsToBeSaved (false);
-            s.unsaved.clear();
-            s.unsavedRemovals.clear();
+            s.queued.clear();
+
+            if (acrossProcesses.isHeld())
+                for (const auto& pending : handedOver)
+                    pending.deleteFile();
+
             noteSaveResult (s, true, {});
         }
         else
         {
-            rememberUnsaved (s, onDisk, f.getAllProperties());
             noteSaveResult (s, false, why);
         }
+
+        s.retryWanted = ! s.queued.empty() && ! acrossProcesses.isHeld();
     }
 
-    /** Saves what is left unsaved and lets go of the object, which then never writes again. */
+    /** Saves what is left unsaved and lets go of the object, which then never writes again. What
+        still cannot be saved is handed over to the next save under the lock. */
     void releaseLocked (Shared& s)
     {
         if (s.file == nullptr)
             return;
 
-        if (s.file->needsToBeSaved())
-            changeLocked (s, *s.file, nullptr);
+        changeLocked (s, *s.file, nullptr, lockTimeoutMs);
+
+        if (! s.queued.empty())
+        {
+            handOver (*s.file);
+            s.queued.clear();
+            s.retryWanted = false;
+        }
 
         s.file->setNeedsToBeSaved (false);
         s.file.reset();
@@ -266,15 +332,33 @@ namespace
     Shared::~Shared()
     {
         const juce::ScopedLock sl (lock);
-
-        if (file == nullptr && (unsaved.size() > 0 || ! unsavedRemovals.isEmpty()))
-        {
-            file = newFileObject();
-            reloadFromDisk (*this, *file);
-            restoreUnsaved (*file, *this);
-        }
-
         releaseLocked (*this);
+    }
+
+    Releaser::~Releaser()
+    {
+        stopTimer();
+
+        auto& s = shared();
+        const juce::ScopedLock sl (s.lock);
+
+        if (s.releaser == this)
+            s.releaser = nullptr;
+
+        release();
+    }
+
+    void Releaser::timerCallback()
+    {
+        auto& s = shared();
+
+        if (! s.retryWanted)
+            return;
+
+        const juce::ScopedLock sl (s.lock);
+
+        if (s.file != nullptr)
+            changeLocked (s, *s.file, nullptr, 0);
     }
 } // namespace
 
@@ -375,16 +459,16 @@ juce::StringArray getList (const juce::String& key)
     return splitList (getText (key));
 }
 
-void change (const std::function<void (juce::PropertiesFile&)>& edit)
+void change (std::function<void (juce::PropertiesFile&)> edit)
 {
     auto& s = shared();
     const juce::ScopedLock sl (s.lock);
-    changeLocked (s, fileObject (s), edit);
+    changeLocked (s, fileObject (s), std::move (edit), lockTimeoutMs);
 }
 
 void setValue (const juce::String& key, const juce::var& value)
 {
-    change ([&] (juce::PropertiesFile& f) { f.setValue (key, value); });
+    change ([key, value] (juce::PropertiesFile& f) { f.setValue (key, value); });
 }
 
 void setList (const juce::String& key, const juce::StringArray& entries)
@@ -392,10 +476,10 @@ void setList (const juce::String& key, const juce::StringArray& entries)
     setValue (key, joinList (entries));
 }
 
-void editList (const juce::String& key, const std::function<void (juce::StringArray&)>& edit)
+void editList (const juce::String& key, std::function<void (juce::StringArray&)> edit)
 {
     change (
-        [&] (juce::PropertiesFile& f)
+        [key, edit = std::move (edit)] (juce::PropertiesFile& f)
         {
             auto entries = splitList (f.getValue (key, defaultValue (key).toString()));
             edit (entries);

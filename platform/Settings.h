@@ -58,9 +58,10 @@ juce::File file();
     processes while it re-reads and saves. Only this user can create it. */
 juce::File lockFile();
 
-/** How long a change waits for another process to leave the lock before it counts as a failed
-    save (kept in memory, logged, and saved again with the next change). */
-inline constexpr int lockTimeoutMs = 3000;
+/** How long a change, and a log line, waits for another process to leave its lock: short enough
+    that no thread of the host is held up noticeably by a process that keeps the lock. A change
+    that cannot wait for it is kept (see change()); a log line is appended without it. */
+inline constexpr int lockTimeoutMs = 25;
 
 /** The shared file object, created (and read from disk) on first use; never null. The reference
     keeps the object alive for as long as it is held, also across GUI shutdown (which hands later
@@ -69,8 +70,10 @@ inline constexpr int lockTimeoutMs = 3000;
 std::shared_ptr<const juce::PropertiesFile> properties();
 
 /** Saves what a failed save left in memory (re-reading the file first) and lets go of the shared
-    file object; the next use reads the file again. Runs by itself when the framework's GUI
-    support shuts down with the last plug-in wrapper. */
+    file object; the next use reads the file again. Changes that still cannot be saved are handed
+    over in a file beside the settings file ("settings.pending-*.xml"), which the next save under
+    the lock, in this process or another, applies. Runs by itself when the framework's GUI support
+    shuts down with the last plug-in wrapper, and at module unload. */
 void release();
 
 //==============================================================================
@@ -82,14 +85,16 @@ juce::StringArray getList (const juce::String& key);
 
 /** Re-reads the file under the cross-process lock, lets edit change the values, and saves.
     A failed save (the lock cannot be taken within lockTimeoutMs, or the file cannot be written)
-    keeps the change in memory, is written to the log once, and is retried with the next change. */
-void change (const std::function<void (juce::PropertiesFile&)>& edit);
+    keeps the change in memory, is written to the log once, and is tried again over the freshest
+    file with the next change, by the message thread as soon as the lock is free, and at release.
+    edit is kept and run again for those tries, so it must hold copies, not references. */
+void change (std::function<void (juce::PropertiesFile&)> edit);
 
 void setValue (const juce::String& key, const juce::var& value);
 void setList (const juce::String& key, const juce::StringArray& entries);
 
-/** Read-modify-write of one list on the freshest values on disk. */
-void editList (const juce::String& key, const std::function<void (juce::StringArray&)>& edit);
+/** Read-modify-write of one list on the freshest values on disk; edit is kept like change()'s. */
+void editList (const juce::String& key, std::function<void (juce::StringArray&)> edit);
 
 /** The list rules: "\n"-joined text with blank entries dropped. */
 juce::StringArray splitList (const juce::String& text);

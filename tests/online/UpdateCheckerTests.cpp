@@ -378,7 +378,7 @@ TEST (UpdateSettings, TheProcessWideCheckerUsesTheSharedSettingsFile)
     EXPECT_TRUE (halvik::settings::getBool (key));
     EXPECT_TRUE (halvik::settings::file().loadFileAsString().contains (key)) << "saved at once";
 
-    halvik::settings::change ([&] (juce::PropertiesFile& file) { file.removeValue (key); });
+    halvik::settings::change ([key] (juce::PropertiesFile& file) { file.removeValue (key); });
     EXPECT_FALSE (shared.getBool (key, false));
 
     EXPECT_EQ (getCheckForUpdates(), halvik::settings::getBool (updateKeys::checkForUpdates));

@@ -9,6 +9,7 @@ serves until its parent process goes away. Routes:
   /redirect/<n>/<name>       a chain of n 302 redirects ending at /files/<name>
   /stall                     reads the request and never answers
   /drip                      200, then 20 bytes every 100 ms, forever
+  /trickle                   200, then one byte a second, for ten minutes
   /big/<bytes>               200 with a body of that many bytes
   /echo                      200 with the method, headers and body of the request as JSON
 """
@@ -73,6 +74,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(b"x" * 20)
                     self.wfile.flush()
                     time.sleep(0.1)
+            elif kind == "trickle":
+                self.send_response(200)
+                self.send_header("Content-Length", "100000")
+                self.end_headers()
+                for _ in range(600):
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(1)
             elif kind == "big":
                 self.answer(200, b"x" * int(parts[1]))
             elif kind == "echo":

@@ -1,3 +1,4 @@
+#include "platform/CrossProcessLock.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/SystemInfo.h"
@@ -279,6 +280,21 @@ TEST (Log, AFolderThatCannotBeCreatedDropsTheLine)
     log::write ("lost");
     EXPECT_TRUE (log::logsFolder().existsAsFile());
     EXPECT_EQ (log::logsFolder().loadFileAsString(), "not a folder");
+}
+
+TEST (Log, ALockHeldByAnotherProcessHoldsAWriteOnlyBrieflyAndTheLineIsKept)
+{
+    testing_helpers::ScopedConfigHome home;
+    ASSERT_TRUE (log::logsFolder().createDirectory());
+    const halvik::CrossProcessLock other (log::logsFolder().getChildFile ("brimel.log.lock"), 0);
+    ASSERT_TRUE (other.isHeld());
+
+    // A few tens of milliseconds at most; the bound leaves room for a busy machine.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    log::write ("while held");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+
+    EXPECT_EQ (wholeLines (log::logFile()), juce::StringArray ("while held"));
 }
 
 //==============================================================================

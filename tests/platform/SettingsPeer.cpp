@@ -59,7 +59,7 @@ int changeRepeatedly (const juce::String& prefix, int count)
     for (int i = 1; i <= count; ++i)
     {
         halvik::settings::editList (halvik::settings::keys::favourites,
-                                    [&] (juce::StringArray& list) { list.add (prefix + juce::String (i)); });
+                                    [prefix, i] (juce::StringArray& list) { list.add (prefix + juce::String (i)); });
         halvik::settings::setValue (prefix + "count", i);
     }
 

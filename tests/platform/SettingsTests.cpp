@@ -1,3 +1,4 @@
+#include "platform/CrossProcessLock.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/SettingsFile.h"
@@ -389,6 +390,75 @@ TEST (Settings, ALockHeldByAnotherProcessFailsTheSaveVisiblyAndLosesNothing)
     EXPECT_EQ (logMessages(), juce::StringArray (lines[0], savedAgainLine));
 }
 
+/** Another process's hold on the settings lock, taken here through a descriptor of its own. */
+std::unique_ptr<halvik::CrossProcessLock> holdSettingsLock()
+{
+    settings::folder().createDirectory();
+    return std::make_unique<halvik::CrossProcessLock> (settings::lockFile(), 0);
+}
+
+/** A host's thread never waits on another process for more than a few tens of milliseconds; this
+    bound leaves room for a busy machine and still tells the old wait of seconds apart. */
+constexpr double changeBoundMs = 500.0;
+
+TEST (Settings, AChangeWaitingForTheLockReturnsAtOnceAndIsSavedWhenTheLockIsFree)
+{
+    testing_helpers::ScopedConfigHome home;
+    settings::setValue (keys::tooltips, false); // the message thread's object, with its retries
+
+    auto other = holdSettingsLock();
+    ASSERT_TRUE (other->isHeld());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    settings::setList (keys::favourites, { "U:kept" });
+    settings::editList (keys::favourites, [] (juce::StringArray& list) { list.add ("U:second"); });
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2 * changeBoundMs);
+
+    EXPECT_EQ (settings::getList (keys::favourites), juce::StringArray ({ "U:kept", "U:second" }));
+    EXPECT_EQ (onDisk (keys::favourites), "<absent>");
+
+    // Meanwhile the other process changes the file; the retry keeps its change and adds ours.
+    writeBehind (keys::hiddenPresets, "Bass - Upright");
+    other.reset();
+
+    // No further change is needed: the message thread tries again once the lock is free.
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+    while (onDisk (keys::favourites) == "<absent>" && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (onDisk (keys::favourites), "U:kept\nU:second");
+    EXPECT_EQ (onDisk (keys::hiddenPresets), "Bass - Upright");
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+}
+
+TEST (Settings, ChangesThatCannotBeSavedWhenTheObjectGoesAreSavedByTheNextUse)
+{
+    testing_helpers::ScopedConfigHome home;
+    auto other = holdSettingsLock();
+    ASSERT_TRUE (other->isHeld());
+
+    settings::setValue (keys::presetKeepOpen, true);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    settings::release(); // as at GUI shutdown or module unload
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, changeBoundMs);
+
+    const auto handedOver = settings::folder().findChildFiles (juce::File::findFiles, false, "settings.pending-*.xml");
+    ASSERT_EQ (handedOver.size(), 1);
+    EXPECT_EQ (onDisk (keys::presetKeepOpen), "<absent>");
+    EXPECT_TRUE (logMessages().contains ("Settings changes left for the next save: $XDG_CONFIG_HOME/Halvik DSP/BRIMEL/"
+                                         + handedOver[0].getFileName()))
+        << logMessages().joinIntoString ("\n");
+
+    writeBehind (keys::tooltips, "0");
+    other.reset();
+
+    // The next use (in this process or the next one) saves what was handed over.
+    EXPECT_TRUE (settings::getBool (keys::presetKeepOpen));
+    EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+    EXPECT_FALSE (handedOver[0].exists());
+}
+
 TEST (Settings, AtModuleUnloadAFailedSaveIsWrittenOnlyOverTheFreshestFile)
 {
     testing_helpers::ScopedConfigHome home;
@@ -458,7 +528,7 @@ TEST (Settings, TwoProcessesChangingTheFileAtOnceLoseNothing)
     while (peer.isRunning() || ours < peerCount)
     {
         ++ours;
-        settings::editList (keys::favourites, [&] (juce::StringArray& list) { list.add ("P" + juce::String (ours)); });
+        settings::editList (keys::favourites, [ours] (juce::StringArray& list) { list.add ("P" + juce::String (ours)); });
         settings::setValue ("Pcount", ours);
     }
     EXPECT_EQ (peer.getExitCode(), 0u);
