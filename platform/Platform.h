@@ -181,8 +181,10 @@ public:
     //==============================================================================
     // Host state
 
-    /** Replaces destData with the encoded state (any thread). */
-    void saveState (juce::MemoryBlock& destData) const;
+    /** Replaces destData with the encoded state (any thread). A change still waiting (a host
+        program change, a load behind its fade) lands first, its fade cut short; from another
+        thread it lands on the message thread, which the save waits for. */
+    void saveState (juce::MemoryBlock& destData);
     /** Restores a valid state and returns true; invalid data changes nothing but a pending
         program change and returns false. On any thread, every parameter, the identity, the slots
         and the MIDI map are final when it returns; the parameter tree, the undo history and the
@@ -265,6 +267,7 @@ private:
     static constexpr int waitingTimerMs = 2;
     static constexpr double stalledHostMs = 1000.0;
     static constexpr double quietHostMs = 100.0;
+    static constexpr int handOverLimitMs = 2000; // a save's wait for the message thread
 
     //==============================================================================
     juce::AudioProcessor& processor;
@@ -313,6 +316,8 @@ private:
     void switchToSlot (int slot);
     void runUndoStep (bool redoing);
     void installRestoredTree (juce::ValueTree tree);
+    bool hasWaitingChanges() const; // any thread
+    void landWaitingChanges();      // any thread but the audio thread
     void releasePendingFade();
 
     const juce::Identifier stateType { parameters.state.getType() };

@@ -62,11 +62,14 @@ namespace
 } // namespace
 
 //==============================================================================
-void Platform::saveState (juce::MemoryBlock& destData) const
+void Platform::saveState (juce::MemoryBlock& destData)
 {
-    // A preset load asked for and not landed yet (a host program change waiting for its turn, a
-    // load behind its fade) is saved as landed: a host that selects a program and saves or renders
-    // at once keeps that program. Nothing is run here, so a fade in progress is never cut short.
+    // A host reads the parameters, asks for the program and saves as three views of one thing: a
+    // change that has not landed yet lands first, so that the state and every read after it agree.
+    landWaitingChanges();
+
+    // Should it still wait (no message thread would take it), a load asked for and not landed yet
+    // is saved as landed: a host that selects a program and saves or renders at once keeps it.
     juce::ValueTree last;
     Identity id;
     std::vector<WaitingLoad> loads;
@@ -89,6 +92,40 @@ void Platform::saveState (juce::MemoryBlock& destData) const
     const auto valueOf = [&values] (const juce::RangedAudioParameter& parameter)
     { return values[(size_t) parameter.getParameterIndex()]; };
     saveHostState (stateType, processor, header, last, midiLearn.writeState(), destData, valueOf);
+}
+
+bool Platform::hasWaitingChanges() const
+{
+    const juce::ScopedLock sl (lock);
+    return pendingProgramIndex.load() >= 0 || !waiting.empty() || !deferred.empty();
+}
+
+void Platform::landWaitingChanges()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        settleWaitingChanges();
+        return;
+    }
+
+    // From a host's thread the change lands on the message thread, where the parameters it sets
+    // reach the host at once; the wrappers pass on changes made elsewhere only later. Should the
+    // message thread not take it in time (stuck, or waiting for this very thread), the save goes on.
+    if (!hasWaitingChanges() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    auto landed = std::make_shared<juce::WaitableEvent>();
+    std::weak_ptr<Platform*> weak = self;
+    const auto posted = juce::MessageManager::callAsync (
+        [weak, landed]
+        {
+            if (auto alive = weak.lock())
+                (*alive)->settleWaitingChanges();
+            landed->signal();
+        });
+
+    if (posted)
+        landed->wait (handOverLimitMs);
 }
 
 bool Platform::restoreState (const void* data, int sizeInBytes)

@@ -1,6 +1,7 @@
 // BRIMEL.clap's editor through the CLAP gui extension of our test host: embedded in a host window,
 // at its design size, resizable with its aspect ratio, and a host resize kept in the state; with real
-// X input, a value box opened after a menu takes what the user types.
+// X input, a value box opened after a menu takes what the user types, and after preset steps made
+// while audio runs, what the host reads right after a save is what that save restores.
 
 #include "ClapHost.h"
 #include "helpers/NativeHostWindow.h"
@@ -10,6 +11,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace
 {
@@ -157,4 +163,160 @@ TEST (HostClapEditor, ACtrlClickBoxAfterAMenuClosedTakesWhatIsTyped)
     hosted.gui->destroy (hosted.plugin);
     hosted.pumpMainThread (50);
 }
+//==============================================================================
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+//==============================================================================
+/** A host's audio thread for the CLAP instance: blocks of a tone, about in real time, until stopped. */
+class ClapAudio
+{
+public:
+    explicit ClapAudio (clap::HostedClap& h)
+        : hosted (h)
+        , thread ([this] { run(); })
+    {
+    }
+    ~ClapAudio()
+    {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::vector<float> left (blockSize), right (blockSize);
+        for (long block = 0; !stop; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                left[(size_t) i] = right[(size_t) i] = 0.2f * std::sin (0.03f * (float) (block * blockSize + i));
+            hosted.process ({left.data(), right.data()}, {left.data(), right.data()}, (uint32_t) blockSize);
+            std::this_thread::sleep_for (std::chrono::milliseconds (8));
+        }
+    }
+
+    clap::HostedClap& hosted;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+/** One block of a tone through the CLAP instance, with the host's parameter events in it. */
+void processClap (clap::HostedClap& hosted, const clap::EventList& events)
+{
+    std::vector<float> left (blockSize, 0.1f), right (blockSize, 0.1f);
+    hosted.process ({left.data(), right.data()}, {left.data(), right.data()}, (uint32_t) blockSize, &events);
+}
+
+TEST (HostClapEditor, AfterPresetArrowStepsWhileAudioRunsTheModuleRestoresWhatTheHostReadRightAfterItsSave)
+{
+    if (!brimel::test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    clap::ClapModule module (BRIMEL_CLAP_PATH);
+    ASSERT_TRUE (module.isLoaded()) << module.error();
+    clap::HostedClap hosted (module, clap::brimelPluginId);
+    ASSERT_TRUE (hosted.init());
+    ASSERT_NE (hosted.gui, nullptr);
+
+    const juce::Rectangle<int> area{30, 30, 1000, 346};
+    const brimel::test::NativeHostWindow parent (area);
+    ASSERT_NE (parent.id(), 0u);
+    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (hosted.gui->set_scale (hosted.plugin, 1.0));
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.id();
+    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &window));
+    EXPECT_TRUE (hosted.gui->show (hosted.plugin));
+    const auto end = juce::Time::getMillisecondCounter() + 20000u;
+    while (brimel::test::grabScreen (area).getPixelAt (500, 300).getBrightness() <= 0.3f &&
+           juce::Time::getMillisecondCounter() < end)
+        hosted.pumpMainThread (20);
+    ASSERT_GT (brimel::test::grabScreen (area).getPixelAt (500, 300).getBrightness(), 0.3f) << "the editor is painted";
+
+    // The top bar's preset arrows, in design pixels of an editor at scale 1. The pointer comes from
+    // the panel each time, since xdotool's synced move waits for a movement.
+    const auto arrow = [&] (int direction)
+    {
+        const auto from = area.getPosition() + juce::Point<int> (500, 200);
+        const auto at = area.getPosition() + (direction > 0 ? juce::Point<int> (435, 19) : juce::Point<int> (125, 19));
+        return brimel::test::runXdotoolFor (hosted, {"mousemove", "--sync", juce::String (from.x),
+                                                     juce::String (from.y), "mousemove", "--sync", juce::String (at.x),
+                                                     juce::String (at.y), "click", "1"});
+    };
+
+    std::vector<clap_param_info_t> parameters;
+    for (const auto& info : hosted.parameterInfos())
+        if (info.id != (clap_id) brimel::test::parameterNumberFor ("bypass"))
+            parameters.push_back (info);
+    const auto read = [&] (const clap_param_info_t& info)
+    { return clap::normalisedValue (info, hosted.parameterValue (info.id)); };
+
+    // As a plug-in validator checks state restoration after five program changes and one back: five
+    // steps with the arrows, then one the other way, while audio runs; then the host saves, reads
+    // every parameter and for each one sets a random value and restores; every value must read as
+    // it did right after the save. CLAP hosts have no program list: the user's arrows are the way.
+    struct Case
+    {
+        std::vector<int> steps;
+        bool audioBetween; // the host keeps playing through its checks, a block after each step
+    };
+    const Case cases[] = {
+        {{1, 1, 1, 1, 1}, false}, {{1, 1, 1, 1, 1}, true}, {{1, 1, -1, 1, 1}, false}, {{1, 1, -1, 1, 1}, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.steps[2]) + " third, " + (c.audioBetween ? "audio between" : "no audio between"));
+        juce::Random random (0x2db41a7d);
+        ASSERT_TRUE (hosted.activate (sampleRate, 1, (uint32_t) blockSize));
+
+        // Earlier checks left values of their own, set by the host while audio ran.
+        clap::EventList earlier;
+        for (const auto& info : parameters)
+            earlier.addParamValue (0, info.id, clap::plainValue (info, random.nextFloat()));
+        processClap (hosted, earlier);
+
+        {
+            // Audio runs through the steps, so each waits for its fade.
+            const ClapAudio audio (hosted);
+            for (const auto direction : c.steps)
+                ASSERT_TRUE (arrow (direction));
+            ASSERT_TRUE (arrow (-c.steps.back()));
+        }
+        if (!c.audioBetween)
+            hosted.deactivate(); // the host stops; it sets values through flush on its main thread
+
+        const auto state = hosted.saveState();
+        std::vector<double> firstReads;
+        for (const auto& info : parameters)
+            firstReads.push_back (read (info));
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.data(), (int) state.size());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_NE (xml->getStringAttribute ("presetName"), "Default") << "the arrows stepped";
+
+        for (size_t i = 0; i < parameters.size(); ++i)
+        {
+            const auto& info = parameters[i];
+            clap::EventList set;
+            set.addParamValue (0, info.id, clap::plainValue (info, random.nextFloat()));
+            if (c.audioBetween)
+                processClap (hosted, set);
+            else
+                hosted.flush (set);
+            ASSERT_TRUE (hosted.loadState (state));
+            if (c.audioBetween)
+                processClap (hosted, {});
+            EXPECT_NEAR (read (info), firstReads[i], 1.0e-4) << info.name << " after the restore";
+        }
+
+        hosted.deactivate();
+        hosted.pumpMainThread (50);
+    }
+
+    EXPECT_EQ (hosted.threadViolations, 0);
+    EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
+    hosted.gui->destroy (hosted.plugin);
+    hosted.pumpMainThread (50);
+}
+
 } // namespace

@@ -83,6 +83,25 @@ void expectSameValues (const std::map<juce::String, float>& actual, const std::m
         EXPECT_NEAR (actual.at (id), value, 1.0e-5f) << what << ", parameter " << id;
 }
 
+/** Whether reads of the instance's parameters, taken earlier, are what one of our states holds. */
+bool readsHold (juce::AudioPluginInstance& plugin, const std::map<juce::String, float>& reads,
+                const juce::MemoryBlock& state)
+{
+    const auto held = heldValues (state);
+    bool all = true;
+    for (auto* p : hostParameters (plugin))
+    {
+        const auto id = parameterId (*p);
+        const auto read = p->getText (reads.at (id), 64), saved = p->getText (held.at (id), 64);
+        if (read != saved)
+        {
+            ADD_FAILURE() << p->getName (64) << " reads " << read << ", the state holds " << saved;
+            all = false;
+        }
+    }
+    return all;
+}
+
 std::map<juce::String, float> clapValues (clap::HostedClap& plugin)
 {
     std::map<juce::String, float> values;
@@ -175,6 +194,7 @@ TEST (HostProgramSave, ASessionSavedSoonAfterAProgramChangeHoldsThatProgram)
         }
 
         const auto state = savedState (*first);
+        const auto readsAtSave = hostValues (*first); // no turn of the message loop in between
         const std::pair<juce::String, juce::String> identity{programName, "factory"};
         EXPECT_EQ (identityIn (state), identity) << "the saved identity";
         const auto saved = heldValues (state);
@@ -182,6 +202,10 @@ TEST (HostProgramSave, ASessionSavedSoonAfterAProgramChangeHoldsThatProgram)
         {
             EXPECT_NEAR (saved.at (vst3IdFor (c.changed)), hostValue, 1.0e-5f) << "the host's later change stands";
         }
+
+        // The first instance's reads right after the save agree with what it saved, as the
+        // plug-in reads them (it snaps a value the host set without telling the host).
+        EXPECT_TRUE (readsHold (*first, readsAtSave, state)) << "the first instance's reads right after the save";
 
         // The first instance's own later reads agree with what it saved.
         EXPECT_TRUE (settlesOn (*first, state)) << "the first instance never reads what it saved";

@@ -1,6 +1,9 @@
 #include "tests/platform/PlatformTestFixture.h"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -163,6 +166,76 @@ TEST_F (PlatformTest, ALoadWhileAudioRunsWaitsForTheFadeThenReleasesIt)
         audioBlock();
     EXPECT_NE (audioBlock(), 0.0f);
     EXPECT_EQ (probe.fader().gain.load(), 1.0f);
+}
+
+TEST_F (PlatformTest, ASaveLandsAWaitingChangeFirstSoThatTheStateAndEveryReadAgree)
+{
+    const auto savedGain = [] (const juce::MemoryBlock& state)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return xml != nullptr ? xml->getChildByAttribute ("id", "gain")->getDoubleAttribute ("value") : -1.0;
+    };
+    /** Saves on a host thread of its own while this thread does `meanwhile`. */
+    const auto saveOnAHostThread = [this] (const std::function<void (std::atomic<bool>&)>& meanwhile)
+    {
+        juce::MemoryBlock state;
+        std::atomic<bool> saved{false};
+        std::thread host (
+            [&]
+            {
+                processor.getStateInformation (state);
+                saved = true;
+            });
+        meanwhile (saved);
+        host.join();
+        return state;
+    };
+
+    // On the message thread the load lands at once, its fade cut short.
+    audioBlock();
+    probe.load (target ("First", {{"gain", 60.0}}));
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    EXPECT_NEAR (savedGain (state), 60.0, 1.0e-3);
+    EXPECT_EQ (value ("gain"), 60.0f);
+    EXPECT_EQ (platform.currentPresetName(), "First");
+    EXPECT_FALSE (probe.fadePending());
+    EXPECT_EQ (probe.queued(), 0u);
+    EXPECT_EQ (probe.fader().release.load(), probe.fader().request.load());
+
+    // From a host's thread it lands on the message thread, which the save waits for.
+    audioBlock();
+    probe.load (target ("Second", {{"gain", 30.0}}));
+    state = saveOnAHostThread ([] (std::atomic<bool>& saved)
+                               { keldor::test::runMessagesUntil ([&] { return saved.load(); }); });
+    EXPECT_NEAR (savedGain (state), 30.0, 1.0e-3);
+    EXPECT_EQ (value ("gain"), 30.0f);
+    EXPECT_FALSE (probe.fadePending());
+
+    // A host program change waiting for its turn lands the same way, a later host change standing.
+    std::thread programme (
+        [&]
+        {
+            processor.setCurrentProgram (9); // "Vocal - Podcast Voice": peak reduction 78, HF 20
+            setValue ("hf", 60.0f);
+        });
+    programme.join();
+    state = saveOnAHostThread ([] (std::atomic<bool>& saved)
+                               { keldor::test::runMessagesUntil ([&] { return saved.load(); }); });
+    EXPECT_EQ (value ("peakReduction"), 78.0f);
+    EXPECT_EQ (value ("hf"), 60.0f);
+    EXPECT_EQ (probe.programIndex(), 9);
+
+    // A message thread that does not take it (here: waiting for the host's thread) lets the save go
+    // on after a while; the state then describes the load as landed, the values still wait.
+    const auto gainBefore = value ("gain");
+    ASSERT_NE (gainBefore, 20.0f);
+    audioBlock();
+    probe.load (target ("Third", {{"gain", 20.0}}));
+    state = saveOnAHostThread ([] (std::atomic<bool>&) {});
+    EXPECT_NEAR (savedGain (state), 20.0, 1.0e-3);
+    EXPECT_EQ (value ("gain"), gainBefore);
+    EXPECT_TRUE (probe.fadePending());
 }
 
 TEST_F (PlatformTest, QueuedChangesRunInSubmissionOrderInOneDrainWithOneFade)
