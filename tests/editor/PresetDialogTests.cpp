@@ -1103,7 +1103,8 @@ TEST_F (PresetDialogs, EveryTextFieldShowsItsSelectedTextReadablyAtScalesOneAndT
              halvik::PresetBrowserModel::Item sketch;
              sketch.isUser = true;
              sketch.name = "Sketch";
-             for (juce::PopupMenu::MenuItemIterator it (editor->getBrowser()->rowMenu (sketch)); it.next();)
+             const auto menu = editor->getBrowser()->rowMenu (sketch);
+             for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
                  if (it.getItem().text.startsWith ("Rename"))
                      it.getItem().action();
              waitFor ([] { return frontAlert() != nullptr; });
@@ -1124,10 +1125,10 @@ TEST_F (PresetDialogs, EveryTextFieldShowsItsSelectedTextReadablyAtScalesOneAndT
         {
             SCOPED_TRACE (juce::String (name) + " at " + juce::String (scale));
             editor->applyScale (scale, false);
+            // Seen as it opens: a value box in a window without the keys would close a moment later.
             const auto field = open();
             ASSERT_NE (field.box, nullptr);
             ASSERT_TRUE (field.box->isShowing());
-            settle();
             field.box->selectAll();
             ASSERT_FALSE (field.box->getHighlightedRegion().isEmpty());
             const auto contrast =
