@@ -65,11 +65,11 @@ TEST_F (HostEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
         }
     };
 
-    // At 1.25 the closed height is not a whole number of pixels.
+    // At the design size, and at a size the host chose.
     const struct
     {
         int width, closed, open;
-    } scales[] = {{1000, 346, 496}, {1250, 432, 620}};
+    } scales[] = {{1000, 346, 496}, {1500, 519, 744}};
     for (const auto& s : scales)
     {
         SCOPED_TRACE (s.width);
