@@ -315,6 +315,9 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (typeIntoSearch (key))
+        return true;
+
     const auto visible = visibleItems();
     const auto count = (int) visible.size();
 
@@ -352,6 +355,28 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
+}
+
+bool PresetBrowser::typeIntoSearch (const juce::KeyPress& key)
+{
+    // Typing while the list has the keys searches: the text goes to the search box, and the
+    // arrows and Return go on working on the list it filters.
+    const auto mods = key.getModifiers();
+    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+
+    const auto text = searchBox.getText();
+    if (key.isKeyCode (juce::KeyPress::backspaceKey) && text.isNotEmpty())
+    {
+        searchBox.setText (text.dropLastCharacters (1), true);
+        return true;
+    }
+
+    const auto typed = key.getTextCharacter();
+    if (typed < ' ' || typed == 0x7f)
+        return false;
+    searchBox.setText (text + juce::String::charToString (typed), true);
+    return true;
 }
 
 juce::String PresetBrowser::getTooltip()

@@ -56,6 +56,9 @@ private:
     void updateButtons() override;
     void changed() override;
 
+    /** A character typed while the list has the keys goes into the search box. */
+    bool typeIntoSearch (const juce::KeyPress& key);
+
     // juce::TextEditor::Listener
     void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;

@@ -2,6 +2,7 @@
 
 #include "kit/Drawing.h"
 #include "kit/Fonts.h"
+#include "kit/Looks.h"
 #include "kit/Palette.h"
 
 #include <cmath>
@@ -62,7 +63,7 @@ namespace
                         juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId})
             box.setColour (id, juce::Colours::transparentBlack);
         box.setColour (juce::TextEditor::textColourId, text);
-        box.setColour (juce::TextEditor::highlightColourId, palette::accent.withAlpha ((std::uint8_t) 0x4c));
+        box.setColour (juce::TextEditor::highlightColourId, palette::accent.withAlpha (textSelectionAlpha));
         box.setColour (juce::TextEditor::highlightedTextColourId, text);
         box.setColour (juce::CaretComponent::caretColourId, palette::brass);
         box.applyColourToAllText (text);
@@ -264,7 +265,7 @@ PresetMetaPlate* PresetMetaPlate::show (juce::Component& parentComponent, const 
     if (saveAs)
         plate->nameBox.selectAll();
     if (plate->isShowing())
-        (saveAs ? plate->nameBox : plate->descriptionBox).grabKeyboardFocus();
+        plate->openingBox().grabKeyboardFocus();
     return plate;
 }
 

@@ -87,6 +87,8 @@ public:
     Box& getNameBox() noexcept { return nameBox; }
     Box& getDescriptionBox() noexcept { return descriptionBox; }
     Box& getTagInput() noexcept { return tagInput; }
+    /** The box that takes the keys as the plate opens: the name to save under, or the description. */
+    Box& openingBox() noexcept { return saveAs ? nameBox : descriptionBox; }
     const juce::Image& getBackdrop() const noexcept { return backdrop; }
 
     /** The boxes of the buttons and the category well, in plate coordinates. */

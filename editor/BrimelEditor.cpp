@@ -96,6 +96,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     setLinkCallbacks();
 
     setWantsKeyboardFocus (true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     setResizable (true, true);
 
     layoutChildren();
@@ -109,6 +110,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
 
 BrimelEditor::~BrimelEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     processor.platform.changes.removeChangeListener (this);
     processor.undoManager.removeChangeListener (this);
@@ -157,11 +159,15 @@ void BrimelEditor::layoutChildren()
     drawer->setVisible (drawerOpen);
     drawer->setBounds (0, strip->getBottom(), designWidth, 150);
 
-    const juce::ScopedValueSetter<bool> ownSize (inLayout, true);
-    setResizeLimits (juce::roundToInt (minScale * designWidth), juce::roundToInt (minScale * (float) height),
-                     juce::roundToInt (maxScale * designWidth), juce::roundToInt (maxScale * (float) height));
+    // Straight to the constrainer: the framework's setResizeLimits would also fit the current size
+    // to the new limits, and the host would be asked for that size on the way to the one the
+    // editor takes next (a drawer toggle asked for two).
     if (auto* limits = getConstrainer())
+    {
+        limits->setSizeLimits (juce::roundToInt (minScale * designWidth), juce::roundToInt (minScale * (float) height),
+                               juce::roundToInt (maxScale * designWidth), juce::roundToInt (maxScale * (float) height));
         limits->setFixedAspectRatio ((double) designWidth / (double) height);
+    }
 }
 
 void BrimelEditor::applyScale (float x, bool fitToDisplay)

@@ -26,7 +26,10 @@ class PresetBrowser;
 class AboutCard;
 } // namespace halvik
 
-class BrimelEditor : public juce::AudioProcessorEditor, public juce::ChangeListener, private juce::Timer
+class BrimelEditor : public juce::AudioProcessorEditor,
+                     public juce::ChangeListener,
+                     private juce::FocusChangeListener,
+                     private juce::Timer
 {
 public:
     /** The content component: opaque, filled with the window colour, carrying the scale transform. */
@@ -177,6 +180,7 @@ public:
 private:
     void timerCallback() override;
     void parentHierarchyChanged() override;
+    void globalFocusChanged (juce::Component* focused) override;
     void beat();
     void followWindow();
     void copySlotToOther();
@@ -190,6 +194,14 @@ private:
     void refreshOpenBrowser();
 
     void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> cardSize);
+
+    /** The front-most thing open over the editor that holds the keys while it is open: a dialog
+        waiting for its answer, the details plate, the overlay, the value box; null when none is. */
+    juce::Component* keyHolder() const;
+    /** The component inside `holder` that takes its keys. */
+    juce::Component& keyTarget (juce::Component& holder) const;
+    /** Keys that landed on the editor, or on the window of what holds them, go to what holds them. */
+    void settleKeys (juce::Component& focused);
     void closeLater (std::function<void (BrimelEditor&)> fn);
     void setLinkCallbacks();
     void takeKeysBack();

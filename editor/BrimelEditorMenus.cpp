@@ -29,9 +29,6 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
-/** The value box's selection: the kit's accent at the alpha its other text boxes select with. */
-constexpr std::uint8_t valueSelectionAlpha = 0x4c;
-
 /** A user's change of a normalised value, as one host gesture. */
 void setNormalised (juce::RangedAudioParameter& p, float normalised)
 {
@@ -182,10 +179,6 @@ void BrimelEditor::showValueEditor (brimel::ui::Control& control)
     auto& box = *valueEditor;
     box.setFont (halvik::font (halvik::condensedSemiBold, 14.0f, 0.04f));
     box.setJustification (juce::Justification::centred);
-    // The value opens selected: the kit's selection, a light wash of the accent under the box's
-    // own light text, so it reads as well as the text does unselected.
-    box.setColour (juce::TextEditor::highlightColourId, halvik::palette::accent.withAlpha (valueSelectionAlpha));
-    box.setColour (juce::TextEditor::highlightedTextColourId, halvik::palette::text);
     box.setText (control.param->getCurrentValueAsText(), false);
     box.selectAll();
 
@@ -205,17 +198,6 @@ void BrimelEditor::showValueEditor (brimel::ui::Control& control)
 
     addAndMakeVisible (box);
     box.grabKeyboardFocus();
-}
-
-void BrimelEditor::focusGained (FocusChangeType)
-{
-    // A window that regains the focus from the window system hands the keys back to whatever held
-    // them when it lost them (the editor, before a menu), without telling a component that took them
-    // in between. Under X that happens a moment after the first click or box that follows a menu or
-    // a dialog: the value box would keep its caret and receive nothing. It never lost the keys, so
-    // they are its own again.
-    if (valueEditor != nullptr && !valueEditor->hasLostKeys() && valueEditor->isShowing())
-        valueEditor->grabKeyboardFocus();
 }
 
 void BrimelEditor::commitValueEditor (juce::RangedAudioParameter& param)

@@ -23,6 +23,21 @@ constexpr int aboutCardWidth = 960;
 constexpr int aboutCardHeight = 420;
 constexpr int aboutCardHeightWithCredits = 438;
 constexpr float largestCardScale = 6.0f / 7.0f;
+
+/** The first text field that can take the keys inside a dialog window, depth first: the name of a
+    file dialog, the field of an alert that asks for text. */
+juce::Component* firstTextField (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (dynamic_cast<juce::TextEditor*> (child) != nullptr && child->isShowing() && child->isEnabled() &&
+            child->getWantsKeyboardFocus())
+            return child;
+        if (auto* inner = firstTextField (*child))
+            return inner;
+    }
+    return nullptr;
+}
 } // namespace
 
 float BrimelEditor::cardFitScale (juce::Point<int> cardSize, int designHeight) noexcept
@@ -89,6 +104,69 @@ void BrimelEditor::takeKeysBack()
 {
     if (isShowing())
         grabKeyboardFocus();
+}
+
+//==============================================================================
+// Whatever the user opens over the editor holds the keys until it closes. A window that regains
+// the focus from the window system hands the keys back to whatever held them when it lost them,
+// without telling the component that took them in between: under X that comes a moment after
+// the first overlay, plate, dialog or value box that opens after a popup menu, and leaves it with
+// a caret and no keys. A dialog window that takes the focus keeps it for itself instead of giving
+// it to its field. Both land the keys on the editor or on the holder's own window, never on a
+// field the user chose; from there they go to the holder.
+
+juce::Component* BrimelEditor::keyHolder() const
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    if (dynamic_cast<juce::TopLevelWindow*> (modal) != nullptr && modal->isShowing())
+        return modal; // an alert or a file dialog, in front of everything until it is answered
+
+    for (int i = view.getNumChildComponents(); --i >= 0;)
+        if (auto* child = view.getChildComponent (i);
+            child->isShowing() && (child == overlay.get() || dynamic_cast<halvik::PresetMetaPlate*> (child) != nullptr))
+            return child;
+
+    // A value box gives the keys up for good when they really leave it.
+    if (valueEditor != nullptr && valueEditor->isShowing() && !valueEditor->hasLostKeys())
+        return valueEditor.get();
+    return nullptr;
+}
+
+juce::Component& BrimelEditor::keyTarget (juce::Component& holder) const
+{
+    if (auto* plate = dynamic_cast<halvik::PresetMetaPlate*> (&holder))
+        return plate->openingBox();
+    if (&holder == overlay.get() && browser != nullptr)
+        return *browser;
+    if (dynamic_cast<juce::TopLevelWindow*> (&holder) != nullptr)
+        if (auto* field = firstTextField (holder))
+            return *field;
+    return holder;
+}
+
+void BrimelEditor::settleKeys (juce::Component& focused)
+{
+    auto* holder = keyHolder();
+    if (holder == nullptr)
+        return;
+
+    auto& target = keyTarget (*holder);
+    const bool withTheHolder = &focused == &target || target.isParentOf (&focused) ||
+                               (&focused != holder && holder->isParentOf (&focused));
+    const bool handedBack = &focused == holder || &focused == this || isParentOf (&focused);
+    if (!withTheHolder && handedBack && target.isShowing())
+        target.grabKeyboardFocus();
+}
+
+void BrimelEditor::focusGained (FocusChangeType)
+{
+    settleKeys (*this);
+}
+
+void BrimelEditor::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr)
+        settleKeys (*focused);
 }
 
 //==============================================================================

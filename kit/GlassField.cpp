@@ -27,6 +27,8 @@ void styleTextField (juce::TextEditor& field, const juce::String& placeholder, b
     field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     field.setColour (juce::TextEditor::textColourId, palette::window);
     field.setColour (juce::TextEditor::highlightColourId, palette::window.withAlpha ((std::uint8_t) 0x2e));
+    // Dark text stays dark when selected: the look's selected text is light, for its dark boxes.
+    field.setColour (juce::TextEditor::highlightedTextColourId, palette::window);
     field.setColour (juce::CaretComponent::caretColourId, palette::window);
     field.applyColourToAllText (palette::window);
 

@@ -44,6 +44,12 @@ HalvikLookAndFeel::HalvikLookAndFeel()
     setColour (juce::TooltipWindow::backgroundColourId, palette::tooltipFill);
     setColour (juce::TooltipWindow::textColourId, palette::tooltipText);
     setColour (juce::TooltipWindow::outlineColourId, juce::Colours::transparentBlack);
+
+    // Selected text in the dark text boxes (alerts, file dialogs, the value box): the scheme would
+    // draw its dark highlighted-text ink on a dark selection. A light wash of the accent under the
+    // boxes' own light text reads as well as the text does unselected.
+    setColour (juce::TextEditor::highlightColourId, palette::accent.withAlpha (textSelectionAlpha));
+    setColour (juce::TextEditor::highlightedTextColourId, palette::text);
 }
 
 MenuLook::MenuLook()

@@ -7,6 +7,9 @@
 
 namespace halvik
 {
+/** The alpha of the accent under selected text, in every text box of the kit. */
+inline constexpr std::uint8_t textSelectionAlpha = 0x4c;
+
 /** The framework's V4 look with the kit's colour scheme and accent colours; draws nothing itself. */
 class HalvikLookAndFeel : public juce::LookAndFeel_V4
 {

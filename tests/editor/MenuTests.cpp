@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/helpers/ScreenGrab.h"
+#include "tests/kit/KitPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -547,22 +548,6 @@ TEST_F (Menus, ActionsChosenAfterTheEditorClosedDoNothing)
 }
 
 //==============================================================================
-/** The contrast of two opaque colours as the web's accessibility guidelines measure it. */
-double contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto linear = [] (juce::uint8 v)
-        {
-            const auto x = v / 255.0;
-            return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
-    };
-    const auto la = luminance (a), lb = luminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-}
-
 class ValueEntry : public Menus
 {
 protected:
@@ -625,7 +610,7 @@ TEST_F (ValueEntry, CtrlClickOpensAnUnscaledBoxCentredOnTheKnobAtEveryScale)
         // The value opens selected, and reads on the selection as well as plain text needs to.
         const auto selection = box->findColour (juce::TextEditor::backgroundColourId)
                                    .overlaidWith (box->findColour (juce::TextEditor::highlightColourId));
-        EXPECT_GE (contrastRatio (box->findColour (juce::TextEditor::highlightedTextColourId), selection), 4.5);
+        EXPECT_GE (brimel::test::contrastRatio (box->findColour (juce::TextEditor::highlightedTextColourId), selection), 4.5);
         brimel::test::runPostedMessages();
         const auto picture = brimel::test::grabScreen (box->getScreenBounds().expanded (40, 16));
         ASSERT_TRUE (picture.isValid());

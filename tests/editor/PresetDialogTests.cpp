@@ -5,11 +5,17 @@
 
 #include "browser/PresetBrowser.h"
 #include "browser/PresetMetaPlate.h"
+#include "editor/panel/BrimelPanel.h"
 #include "platform/FactoryBank.h"
 #include "platform/PresetLibrary.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/helpers/ResultAssertions.h"
 #include "tests/helpers/ScreenGrab.h"
+#include "tests/kit/KitPixels.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
 
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -1017,5 +1023,126 @@ TEST (PresetPlateOptions, EightCategoriesTheTagParserAndEachFactoryTagOnceSorted
     };
     for (const auto& p : parses)
         EXPECT_EQ (options.tagParser (p.typed), p.tags) << p.typed;
+}
+
+//==============================================================================
+/** How well a text box's selected text reads as it is drawn: its strongest ink over the fill of
+    the selection, in a picture of `window` (the editor or a dialog) taken at `scale`. The picture
+    of the box and its surroundings is kept as `name`. */
+double selectedTextContrast (juce::Component& window, juce::TextEditor& box, float scale, const juce::String& name)
+{
+    const auto picture = window.createComponentSnapshot (window.getLocalBounds(), true, scale);
+    const auto selected = box.getTextBounds (box.getHighlightedRegion()).getBounds().toFloat();
+    // The caret stands at the selection's right end: it is not text.
+    const auto inWindow = window.getLocalArea (&box, selected.withTrimmedRight (3.0f));
+    const auto pixels = (inWindow * scale).getSmallestIntegerContainer().getIntersection (picture.getBounds());
+    savePng (picture.getClippedImage (pixels.expanded (juce::roundToInt (24.0f * scale)).getIntersection (picture.getBounds())),
+             name);
+
+    std::map<juce::uint32, int> counts;
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+            ++counts[picture.getPixelAt (x, y).getARGB()];
+    if (counts.empty())
+        return 0.0;
+    const auto fill = juce::Colour (
+        std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first);
+    return contrastRatio (strongestInk (picture, pixels, fill), fill);
+}
+
+TEST_F (PresetDialogs, EveryTextFieldShowsItsSelectedTextReadablyAtScalesOneAndTwo)
+{
+    writePreset (userFolder().getChildFile ("Sketch.brimel"), 3.0, "User", {}, "A rough idea");
+
+    struct Field
+    {
+        juce::TextEditor* box = nullptr;
+        juce::Component* window = nullptr; // what draws it: the editor, or a dialog of its own
+    };
+    const auto inEditor = [this] (juce::TextEditor& box) { return Field{&box, editor.get()}; };
+    const std::pair<const char*, std::function<Field()>> fields[] = {
+        {"value-box",
+         [&]
+         {
+             for (const auto& c : editor->getPanel().getControls())
+                 if (c->param->getParameterID() == "gain")
+                     editor->showValueEditor (*c);
+             return inEditor (*editor->getValueEditor());
+         }},
+        {"search-box",
+         [&]
+         {
+             editor->showPresetBrowser (true);
+             editor->getBrowser()->searchBox.setText ("lead", true);
+             return inEditor (editor->getBrowser()->searchBox);
+         }},
+        {"save-as-name",
+         [&]
+         {
+             editor->showSaveAs();
+             return inEditor (plate()->getNameBox());
+         }},
+        {"tag-entry",
+         [&]
+         {
+             editor->showSaveAs();
+             window->click (*plate(), plate()->tagsWellBounds().getCentre());
+             plate()->getTagInput().setText ("warm", false);
+             return inEditor (plate()->getTagInput());
+         }},
+        {"edit-description",
+         [&]
+         {
+             editor->showEditMeta ("Sketch");
+             return inEditor (plate()->getDescriptionBox());
+         }},
+        {"rename",
+         [&]
+         {
+             editor->showPresetBrowser (true);
+             halvik::PresetBrowserModel::Item sketch;
+             sketch.isUser = true;
+             sketch.name = "Sketch";
+             const auto menu = editor->getBrowser()->rowMenu (sketch);
+             for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+                 if (it.getItem().text.startsWith ("Rename"))
+                     it.getItem().action();
+             waitFor ([] { return frontAlert() != nullptr; });
+             return Field{frontAlert()->getTextEditor ("name"), frontAlert()};
+         }},
+        {"file-name",
+         [&]
+         {
+             editor->savePresetFile();
+             Chooser chooser;
+             waitForChooser (chooser);
+             return Field{chooser.fileName, chooser.box};
+         }},
+    };
+
+    for (const float scale : {1.0f, 2.0f})
+        for (const auto& [name, open] : fields)
+        {
+            SCOPED_TRACE (juce::String (name) + " at " + juce::String (scale));
+            editor->applyScale (scale, false);
+            // Seen as it opens: a value box in a window without the keys would close a moment later.
+            const auto field = open();
+            ASSERT_NE (field.box, nullptr);
+            ASSERT_TRUE (field.box->isShowing());
+            field.box->selectAll();
+            ASSERT_FALSE (field.box->getHighlightedRegion().isEmpty());
+            const auto contrast =
+                selectedTextContrast (*field.window, *field.box, field.window == editor.get() ? 1.0f : scale,
+                                      "selected-text-" + juce::String (name) + "-scale" + juce::String (scale, 0));
+            EXPECT_GE (contrast, 4.5);
+            std::cout << name << " at scale " << scale << ": " << juce::String (contrast, 2) << ":1\n";
+
+            dismissEverything();
+            editor->closeOverlay();
+            editor->closeValueEditor();
+            if (auto* left = plate())
+                delete left;
+            settle();
+        }
 }
 } // namespace

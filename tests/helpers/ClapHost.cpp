@@ -265,9 +265,12 @@ HostedClap::HostedClap (ClapModule& m, const std::string& pluginId, HostRules r)
     };
 
     hostGui.resize_hints_changed = [] (const clap_host_t*) {};
-    hostGui.request_resize = [] (const clap_host_t* h, uint32_t, uint32_t)
+    hostGui.request_resize = [] (const clap_host_t* h, uint32_t width, uint32_t height)
     {
-        ++from (h).resizeRequests;
+        auto& self = from (h);
+        ++self.resizeRequests;
+        const std::lock_guard<std::mutex> lock (self.sizesLock);
+        self.sizes.emplace_back (width, height);
         return true;
     };
     hostGui.request_show = [] (const clap_host_t*) { return true; };
@@ -604,6 +607,12 @@ bool HostedClap::loadState (const std::vector<uint8_t>& bytes)
 
     InputStream stream{bytes};
     return state->load (plugin, &stream.stream);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> HostedClap::requestedSizes() const
+{
+    const std::lock_guard<std::mutex> lock (sizesLock);
+    return sizes;
 }
 
 void HostedClap::pumpMainThread (int milliseconds)

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace brimel::test::clap
@@ -145,6 +146,8 @@ public:
     // What the plug-in asked of the host.
     std::atomic<int> restartRequests{0}, callbackRequests{0}, flushRequests{0};
     std::atomic<int> latencyChanges{0}, rescans{0}, dirtyMarks{0}, resizeRequests{0};
+    /** The sizes the plug-in asked its window for, in order. */
+    std::vector<std::pair<uint32_t, uint32_t>> requestedSizes() const;
     std::atomic<int> restartsDone{0};
     /** Host calls made on a thread CLAP does not allow for them. */
     std::atomic<int> threadViolations{0};
@@ -189,6 +192,9 @@ private:
     std::atomic<bool> restartPending{false}, callbackPending{false};
     clap_id nextTimerId = 1;
     std::map<clap_id, int64_t> timerDue;
+
+    mutable std::mutex sizesLock;
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
 
     clap_host_thread_check_t threadCheck{};
     clap_host_params_t hostParams{};

@@ -98,6 +98,69 @@ TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
     hosted.pumpMainThread (50);
 }
 
+TEST (HostClapEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
+{
+    if (!brimel::test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    clap::ClapModule module (BRIMEL_CLAP_PATH);
+    ASSERT_TRUE (module.isLoaded()) << module.error();
+    clap::HostedClap hosted (module, clap::brimelPluginId);
+    ASSERT_TRUE (hosted.init());
+    ASSERT_NE (hosted.gui, nullptr);
+
+    const juce::Rectangle<int> area{30, 30, 1000, 496};
+    const brimel::test::NativeHostWindow parent (area);
+    ASSERT_NE (parent.id(), 0u);
+    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (hosted.gui->set_scale (hosted.plugin, 1.0));
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.id();
+    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &window));
+    EXPECT_TRUE (hosted.gui->show (hosted.plugin));
+
+    const auto waitFor = [&hosted] (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000u;
+        while (!done() && juce::Time::getMillisecondCounter() < end)
+            hosted.pumpMainThread (20);
+        return done();
+    };
+    ASSERT_TRUE (waitFor ([&] { return brimel::test::grabScreen (area).getPixelAt (500, 300).getBrightness() > 0.3f; }))
+        << "the editor is painted";
+
+    const auto pill = area.getPosition() + juce::Point<int> (922, 331); // ADVANCED on the strip
+    for (const uint32_t height : {496u, 346u})
+    {
+        SCOPED_TRACE (height);
+        const auto before = hosted.requestedSizes().size();
+        // "mousemove --sync" would wait for ever for a pointer already there.
+        juce::StringArray click;
+        if (juce::Desktop::getInstance().getMousePosition() != pill)
+            click.addArray ({"mousemove", "--sync", juce::String (pill.x), juce::String (pill.y)});
+        click.addArray ({"click", "1"});
+        ASSERT_TRUE (brimel::test::runXdotoolFor (hosted, click));
+        ASSERT_TRUE (waitFor (
+            [&]
+            {
+                uint32_t w = 0, h = 0;
+                return hosted.gui->get_size (hosted.plugin, &w, &h) && h == height;
+            }));
+        const auto sizes = hosted.requestedSizes();
+        ASSERT_EQ (sizes.size(), before + 1) << "asked for " << sizes[before].first << " x " << sizes[before].second
+                                             << " first";
+        EXPECT_EQ (sizes.back(), std::make_pair (1000u, height));
+        // A second click at once would be a double-click.
+        const auto due = juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
+        waitFor ([due] { return juce::Time::getMillisecondCounter() >= due; });
+    }
+
+    EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
+    hosted.gui->destroy (hosted.plugin);
+    hosted.pumpMainThread (50);
+}
+
 TEST (HostClapEditor, ACtrlClickBoxAfterAMenuClosedTakesWhatIsTyped)
 {
     if (!brimel::test::hasDisplay())

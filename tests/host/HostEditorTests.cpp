@@ -52,6 +52,50 @@ TEST_F (HostEditor, OpensAtItsDesignSizeAndTheDrawerAddsItsHeight)
     EXPECT_DOUBLE_EQ (storedScale(), 0.0) << "the editor's own size changes are not stored";
 }
 
+TEST_F (HostEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
+{
+    /** Every size the host gives its window for the editor, which it does once per resizeView. */
+    struct Sizes : juce::ComponentListener
+    {
+        std::vector<juce::Point<int>> seen;
+        void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+        {
+            if (wasResized)
+                seen.push_back ({c.getWidth(), c.getHeight()});
+        }
+    };
+
+    // At the design size, and at a size the host chose.
+    const struct
+    {
+        int width, closed, open;
+    } scales[] = {{1000, 346, 496}, {1500, 519, 744}};
+    for (const auto& s : scales)
+    {
+        SCOPED_TRACE (s.width);
+        HostWindow window (*plugin);
+        ASSERT_TRUE (window.waitForSize (1000, 346));
+        if (s.width != 1000)
+        {
+            window.editor().setSize (s.width, s.closed); // the host's own resize
+            ASSERT_TRUE (window.waitForSize (s.width, s.closed));
+        }
+
+        for (const int height : {s.open, s.closed})
+        {
+            Sizes sizes;
+            window.editor().addComponentListener (&sizes);
+            ASSERT_TRUE (window.click (advancedPill));
+            ASSERT_TRUE (window.waitForSize (s.width, height));
+            window.editor().removeComponentListener (&sizes);
+            ASSERT_EQ (sizes.seen.size(), 1u) << "asked for " << sizes.seen.front().toString() << " first";
+            EXPECT_EQ (sizes.seen.front(), juce::Point<int> (s.width, height));
+        }
+        window.editor().setSize (1000, 346);
+        ASSERT_TRUE (window.waitForSize (1000, 346));
+    }
+}
+
 TEST_F (HostEditor, AHostResizeStoresTheScaleAndTheNextEditorOpensAtIt)
 {
     juce::MemoryBlock session;

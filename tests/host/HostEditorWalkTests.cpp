@@ -7,10 +7,10 @@
 // state, the preset files in the walk's own home folder) and through the pixels the X server shows.
 
 #include "ClapHost.h"
+#include "HostTestHome.h"
 #include "HostedEditor.h"
 #include "helpers/NativeHostWindow.h"
 #include "helpers/ScreenGrab.h"
-#include "helpers/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -107,44 +107,11 @@ bool sameValues (const Values& a, const Values& b)
     return true;
 }
 
-/** The walk's own home folder, so the user presets it saves are the only ones there. The settings
-    file of the tests' home comes along: it points update checks at a closed local port. */
-struct HostEditorWalkHome
-{
-    static juce::File& folder()
-    {
-        static juce::File home;
-        return home;
-    }
-
-    static void create()
-    {
-        const juce::File original (juce::String (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : ""));
-        const auto settings = original.getChildFile (".config/Halvik DSP/BRIMEL/settings.xml");
-        folder() = testing_helpers::uniqueTempFolder ("brimel-walk-");
-        const auto copy = folder().getChildFile (".config/Halvik DSP/BRIMEL/settings.xml");
-        copy.getParentDirectory().createDirectory();
-        if (settings.existsAsFile())
-            settings.copyFileTo (copy);
-        else
-            copy.replaceWithText (
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
-                "name=\"updateUrl\" val=\"http://127.0.0.1:9/updates/brimel.json\"/>\n</PROPERTIES>\n");
-        setenv ("HOME", folder().getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_DATA_HOME", folder().getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-    }
-
-    static void remove() { folder().deleteRecursively(); }
-
-    static juce::File presetsFolder() { return folder().getChildFile ("Documents/Halvik DSP/BRIMEL/Presets"); }
-};
-
 class HostEditorWalk : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { HostEditorWalkHome::create(); }
-    static void TearDownTestSuite() { HostEditorWalkHome::remove(); }
+    static void SetUpTestSuite() { HostTestHome::create ("brimel-walk-"); }
+    static void TearDownTestSuite() { HostTestHome::remove(); }
 
     void SetUp() override
     {
@@ -270,17 +237,8 @@ struct Walker
 /** A user preset file of the walk's home, read as the library writes it. */
 std::unique_ptr<juce::XmlElement> userPresetFile (const juce::String& name)
 {
-    const auto file = HostEditorWalkHome::presetsFolder().getChildFile (name + ".brimel");
+    const auto file = HostTestHome::presetsFolder().getChildFile (name + ".brimel");
     return file.existsAsFile() ? juce::parseXML (file) : nullptr;
-}
-
-/** Every file in the walk's home, for a failure message. */
-std::string filesInHome()
-{
-    juce::StringArray names;
-    for (const auto& file : HostEditorWalkHome::folder().findChildFiles (juce::File::findFiles, true))
-        names.add (file.getRelativePathFrom (HostEditorWalkHome::folder()));
-    return names.joinIntoString (", ").toStdString();
 }
 
 juce::StringArray tagsOf (const juce::XmlElement& preset)
@@ -299,38 +257,6 @@ bool waitForUserPreset (const juce::String& name, const std::function<bool (cons
             return xml != nullptr && holds (*xml);
         },
         deadlineMs);
-}
-
-/** The screen area of a visible top-level X window with this exact title, once one shows. */
-std::optional<juce::Rectangle<int>> waitForXWindow (const juce::String& title)
-{
-    std::optional<juce::Rectangle<int>> area;
-    pumpUntil (
-        [&]
-        {
-            juce::String ids, geometry;
-            if (!runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids) || ids.trim().isEmpty())
-                return false;
-            const auto id = juce::StringArray::fromLines (ids.trim())[0];
-            if (!runXdotool ({"getwindowgeometry", "--shell", id}, &geometry))
-                return false;
-            juce::StringPairArray shell;
-            for (const auto& line : juce::StringArray::fromLines (geometry))
-                shell.set (line.upToFirstOccurrenceOf ("=", false, false),
-                           line.fromFirstOccurrenceOf ("=", false, false));
-            area = juce::Rectangle<int> (shell["X"].getIntValue(), shell["Y"].getIntValue(),
-                                         shell["WIDTH"].getIntValue(), shell["HEIGHT"].getIntValue());
-            return !area->isEmpty();
-        },
-        deadlineMs);
-    return area;
-}
-
-bool noXWindow (const juce::String& title)
-{
-    juce::String ids;
-    runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids);
-    return ids.trim().isEmpty();
 }
 
 TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
@@ -394,8 +320,8 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
                                               { return tagsOf (xml).contains ("warm") && tagsOf (xml).contains ("airy"); });
         if (!saved)
             keep (window->screenshot(), "04-not-saved");
-        ASSERT_TRUE (saved) << "the user preset file holds both tags; the home holds: " << filesInHome() << "\n"
-            << HostEditorWalkHome::presetsFolder().getChildFile ("Walk Lead.brimel").loadFileAsString();
+        ASSERT_TRUE (saved) << "the user preset file holds both tags; the home holds: " << HostTestHome::files() << "\n"
+            << HostTestHome::presetsFolder().getChildFile ("Walk Lead.brimel").loadFileAsString();
         EXPECT_TRUE (walk.waitForLight (underCard, false)) << "the plate closes";
         EXPECT_TRUE (pumpUntil (
             [&] { return walk.presetIdentity() == std::make_pair (juce::String ("Walk Lead"), juce::String ("user")); },
@@ -426,7 +352,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         EXPECT_TRUE (waitForUserPreset ("Walk Lead", [&] (const juce::XmlElement& xml)
                                         { return std::abs (xml.getDoubleAttribute ("gain") - gainBefore) > 0.01; }))
             << "REPLACE writes the new gain";
-        EXPECT_TRUE (pumpUntil ([&] { return noXWindow ("Save preset"); }, deadlineMs));
+        EXPECT_TRUE (pumpUntil ([&] { return !xWindowShows ("Save preset"); }, deadlineMs));
         const auto tags = tagsOf (*userPresetFile ("Walk Lead"));
         EXPECT_TRUE (tags.contains ("warm") && tags.contains ("airy")) << tags.joinIntoString (", ");
     }
@@ -440,7 +366,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         ASSERT_TRUE (window->click (saveKey));
         EXPECT_TRUE (waitForUserPreset ("Walk Lead", [&] (const juce::XmlElement& xml)
                                         { return std::abs (xml.getDoubleAttribute ("gain") - gainBefore) > 0.01; }));
-        EXPECT_TRUE (noXWindow ("Save preset")) << "no question";
+        EXPECT_TRUE (!xWindowShows ("Save preset")) << "no question";
         EXPECT_FALSE (walk.lightAt (underCard)) << "no plate";
     }
 
@@ -494,7 +420,7 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         EXPECT_TRUE (tagsOf (*after).contains ("warm"));
         EXPECT_EQ (after->getStringAttribute ("presetName"), "Walk Lead");
         EXPECT_DOUBLE_EQ (after->getDoubleAttribute ("gain"), before->getDoubleAttribute ("gain"));
-        EXPECT_EQ (HostEditorWalkHome::presetsFolder().getNumberOfChildFiles (juce::File::findFiles), 1)
+        EXPECT_EQ (HostTestHome::presetsFolder().getNumberOfChildFiles (juce::File::findFiles), 1)
             << "editing never writes another file";
         EXPECT_TRUE (walk.waitForOverlay (true)) << "the plate closes; the browser under it stays open";
     }
@@ -517,9 +443,9 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         keep (grabScreen (*dialog), "08-rename-typed");
         ASSERT_TRUE (window->key ("Return"));
         EXPECT_TRUE (pumpUntil ([] { return userPresetFile ("Walk Take Two") != nullptr; }, deadlineMs))
-            << "typing replaces the old name; the home holds: " << filesInHome();
+            << "typing replaces the old name; the home holds: " << HostTestHome::files();
         EXPECT_EQ (userPresetFile ("Walk Lead"), nullptr);
-        EXPECT_TRUE (pumpUntil ([&] { return noXWindow ("Rename preset"); }, deadlineMs));
+        EXPECT_TRUE (pumpUntil ([&] { return !xWindowShows ("Rename preset"); }, deadlineMs));
         ASSERT_TRUE (window->key ("Escape"));
         ASSERT_TRUE (walk.waitForOverlay (false));
         preset = hostValues (*plugin);

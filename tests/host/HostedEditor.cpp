@@ -35,6 +35,30 @@ bool xWindowShows (const juce::String& title)
     return runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids) && ids.trim().isNotEmpty();
 }
 
+std::optional<juce::Rectangle<int>> waitForXWindow (const juce::String& title, int timeoutMs)
+{
+    std::optional<juce::Rectangle<int>> area;
+    pumpUntil (
+        [&]
+        {
+            juce::String ids, geometry;
+            if (!runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids) || ids.trim().isEmpty())
+                return false;
+            const auto id = juce::StringArray::fromLines (ids.trim())[0];
+            if (!runXdotool ({"getwindowgeometry", "--shell", id}, &geometry))
+                return false;
+            juce::StringPairArray shell;
+            for (const auto& line : juce::StringArray::fromLines (geometry))
+                shell.set (line.upToFirstOccurrenceOf ("=", false, false),
+                           line.fromFirstOccurrenceOf ("=", false, false));
+            area = juce::Rectangle<int> (shell["X"].getIntValue(), shell["Y"].getIntValue(),
+                                         shell["WIDTH"].getIntValue(), shell["HEIGHT"].getIntValue());
+            return !area->isEmpty();
+        },
+        timeoutMs);
+    return area;
+}
+
 bool runXdotoolFor (clap::HostedClap& hosted, const juce::StringArray& arguments)
 {
     juce::ChildProcess xdotool;

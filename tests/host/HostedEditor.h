@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 namespace brimel::test
@@ -28,6 +29,9 @@ bool runXdotool (const juce::StringArray& arguments, juce::String* output = null
 
 /** Whether X shows a mapped window with exactly this title: a plug-in's popup menu is titled "menu". */
 bool xWindowShows (const juce::String& title);
+
+/** The screen area of a visible top-level X window with this exact title, once one shows. */
+std::optional<juce::Rectangle<int>> waitForXWindow (const juce::String& title, int timeoutMs = 20000);
 
 /** The same while the CLAP host's main thread keeps running, for an editor of the CLAP module. */
 bool runXdotoolFor (clap::HostedClap& hosted, const juce::StringArray& arguments);

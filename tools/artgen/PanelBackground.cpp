@@ -120,7 +120,7 @@ namespace
         const auto sub = font (Face::condensedSemiBold, 9.0f, 0.32f);
         g.setColour (ink::printSoft);
         g.setFont (sub);
-        g.drawText ("OPTICAL LEVELLING AMPLIFIER", Rect (area.getX() + 1.0f, area.getBottom() - 9.0f, 200.0f, 10.0f),
+        g.drawText ("OPTICAL LEVELING AMPLIFIER", Rect (area.getX() + 1.0f, area.getBottom() - 9.0f, 200.0f, 10.0f),
                     juce::Justification::centredLeft, false);
         // Amber accent block in front of the model line.
         g.setColour (juce::Colour (0xffd2902c));

@@ -1,0 +1,619 @@
+// What opens after a menu takes the keys, in the hosted editor with real X input: a table of what
+// came before (nothing, a control menu closed with Escape, the main menu closed with Escape, a UI
+// size chosen from the main menu) by what opens then (the browser, the SAVE AS plate, the about
+// card, "Save preset file..." and "Rename..."), each cell driven by the keys a user presses there.
+// One row runs in the CLAP module too.
+
+#include "ClapHost.h"
+#include "HostTestHome.h"
+#include "HostedEditor.h"
+#include "helpers/NativeHostWindow.h"
+#include "helpers/ScreenGrab.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace
+{
+using namespace brimel::test;
+
+// Design positions in the closed editor: the top bar's name box, a point beside it, the save-as and
+// menu keys, and the gain knob.
+const juce::Point<float> nameBox{280.0f, 19.0f}, besideName{100.0f, 20.0f};
+const juce::Point<float> saveAsKey{555.0f, 19.5f}, menuKey{973.7f, 19.5f};
+const juce::Point<float> gainKnob{318.0f, 192.0f};
+// The name box lies under the about card and under the details plate: light while either shows.
+const juce::Point<float> underCard{300.0f, 20.0f};
+// Outside the browser's card and the about card on the overlay: a click there closes either.
+const juce::Point<float> outsideCards{8.0f, 170.0f};
+// The plate's name box, at 10/9 of the design scale with the plate at (210, 8) of its own pixels.
+const juce::Point<float> plateNameBox{(210.0f + 159.0f) * 10.0f / 9.0f, (8.0f + 96.0f) * 10.0f / 9.0f};
+// The browser's User category and its first row, on its card as the closed editor scales it.
+const juce::Point<float> userCategory{60.0f, 283.0f}, firstRow{300.0f, 101.0f};
+const juce::Rectangle<float> rowsArea{175.0f, 112.0f, 600.0f, 170.0f};
+// Inside the row menu, which opens right of and below the pointer: its dark glass covers the list.
+const juce::Point<float> inRowMenu{420.0f, 230.0f};
+
+/** The middle of the main menu's UI size row, in design pixels below the menu's top. */
+constexpr float uiSizeRowY = 10.0f + 7.0f * 21.0f + 2.0f * 9.0f + 10.5f;
+
+/** A generous ceiling for anything that must happen; it only catches a hang. */
+constexpr int deadlineMs = 20000;
+/** How long a key is given to take effect before the cell counts it as lost. */
+constexpr int keyEffectMs = 8000;
+
+enum class Before
+{
+    nothing,
+    controlMenu,
+    mainMenu,
+    uiSize
+};
+
+enum class Opens
+{
+    browserEscape,
+    browserKeys,
+    saveAs,
+    about,
+    saveFile,
+    rename
+};
+
+const char* nameOf (Before b)
+{
+    switch (b)
+    {
+        case Before::nothing: return "nothing";
+        case Before::controlMenu: return "control menu, Escape";
+        case Before::mainMenu: return "main menu, Escape";
+        case Before::uiSize: return "UI size from main menu";
+    }
+    return "";
+}
+
+const char* nameOf (Opens o)
+{
+    switch (o)
+    {
+        case Opens::browserEscape: return "browser: Escape";
+        case Opens::browserKeys: return "browser: type, Down Down Return";
+        case Opens::saveAs: return "SAVE AS: name, Return";
+        case Opens::about: return "about card: Escape";
+        case Opens::saveFile: return "Save preset file: name, Return";
+        case Opens::rename: return "Rename: name, Return";
+    }
+    return "";
+}
+
+constexpr Opens everyCell[] = {Opens::browserEscape, Opens::browserKeys, Opens::saveAs,
+                               Opens::about,         Opens::saveFile,    Opens::rename};
+
+/** A hosted editor of either module, as the cells drive it: X input, the screen, the state. */
+class Driver
+{
+public:
+    virtual ~Driver() = default;
+
+    /** Runs the host's loop, which also runs the plug-in's, for a while. */
+    virtual void pump (int ms) = 0;
+    /** Runs xdotool while the host's loop keeps running. */
+    virtual bool xdotool (const juce::StringArray& args) = 0;
+    /** The editor's area on the screen. */
+    virtual juce::Rectangle<int> editorArea() const = 0;
+    /** The name of the preset the instance's saved state names. */
+    virtual juce::String presetName() = 0;
+
+    bool waitFor (const std::function<bool()>& done, int timeoutMs = deadlineMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (!done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return done();
+            pump (20);
+        }
+        return true;
+    }
+
+    float scale() const { return (float) editorArea().getWidth() / 1000.0f; }
+
+    juce::Point<int> screenPoint (juce::Point<float> design) const
+    {
+        return editorArea().getPosition() + (design * scale()).roundToInt();
+    }
+
+    bool click (juce::Point<float> design, int button = 1)
+    {
+        const auto p = screenPoint (design);
+        juce::StringArray args;
+        // "mousemove --sync" waits for the pointer to move, so never to where it already is.
+        if (juce::Desktop::getInstance().getMousePosition() != p)
+            args.addArray ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
+        args.addArray ({"click", juce::String (button)});
+        return xdotool (args);
+    }
+
+    bool key (const juce::String& keys) { return xdotool ({"key", keys}); }
+    bool type (const juce::String& text) { return xdotool ({"type", "--delay", "40", "--", text}); }
+
+    bool lightAt (juce::Point<float> design)
+    {
+        const auto p = (design * scale()).roundToInt();
+        return grabScreen (editorArea()).getPixelAt (p.x, p.y).getBrightness() > 0.6f;
+    }
+
+    bool waitForLight (juce::Point<float> design, bool light, int timeoutMs = deadlineMs)
+    {
+        return waitFor ([&] { return lightAt (design) == light; }, timeoutMs);
+    }
+
+    /** The browser's wide card covers the top bar beside the name box; the about card does not. */
+    bool browserShows() { return lightAt (besideName); }
+    /** The about card and the details plate cover the name box. */
+    bool cardShows() { return lightAt (underCard); }
+
+    bool waitForMenu (bool shown)
+    {
+        return waitFor ([shown] { return xWindowShows ("menu") == shown; });
+    }
+
+    bool waitForXWindow (const juce::String& title, bool shown, int timeoutMs = deadlineMs)
+    {
+        return waitFor ([&] { return xWindowShows (title) == shown; }, timeoutMs);
+    }
+
+    /** The visible menu windows on the screen, the main menu first (its sub-menu opens to its right). */
+    std::vector<juce::Rectangle<int>> menuWindows()
+    {
+        std::vector<juce::Rectangle<int>> found;
+        juce::String ids;
+        runXdotool ({"search", "--onlyvisible", "--name", "^menu$"}, &ids);
+        for (const auto& id : juce::StringArray::fromLines (ids.trim()))
+        {
+            juce::String geometry;
+            if (id.isEmpty() || !runXdotool ({"getwindowgeometry", "--shell", id}, &geometry))
+                continue;
+            juce::StringPairArray shell;
+            for (const auto& line : juce::StringArray::fromLines (geometry))
+                shell.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+            found.emplace_back (shell["X"].getIntValue(), shell["Y"].getIntValue(), shell["WIDTH"].getIntValue(),
+                                shell["HEIGHT"].getIntValue());
+        }
+        std::sort (found.begin(), found.end(), [] (auto& a, auto& b) { return a.getX() < b.getX(); });
+        return found;
+    }
+
+    /** Moves the pointer over a row of the menu at nesting `level`, `rowY` design pixels below the
+        menu's top (above its bottom when negative), once that menu shows; then, with `click`, clicks
+        it once the menu takes clicks: a menu ignores a click that ends within 250 ms of its opening,
+        so the click waits until the menu has been seen for longer than that. */
+    bool pointAtMenuRow (size_t level, float rowY, bool click)
+    {
+        std::vector<juce::Rectangle<int>> menus;
+        if (!waitFor ([&] { return (menus = menuWindows()).size() > level; }))
+            return false;
+        const auto seen = juce::Time::getMillisecondCounter();
+        const auto area = menus[level];
+        const auto y = rowY >= 0.0f ? area.getY() + juce::roundToInt (rowY * scale())
+                                    : area.getBottom() + juce::roundToInt (rowY * scale());
+        const juce::Point<int> row (area.getCentreX(), y);
+        if (juce::Desktop::getInstance().getMousePosition() != row &&
+            !xdotool ({"mousemove", "--sync", juce::String (row.x), juce::String (row.y)}))
+            return false;
+        if (!click)
+            return true;
+        waitFor ([seen] { return juce::Time::getMillisecondCounter() > seen + 400; });
+        return xdotool ({"click", "1"});
+    }
+
+    /** Waits until the editor's own picture is on the screen: the lit panel under the dark bar. */
+    bool waitForPaint()
+    {
+        return waitFor (
+            [&]
+            {
+                const auto picture = grabScreen (editorArea());
+                const auto p = (juce::Point<float> (500.0f, 300.0f) * scale()).roundToInt();
+                return picture.getPixelAt (p.x, p.y).getBrightness() > 0.3f && !browserShows();
+            });
+    }
+
+    /** A click right after another one at the same place would make a double-click of the two. */
+    void waitPastDoubleClickTime()
+    {
+        const auto due =
+            juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
+        waitFor ([due] { return juce::Time::getMillisecondCounter() >= due; });
+    }
+};
+
+/** BRIMEL.vst3's editor in a host window of JUCE's VST3 hosting. */
+class Vst3Driver : public Driver
+{
+public:
+    explicit Vst3Driver (juce::AudioPluginInstance& p)
+        : plugin (p)
+        , window (p)
+    {
+    }
+
+    void pump (int ms) override { pumpMessages (ms); }
+    bool xdotool (const juce::StringArray& args) override { return runXdotool (args); }
+    juce::Rectangle<int> editorArea() const override { return window.editor().getScreenBounds(); }
+    juce::String presetName() override
+    {
+        const auto state = ourState (plugin);
+        return state != nullptr ? state->getStringAttribute ("presetName") : juce::String();
+    }
+
+    juce::AudioPluginInstance& plugin;
+    HostWindow window;
+};
+
+/** BRIMEL.clap's editor embedded in a plain X window through the CLAP gui extension. */
+class ClapDriver : public Driver
+{
+public:
+    ClapDriver (clap::HostedClap& h, juce::Rectangle<int> screenArea)
+        : hosted (h)
+        , area (screenArea)
+        , parent (screenArea)
+    {
+        hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false);
+        hosted.gui->set_scale (hosted.plugin, 1.0);
+        clap_window_t w{};
+        w.api = CLAP_WINDOW_API_X11;
+        w.x11 = parent.id();
+        hosted.gui->set_parent (hosted.plugin, &w);
+        hosted.gui->show (hosted.plugin);
+    }
+
+    ~ClapDriver() override
+    {
+        hosted.gui->hide (hosted.plugin);
+        hosted.gui->destroy (hosted.plugin);
+        hosted.pumpMainThread (50);
+    }
+
+    void pump (int ms) override { hosted.pumpMainThread (ms); }
+    bool xdotool (const juce::StringArray& args) override { return runXdotoolFor (hosted, args); }
+    juce::Rectangle<int> editorArea() const override
+    {
+        uint32_t w = 0, h = 0;
+        hosted.gui->get_size (hosted.plugin, &w, &h);
+        return area.withSize ((int) w, (int) h);
+    }
+    juce::String presetName() override
+    {
+        const auto bytes = hosted.saveState();
+        const auto state = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
+        return state != nullptr ? state->getStringAttribute ("presetName") : juce::String();
+    }
+
+private:
+    clap::HostedClap& hosted;
+    juce::Rectangle<int> area;
+    NativeHostWindow parent;
+};
+
+/** One row of the table: what comes before, then each thing that opens after it, in one editor. */
+class Row
+{
+public:
+    Row (Driver& d, Before b)
+        : driver (d)
+        , before (b)
+    {
+    }
+
+    ::testing::AssertionResult run (Opens opens)
+    {
+        if (!comeBefore())
+            return ::testing::AssertionFailure() << "the step before (" << nameOf (before) << ") did not complete";
+        switch (opens)
+        {
+            case Opens::browserEscape: return browserEscape();
+            case Opens::browserKeys: return browserKeys();
+            case Opens::saveAs: return saveAs();
+            case Opens::about: return about();
+            case Opens::saveFile: return saveFile();
+            case Opens::rename: return rename();
+        }
+        return ::testing::AssertionFailure();
+    }
+
+    /** Leaves the editor as it was before the cell, however the cell ended: dialogs, the plate and
+        the overlay closed by the mouse or by keys sent to their own windows. */
+    void tidyUp()
+    {
+        for (const juce::String title : {"Rename preset", "Save preset file", "BRIMEL", "Save preset"})
+            while (xWindowShows (title))
+            {
+                juce::String ids;
+                runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids);
+                driver.xdotool ({"key", "--window", juce::StringArray::fromLines (ids.trim())[0], "Escape"});
+                driver.waitForXWindow (title, false, 5000);
+            }
+        if (driver.cardShows() && !driver.browserShows())
+        {
+            // The plate: a click into its name box, then Escape, which the box hands to the plate.
+            driver.click (plateNameBox);
+            driver.key ("Escape");
+            if (driver.waitForLight (underCard, false, 3000))
+                return;
+        }
+        if (driver.cardShows() || driver.browserShows())
+        {
+            driver.click (outsideCards);
+            driver.waitFor ([&] { return !driver.cardShows() && !driver.browserShows(); });
+        }
+        driver.waitPastDoubleClickTime();
+    }
+
+private:
+    bool comeBefore()
+    {
+        switch (before)
+        {
+            case Before::nothing: return true;
+            case Before::controlMenu:
+                return driver.click (gainKnob, 3) && driver.waitForMenu (true) && driver.key ("Escape") &&
+                       driver.waitForMenu (false);
+            case Before::mainMenu:
+                return openMainMenu() && driver.key ("Escape") && driver.waitForMenu (false);
+            case Before::uiSize: return chooseUiSize();
+        }
+        return false;
+    }
+
+    bool openMainMenu() { return driver.click (menuKey) && driver.waitForMenu (true); }
+
+    /** Sizes alternate between 125 % and 100 %, so that every choice changes the editor's size. */
+    bool chooseUiSize()
+    {
+        const bool larger = driver.editorArea().getWidth() < 1100;
+        const int widthAfter = larger ? 1250 : 1000;
+        // Rows of 21 pixels and separators of 9 below a border of 10: Init preset, Copy, a
+        // separator, four file and list rows, Keep preset list open, a separator, then UI size; its
+        // sub-menu lists 75, 100, 125, 150 and 200 %.
+        return openMainMenu() && driver.pointAtMenuRow (0, uiSizeRowY, false) &&
+               driver.pointAtMenuRow (1, 10.0f + (larger ? 2.5f : 1.5f) * 21.0f, true) && driver.waitForMenu (false) &&
+               driver.waitFor ([&] { return driver.editorArea().getWidth() == widthAfter; }) && driver.waitForPaint();
+    }
+
+    bool openBrowser()
+    {
+        return driver.click (nameBox) && driver.waitFor ([&] { return driver.browserShows(); });
+    }
+
+    ::testing::AssertionResult browserEscape()
+    {
+        if (!openBrowser())
+            return ::testing::AssertionFailure() << "the browser does not open";
+        driver.key ("Escape");
+        if (!driver.waitFor ([&] { return !driver.browserShows(); }, keyEffectMs))
+            return ::testing::AssertionFailure() << "Escape does not close the browser";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult browserKeys()
+    {
+        // A fresh instance has "Default" selected, which the search leaves out: Down selects the
+        // first preset the search finds, Down again the second, and Return loads it.
+        const juce::String search = "smooth", second = "Drums - Bus Smooth";
+        if (!openBrowser())
+            return ::testing::AssertionFailure() << "the browser does not open";
+        const auto unfiltered = grabScreen (driver.editorArea());
+        driver.type (search);
+        const auto filtered = driver.waitFor (
+            [&]
+            {
+                const auto now = grabScreen (driver.editorArea());
+                const auto rows = (rowsArea * driver.scale()).toNearestInt();
+                for (int y = rows.getY(); y < rows.getBottom(); y += 2)
+                    for (int x = rows.getX(); x < rows.getRight(); x += 2)
+                        if (now.getPixelAt (x, y) != unfiltered.getPixelAt (x, y))
+                            return true;
+                return false;
+            },
+            keyEffectMs);
+        if (!filtered)
+            return ::testing::AssertionFailure() << "typing does not filter the list";
+        driver.key ("Down");
+        driver.key ("Down");
+        driver.key ("Return");
+        if (!driver.waitFor ([&] { return driver.presetName() == second; }, keyEffectMs))
+            return ::testing::AssertionFailure() << "Down, Down, Return loads " << driver.presetName() << ", not "
+                                                 << second;
+        if (!driver.waitFor ([&] { return !driver.browserShows(); }, keyEffectMs))
+            return ::testing::AssertionFailure() << "Return does not close the browser";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult saveAs()
+    {
+        const auto name = "Saved after " + juce::String (nameOf (before)).upToFirstOccurrenceOf (",", false, false);
+        if (!driver.click (saveAsKey) || !driver.waitForLight (underCard, true))
+            return ::testing::AssertionFailure() << "the plate does not open";
+        driver.type (name);
+        driver.key ("Return");
+        const auto file = HostTestHome::presetsFolder().getChildFile (name + ".brimel");
+        if (!driver.waitFor ([&] { return file.existsAsFile(); }, keyEffectMs))
+            return ::testing::AssertionFailure() << "no " << file.getFileName() << "; the home holds "
+                                                 << HostTestHome::files();
+        if (!driver.waitForLight (underCard, false))
+            return ::testing::AssertionFailure() << "the plate stays open";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult about()
+    {
+        // About is the main menu's last row, above the border of 10.
+        if (!openMainMenu() || !driver.pointAtMenuRow (0, -20.5f, true) || !driver.waitForLight (underCard, true))
+            return ::testing::AssertionFailure() << "the about card does not open";
+        driver.key ("Escape");
+        if (!driver.waitForLight (underCard, false, keyEffectMs))
+            return ::testing::AssertionFailure() << "Escape does not close the about card";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult saveFile()
+    {
+        const auto name = "File after " + juce::String (nameOf (before)).upToFirstOccurrenceOf (",", false, false);
+        // Init preset, Copy, a separator, Load preset file, then Save preset file.
+        if (!openMainMenu() || !driver.pointAtMenuRow (0, 10.0f + 3.0f * 21.0f + 9.0f + 10.5f, true))
+            return ::testing::AssertionFailure() << "the main menu does not open";
+        if (!driver.waitForXWindow ("Save preset file", true))
+            return ::testing::AssertionFailure() << "the file dialog does not open";
+        driver.type (name);
+        driver.key ("Return");
+        const auto file = HostTestHome::presetsFolder().getChildFile (name + ".brimel");
+        if (!driver.waitFor ([&] { return file.existsAsFile(); }, keyEffectMs))
+            return ::testing::AssertionFailure() << "no " << file.getFileName() << "; the home holds "
+                                                 << HostTestHome::files();
+        if (!driver.waitForXWindow ("Save preset file", false))
+            return ::testing::AssertionFailure() << "the file dialog stays open";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult rename()
+    {
+        // The folder holds the one preset to rename, so it is the User category's first row.
+        const auto folder = HostTestHome::presetsFolder();
+        folder.deleteRecursively();
+        folder.createDirectory();
+        const auto old = folder.getChildFile ("Aaa to rename.brimel");
+        old.replaceWithText ("<BRIMELPRESET presetName=\"Aaa to rename\" gain=\"40\"/>");
+        const auto renamed = folder.getChildFile ("Renamed.brimel");
+
+        if (!openBrowser())
+            return ::testing::AssertionFailure() << "the browser does not open";
+        const auto all = grabScreen (driver.editorArea());
+        driver.click (userCategory);
+        driver.waitFor ([&] { return grabScreen (driver.editorArea()) != all; });
+        driver.waitPastDoubleClickTime();
+        if (!driver.click (firstRow, 3) ||
+            !driver.waitFor ([&] { return !driver.lightAt (inRowMenu) && grabScreen (driver.editorArea()) != all; }))
+            return ::testing::AssertionFailure() << "the row menu does not open";
+        // Load, the favourite toggle, the details, then "Rename...".
+        for (int i = 0; i < 4; ++i)
+            driver.key ("Down");
+        driver.key ("Return");
+        if (!driver.waitForXWindow ("Rename preset", true))
+            return ::testing::AssertionFailure() << "the rename dialog does not open";
+        driver.type ("Renamed");
+        driver.key ("Return");
+        if (!driver.waitFor ([&] { return renamed.existsAsFile() && !old.existsAsFile(); }, keyEffectMs))
+            return ::testing::AssertionFailure() << "the preset is not renamed; the home holds "
+                                                 << HostTestHome::files();
+        return ::testing::AssertionSuccess();
+    }
+
+    Driver& driver;
+    Before before;
+};
+
+/** Every cell's result, printed as the table when the program ends. */
+std::map<juce::String, std::map<Opens, bool>>& results()
+{
+    static std::map<juce::String, std::map<Opens, bool>> table;
+    return table;
+}
+
+void printTable()
+{
+    std::cout << "\nWhat opens after what, and whether it took the keys:\n| before | module |";
+    for (auto o : everyCell)
+        std::cout << " " << nameOf (o) << " |";
+    std::cout << "\n|---|---|";
+    for (size_t i = 0; i < std::size (everyCell); ++i)
+        std::cout << "---|";
+    std::cout << "\n";
+    for (const auto& [row, cells] : results())
+    {
+        std::cout << "| " << row.replace (" / ", " | ") << " |";
+        for (auto o : everyCell)
+            std::cout << " " << (cells.count (o) == 0 ? "-" : cells.at (o) ? "pass" : "FAIL") << " |";
+        std::cout << "\n";
+    }
+}
+
+void runRow (Driver& driver, Before before, const char* module)
+{
+    ASSERT_TRUE (driver.waitForPaint());
+    Row row (driver, before);
+    for (auto opens : everyCell)
+    {
+        SCOPED_TRACE (nameOf (opens));
+        const auto result = row.run (opens);
+        results()[juce::String (nameOf (before)) + " / " + module][opens] = result;
+        EXPECT_TRUE (result);
+        if (!result)
+            savePng (grabScreen (driver.editorArea()),
+                     juce::String ("after-menu-failed-") + module + "-" + juce::String ((int) before) + "-" +
+                         juce::String ((int) opens));
+        row.tidyUp();
+    }
+}
+
+/** The programs's own home for every test, and the table printed at the end. */
+class AfterMenuEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { HostTestHome::create ("brimel-after-menu-"); }
+    void TearDown() override
+    {
+        printTable();
+        HostTestHome::remove();
+    }
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new AfterMenuEnvironment);
+
+class HostEditorAfterMenu : public ::testing::TestWithParam<Before>
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "no display";
+    }
+};
+
+TEST_P (HostEditorAfterMenu, WhatOpensTakesTheKeysInTheVst3Module)
+{
+    auto plugin = loadBrimel();
+    ASSERT_NE (plugin, nullptr);
+    Vst3Driver driver (*plugin);
+    ASSERT_TRUE (driver.window.waitForSize (1000, 346));
+    runRow (driver, GetParam(), "VST3");
+}
+
+std::string rowName (const ::testing::TestParamInfo<Before>& row)
+{
+    const char* names[] = {"Nothing", "ControlMenu", "MainMenu", "UiSize"};
+    return names[(int) row.param];
+}
+
+INSTANTIATE_TEST_SUITE_P (Before, HostEditorAfterMenu,
+                          ::testing::Values (Before::nothing, Before::controlMenu, Before::mainMenu, Before::uiSize),
+                          rowName);
+
+TEST (HostEditorAfterMenuClap, WhatOpensAfterAControlMenuTakesTheKeysInTheClapModule)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+    clap::ClapModule module (BRIMEL_CLAP_PATH);
+    ASSERT_TRUE (module.isLoaded()) << module.error();
+    clap::HostedClap hosted (module, clap::brimelPluginId);
+    ASSERT_TRUE (hosted.init());
+    ASSERT_NE (hosted.gui, nullptr);
+    ClapDriver driver (hosted, {40, 40, 1000, 346});
+    runRow (driver, Before::controlMenu, "CLAP");
+}
+} // namespace
