@@ -150,34 +150,99 @@ namespace
         return found;
     }
 
+    /** In a handed-over file, the value a key had on disk when the change was handed over is
+        stored under this prefix (which no key of the product starts with), beside its new value. */
+    const juce::String baseValuePrefix = "base ";
+    const juce::String absentValue = "\x01" "absent";
+
+    bool isList (const juce::String& key)
+    {
+        return key == keys::recentPresets || key == keys::favourites || key == keys::hiddenPresets;
+    }
+
+    /** The change from base to changed, applied to a list that another process has changed since:
+        its own entries stay, ours are removed and added (new recent presets at the front). */
+    juce::String mergedList (const juce::String& key, const juce::String& current, const juce::String& base,
+                             const juce::String& changed)
+    {
+        const auto before = splitList (base), after = splitList (changed);
+        auto entries = splitList (current);
+
+        for (const auto& entry : before)
+            if (! after.contains (entry))
+                entries.removeString (entry);
+
+        const auto isNew = [&] (const juce::String& entry) { return ! before.contains (entry) && ! entries.contains (entry); };
+
+        if (key == keys::recentPresets)
+        {
+            for (int i = after.size(); --i >= 0;)
+                if (isNew (after[i]))
+                    entries.insert (0, after[i]);
+        }
+        else
+        {
+            for (const auto& entry : after)
+                if (isNew (entry))
+                    entries.add (entry);
+        }
+
+        return joinList (entries);
+    }
+
     void applyHandedOver (juce::PropertiesFile& f, const juce::Array<juce::File>& files)
     {
         for (const auto& pending : files)
-            for (const auto& [key, value] : readStoredValues (pending).values)
-                f.setValue (key, value);
+        {
+            const auto values = readStoredValues (pending).values;
+
+            for (const auto& [key, changed] : values)
+            {
+                if (key.startsWith (baseValuePrefix))
+                    continue;
+
+                const auto base = values.find (baseValuePrefix + key);
+                const auto current = f.getValue (key, absentValue);
+
+                if (base != values.end() && current != base->second && current != absentValue && isList (key))
+                    f.setValue (key, mergedList (key, current, base->second == absentValue ? juce::String() : base->second,
+                                                 changed));
+                else
+                    f.setValue (key, changed);
+            }
+        }
 
         if (! files.isEmpty())
             f.setNeedsToBeSaved (true);
     }
 
-    /** Writes the values that differ from the file on disk into a new handed-over file, named
-        by the time so that handed-over files apply in the order they were made. */
-    void handOver (juce::PropertiesFile& f)
+    /** Writes what the queued changes make of the file on disk now, key by key with the value each
+        had before, into a new handed-over file, named by the time so that handed-over files apply
+        in the order they were made. */
+    void handOver (const Shared& s)
     {
         const auto onDisk = readStoredValues (file()).values;
+        auto scratch = newFileObject();
+
+        for (const auto& [key, value] : onDisk)
+            scratch->getAllProperties().set (key, value);
+
+        for (const auto& edit : s.queued)
+            edit (*scratch);
+
         juce::StringPairArray differing;
+        const auto& values = scratch->getAllProperties();
 
+        for (int i = 0; i < values.size(); ++i)
         {
-            const juce::ScopedLock sl (f.getLock());
-            const auto& values = f.getAllProperties();
+            const auto& key = values.getAllKeys()[i];
+            const auto& value = values.getAllValues()[i];
+            const auto it = onDisk.find (key);
 
-            for (int i = 0; i < values.size(); ++i)
+            if (it == onDisk.end() || it->second != value)
             {
-                const auto& key = values.getAllKeys()[i];
-                const auto& value = values.getAllValues()[i];
-
-                if (const auto it = onDisk.find (key); it == onDisk.end() || it->second != value)
-                    differing.set (key, value);
+                differing.set (key, value);
+                differing.set (baseValuePrefix + key, it == onDisk.end() ? absentValue : it->second);
             }
         }
 
@@ -320,7 +385,7 @@ namespace
 
         if (! s.queued.empty())
         {
-            handOver (*s.file);
+            handOver (s);
             s.queued.clear();
             s.retryWanted = false;
         }
