@@ -147,10 +147,12 @@ TEST (HostClapEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
                 uint32_t w = 0, h = 0;
                 return hosted.gui->get_size (hosted.plugin, &w, &h) && h == height;
             }));
+        // Checked without ending the test: the editor must still leave the host's window.
         const auto sizes = hosted.requestedSizes();
-        ASSERT_EQ (sizes.size(), before + 1) << "asked for " << sizes[before].first << " x " << sizes[before].second
-                                             << " first";
-        EXPECT_EQ (sizes.back(), std::make_pair (1000u, height));
+        juce::StringArray asked;
+        for (auto i = before; i < sizes.size(); ++i)
+            asked.add (juce::String (sizes[i].first) + " x " + juce::String (sizes[i].second));
+        EXPECT_EQ (asked.joinIntoString (", ").toStdString(), "1000 x " + std::to_string (height));
         // A second click at once would be a double-click.
         const auto due = juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
         waitFor ([due] { return juce::Time::getMillisecondCounter() >= due; });
