@@ -438,6 +438,7 @@ TEST (Settings, ChangesThatCannotBeSavedWhenTheObjectGoesAreSavedByTheNextUse)
     ASSERT_TRUE (other->isHeld());
 
     settings::setValue (keys::presetKeepOpen, true);
+    settings::editList (keys::favourites, [] (juce::StringArray& list) { list.add ("U:ours"); });
     const auto start = juce::Time::getMillisecondCounterHiRes();
     settings::release(); // as at GUI shutdown or module unload
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, changeBoundMs);
@@ -449,13 +450,16 @@ TEST (Settings, ChangesThatCannotBeSavedWhenTheObjectGoesAreSavedByTheNextUse)
                                          + handedOver[0].getFileName()))
         << logMessages().joinIntoString ("\n");
 
+    // Meanwhile the other process changes the file, the same list included.
     writeBehind (keys::tooltips, "0");
+    writeBehind (keys::favourites, "U:theirs");
     other.reset();
 
-    // The next use (in this process or the next one) saves what was handed over.
+    // The next use (in this process or the next one) saves what was handed over, over theirs.
     EXPECT_TRUE (settings::getBool (keys::presetKeepOpen));
     EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
     EXPECT_EQ (onDisk (keys::tooltips), "0");
+    EXPECT_EQ (onDisk (keys::favourites), "U:theirs\nU:ours");
     EXPECT_FALSE (handedOver[0].exists());
 }
 
