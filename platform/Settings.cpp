@@ -151,9 +151,11 @@ namespace
     }
 
     /** In a handed-over file, the value a key had on disk when the change was handed over is
-        stored under this prefix (which no key of the product starts with), beside its new value. */
+        stored under this prefix (which no key of the product starts with), beside its new value.
+        A key the file did not hold is marked under the second prefix instead: every text a value
+        could be is one a settings file may hold, so no value can stand for "absent". */
     const juce::String baseValuePrefix = "base ";
-    const juce::String absentValue = "\x01" "absent";
+    const juce::String absentBasePrefix = "absent ";
 
     bool isList (const juce::String& key)
     {
@@ -198,15 +200,16 @@ namespace
 
             for (const auto& [key, changed] : values)
             {
-                if (key.startsWith (baseValuePrefix))
+                if (key.startsWith (baseValuePrefix) || key.startsWith (absentBasePrefix))
                     continue;
 
                 const auto base = values.find (baseValuePrefix + key);
-                const auto current = f.getValue (key, absentValue);
+                const bool wasAbsent = values.count (absentBasePrefix + key) > 0;
+                const bool knowsBase = wasAbsent || base != values.end();
+                const auto baseText = wasAbsent || base == values.end() ? juce::String() : base->second;
 
-                if (base != values.end() && current != base->second && current != absentValue && isList (key))
-                    f.setValue (key, mergedList (key, current, base->second == absentValue ? juce::String() : base->second,
-                                                 changed));
+                if (knowsBase && f.containsKey (key) && (wasAbsent || f.getValue (key) != baseText) && isList (key))
+                    f.setValue (key, mergedList (key, f.getValue (key), baseText, changed));
                 else
                     f.setValue (key, changed);
             }
@@ -242,7 +245,10 @@ namespace
             if (it == onDisk.end() || it->second != value)
             {
                 differing.set (key, value);
-                differing.set (baseValuePrefix + key, it == onDisk.end() ? absentValue : it->second);
+                if (it == onDisk.end())
+                    differing.set (absentBasePrefix + key, "1");
+                else
+                    differing.set (baseValuePrefix + key, it->second);
             }
         }
 
