@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -26,6 +27,25 @@ double storedScale (clap::HostedClap& hosted)
     const auto bytes = hosted.saveState();
     const auto state = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
     return state != nullptr ? state->getDoubleAttribute ("uiSize") : -1.0;
+}
+
+/** The editor made at scale 1, embedded in the host's own window and shown, as a host does it. */
+bool showEmbedded (clap::HostedClap& hosted, const brimel::test::NativeHostWindow& parent)
+{
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.id();
+    return hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false) && hosted.gui->set_scale (hosted.plugin, 1.0)
+           && hosted.gui->set_parent (hosted.plugin, &window) && hosted.gui->show (hosted.plugin);
+}
+
+/** Turns the host's main thread until done, for 20 s at the most. */
+bool pumpUntil (clap::HostedClap& hosted, const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 20000u;
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        hosted.pumpMainThread (20);
+    return done();
 }
 
 TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
@@ -112,21 +132,9 @@ TEST (HostClapEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
     const juce::Rectangle<int> area{30, 30, 1000, 496};
     const brimel::test::NativeHostWindow parent (area);
     ASSERT_NE (parent.id(), 0u);
-    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
-    EXPECT_TRUE (hosted.gui->set_scale (hosted.plugin, 1.0));
-    clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.id();
-    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &window));
-    EXPECT_TRUE (hosted.gui->show (hosted.plugin));
+    ASSERT_TRUE (showEmbedded (hosted, parent));
 
-    const auto waitFor = [&hosted] (const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 20000u;
-        while (!done() && juce::Time::getMillisecondCounter() < end)
-            hosted.pumpMainThread (20);
-        return done();
-    };
+    const auto waitFor = [&hosted] (const std::function<bool()>& done) { return pumpUntil (hosted, done); };
     ASSERT_TRUE (waitFor ([&] { return brimel::test::grabScreen (area).getPixelAt (500, 300).getBrightness() > 0.3f; }))
         << "the editor is painted";
 
@@ -177,21 +185,9 @@ TEST (HostClapEditor, ACtrlClickBoxAfterAMenuClosedTakesWhatIsTyped)
     const juce::Rectangle<int> area{30, 30, 1000, 346};
     const brimel::test::NativeHostWindow parent (area);
     ASSERT_NE (parent.id(), 0u);
-    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
-    EXPECT_TRUE (hosted.gui->set_scale (hosted.plugin, 1.0));
-    clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.id();
-    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &window));
-    EXPECT_TRUE (hosted.gui->show (hosted.plugin));
+    ASSERT_TRUE (showEmbedded (hosted, parent));
 
-    const auto waitFor = [&hosted] (const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 20000u;
-        while (!done() && juce::Time::getMillisecondCounter() < end)
-            hosted.pumpMainThread (20);
-        return done();
-    };
+    const auto waitFor = [&hosted] (const std::function<bool()>& done) { return pumpUntil (hosted, done); };
     const auto xdotool = [&hosted] (const juce::StringArray& args)
     { return brimel::test::runXdotoolFor (hosted, args); };
 
@@ -287,13 +283,7 @@ TEST (HostClapEditor, AfterPresetArrowStepsWhileAudioRunsTheModuleRestoresWhatTh
     const juce::Rectangle<int> area{30, 30, 1000, 346};
     const brimel::test::NativeHostWindow parent (area);
     ASSERT_NE (parent.id(), 0u);
-    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
-    EXPECT_TRUE (hosted.gui->set_scale (hosted.plugin, 1.0));
-    clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.id();
-    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &window));
-    EXPECT_TRUE (hosted.gui->show (hosted.plugin));
+    ASSERT_TRUE (showEmbedded (hosted, parent));
     const auto end = juce::Time::getMillisecondCounter() + 20000u;
     while (brimel::test::grabScreen (area).getPixelAt (500, 300).getBrightness() <= 0.3f &&
            juce::Time::getMillisecondCounter() < end)
