@@ -435,17 +435,25 @@ private:
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult saveAs()
+    /** Types the name and Return into whatever holds the keys, and waits for the preset file of that name. */
+    ::testing::AssertionResult typedNameWrites (const juce::String& name)
     {
-        const auto name = "Saved after " + juce::String (nameOf (before)).upToFirstOccurrenceOf (",", false, false);
-        if (!driver.click (saveAsKey) || !driver.waitForLight (underCard, true))
-            return ::testing::AssertionFailure() << "the plate does not open";
         driver.type (name);
         driver.key ("Return");
         const auto file = HostTestHome::presetsFolder().getChildFile (name + ".brimel");
         if (!driver.waitFor ([&] { return file.existsAsFile(); }, keyEffectMs))
             return ::testing::AssertionFailure() << "no " << file.getFileName() << "; the home holds "
                                                  << HostTestHome::files();
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult saveAs()
+    {
+        const auto name = "Saved after " + juce::String (nameOf (before)).upToFirstOccurrenceOf (",", false, false);
+        if (!driver.click (saveAsKey) || !driver.waitForLight (underCard, true))
+            return ::testing::AssertionFailure() << "the plate does not open";
+        if (auto written = typedNameWrites (name); !written)
+            return written;
         if (!driver.waitForLight (underCard, false))
             return ::testing::AssertionFailure() << "the plate stays open";
         return ::testing::AssertionSuccess();
@@ -470,12 +478,8 @@ private:
             return ::testing::AssertionFailure() << "the main menu does not open";
         if (!driver.waitForXWindow ("Save preset file", true))
             return ::testing::AssertionFailure() << "the file dialog does not open";
-        driver.type (name);
-        driver.key ("Return");
-        const auto file = HostTestHome::presetsFolder().getChildFile (name + ".brimel");
-        if (!driver.waitFor ([&] { return file.existsAsFile(); }, keyEffectMs))
-            return ::testing::AssertionFailure() << "no " << file.getFileName() << "; the home holds "
-                                                 << HostTestHome::files();
+        if (auto written = typedNameWrites (name); !written)
+            return written;
         if (!driver.waitForXWindow ("Save preset file", false))
             return ::testing::AssertionFailure() << "the file dialog stays open";
         return ::testing::AssertionSuccess();
