@@ -205,11 +205,11 @@ namespace
 
                 const auto base = values.find (baseValuePrefix + key);
                 const bool wasAbsent = values.count (absentBasePrefix + key) > 0;
-                const bool knowsBase = wasAbsent || base != values.end();
-                const auto baseText = wasAbsent || base == values.end() ? juce::String() : base->second;
+                const bool changedSince = f.containsKey (key)
+                                          && (wasAbsent || (base != values.end() && f.getValue (key) != base->second));
 
-                if (knowsBase && f.containsKey (key) && (wasAbsent || f.getValue (key) != baseText) && isList (key))
-                    f.setValue (key, mergedList (key, f.getValue (key), baseText, changed));
+                if (changedSince && isList (key))
+                    f.setValue (key, mergedList (key, f.getValue (key), wasAbsent ? juce::String() : base->second, changed));
                 else
                     f.setValue (key, changed);
             }

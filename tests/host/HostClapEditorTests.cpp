@@ -4,6 +4,7 @@
 // while audio runs, what the host reads right after a save is what that save restores.
 
 #include "ClapHost.h"
+#include "ClapInstance.h"
 #include "helpers/NativeHostWindow.h"
 #include "helpers/ScreenGrab.h"
 #include "host/HostedEditor.h"
@@ -53,10 +54,9 @@ TEST (HostClapEditor, ShowsEmbeddedAtItsDesignSizeAndAHostResizeStoresTheScale)
     if (!brimel::test::hasDisplay())
         GTEST_SKIP() << "no display";
 
-    clap::ClapModule module (BRIMEL_CLAP_PATH);
-    ASSERT_TRUE (module.isLoaded()) << module.error();
-    clap::HostedClap hosted (module, clap::brimelPluginId);
-    ASSERT_TRUE (hosted.init());
+    brimel::test::ClapInstance instance;
+    ASSERT_NE (instance.hosted, nullptr) << instance.module.error();
+    auto& hosted = *instance.hosted;
     ASSERT_NE (hosted.gui, nullptr);
 
     const brimel::test::NativeHostWindow parent ({30, 30, 1600, 800});
@@ -123,10 +123,9 @@ TEST (HostClapEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
     if (!brimel::test::hasDisplay())
         GTEST_SKIP() << "no display";
 
-    clap::ClapModule module (BRIMEL_CLAP_PATH);
-    ASSERT_TRUE (module.isLoaded()) << module.error();
-    clap::HostedClap hosted (module, clap::brimelPluginId);
-    ASSERT_TRUE (hosted.init());
+    brimel::test::ClapInstance instance;
+    ASSERT_NE (instance.hosted, nullptr) << instance.module.error();
+    auto& hosted = *instance.hosted;
     ASSERT_NE (hosted.gui, nullptr);
 
     const juce::Rectangle<int> area{30, 30, 1000, 496};
@@ -176,10 +175,9 @@ TEST (HostClapEditor, ACtrlClickBoxAfterAMenuClosedTakesWhatIsTyped)
     if (!brimel::test::hasDisplay())
         GTEST_SKIP() << "no display";
 
-    clap::ClapModule module (BRIMEL_CLAP_PATH);
-    ASSERT_TRUE (module.isLoaded()) << module.error();
-    clap::HostedClap hosted (module, clap::brimelPluginId);
-    ASSERT_TRUE (hosted.init());
+    brimel::test::ClapInstance instance;
+    ASSERT_NE (instance.hosted, nullptr) << instance.module.error();
+    auto& hosted = *instance.hosted;
     ASSERT_NE (hosted.gui, nullptr);
 
     const juce::Rectangle<int> area{30, 30, 1000, 346};
@@ -274,10 +272,9 @@ TEST (HostClapEditor, AfterPresetArrowStepsWhileAudioRunsTheModuleRestoresWhatTh
     if (!brimel::test::hasDisplay())
         GTEST_SKIP() << "no display";
 
-    clap::ClapModule module (BRIMEL_CLAP_PATH);
-    ASSERT_TRUE (module.isLoaded()) << module.error();
-    clap::HostedClap hosted (module, clap::brimelPluginId);
-    ASSERT_TRUE (hosted.init());
+    brimel::test::ClapInstance instance;
+    ASSERT_NE (instance.hosted, nullptr) << instance.module.error();
+    auto& hosted = *instance.hosted;
     ASSERT_NE (hosted.gui, nullptr);
 
     const juce::Rectangle<int> area{30, 30, 1000, 346};

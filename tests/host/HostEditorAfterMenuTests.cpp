@@ -5,6 +5,7 @@
 // One row runs in the CLAP module too.
 
 #include "ClapHost.h"
+#include "ClapInstance.h"
 #include "HostTestHome.h"
 #include "HostedEditor.h"
 #include "helpers/NativeHostWindow.h"
@@ -612,10 +613,9 @@ TEST (HostEditorAfterMenuClap, WhatOpensAfterAControlMenuTakesTheKeysInTheClapMo
 {
     if (!hasDisplay())
         GTEST_SKIP() << "no display";
-    clap::ClapModule module (BRIMEL_CLAP_PATH);
-    ASSERT_TRUE (module.isLoaded()) << module.error();
-    clap::HostedClap hosted (module, clap::brimelPluginId);
-    ASSERT_TRUE (hosted.init());
+    brimel::test::ClapInstance instance;
+    ASSERT_NE (instance.hosted, nullptr) << instance.module.error();
+    auto& hosted = *instance.hosted;
     ASSERT_NE (hosted.gui, nullptr);
     ClapDriver driver (hosted, {40, 40, 1000, 346});
     runRow (driver, Before::controlMenu, "CLAP");
