@@ -1,8 +1,7 @@
 #include "platform/HostState.h"
 
 #include "platform/NumberText.h"
-#include "platform/SafeFileText.h"
-#include "platform/XmlWorkload.h"
+#include "platform/XmlReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +24,6 @@ namespace
 
     constexpr int stateVersion = 1;
     constexpr juce::uint32 envelopeMagic = 0x21324356; // "VC2!" read little-endian
-    constexpr int deepestNesting = 32;                 // ours is three deep
     constexpr int longestFallbackName = 256;           // longer than any file name
 
     juce::Array<const juce::RangedAudioParameter*> rangedParameters (const juce::AudioProcessor& processor)
@@ -44,14 +42,9 @@ namespace
         return numberFromVar (value);
     }
 
-    /** True when the framework's parser would do more work on the text than on any state of ours,
-        by more than the text's size: its cost grows with the square of the number of names and of
-        the pieces of an attribute value. */
-    bool asksTooMuchOfTheParser (const juce::String& text)
-    {
-        const auto work = measureXmlWorkload (text);
-        return work.elements + work.attributes > maxHostStateNames || work.valueCopies > maxXmlValueCopies;
-    }
+    /** Ours is three levels deep, with a few hundred names; the reference count leaves room for a
+        long preset name whose every character the writer escapes. */
+    constexpr XmlLimits xmlLimits{maxHostStateBytes, 32, maxHostStateNames, maxHostStateNames, 100000};
 
     /** An attribute twice in one element (also as "name" beside "base64:name", which the tree
         decodes to the same property): the tree would answer with the first while a save writes the
@@ -85,8 +78,9 @@ juce::ValueTree buildHostState (const juce::Identifier& type, const juce::AudioP
 {
     juce::ValueTree state (type);
     state.setProperty (stateVersionProperty, stateVersion, nullptr);
-    state.setProperty (presetNameProperty, header.presetName, nullptr);
-    state.setProperty (presetBankProperty, header.presetBank, nullptr);
+    // A character no XML text can carry would make the whole state unreadable.
+    state.setProperty (presetNameProperty, withXmlCharactersOnly (header.presetName), nullptr);
+    state.setProperty (presetBankProperty, withXmlCharactersOnly (header.presetBank), nullptr);
     if (header.uiSize > 0.0)
         state.setProperty (uiSizeProperty, header.uiSize, nullptr);
 
@@ -168,11 +162,7 @@ juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::
     if (!juce::CharPointer_UTF8::isValidString (bytes, textBytes))
         return {};
 
-    const auto text = juce::String::fromUTF8 (bytes, textBytes);
-    if (keldor::isUnsafeXml (text, deepestNesting) || asksTooMuchOfTheParser (text))
-        return {};
-
-    const auto root = juce::parseXML (text);
+    const auto root = readXml (juce::String::fromUTF8 (bytes, textBytes), xmlLimits);
     if (root == nullptr || !root->getTagName().equalsIgnoreCase (type.toString()))
         return {};
 

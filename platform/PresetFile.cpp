@@ -4,7 +4,7 @@
 #include "platform/NumberText.h"
 #include "platform/PresetValues.h"
 #include "platform/SafeFileText.h"
-#include "platform/XmlWorkload.h"
+#include "platform/XmlReader.h"
 
 #include <utility>
 #include <vector>
@@ -35,25 +35,10 @@ namespace
         return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
     }
 
-    // A document type declaration is the only way for a document to pull in entities (files,
-    // devices, or exponentially growing text); preset files never have one.
-    bool declaresDocumentType (const juce::String& text)
-    {
-        return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
-    }
-
-    // A preset file holds one element with a few dozen short attributes. The framework's parser
-    // descends one call per nested element, so a small file of nothing but opening tags would
-    // exhaust the stack of the host's thread; and its work grows with the square of the number of
-    // attributes and of the pieces of a value. Any text that asks more of it is not a preset file.
-    constexpr int maxElementStarts = 1000;
-
-    bool asksTooMuchOfTheParser (const juce::String& text)
-    {
-        const auto work = measureXmlWorkload (text);
-        return work.elements > maxElementStarts || work.attributes > maxPresetAttributes ||
-               work.valueCopies > maxXmlValueCopies;
-    }
+    // A preset file holds one element with a few dozen short attributes; the names leave room for
+    // the most attributes a preset may have, and the references for a long description of
+    // characters the writer escaped one by one.
+    constexpr XmlLimits xmlLimits{maxPresetFileBytes, 32, maxPresetAttributes + 1, maxPresetAttributes, 100000};
 
     // The element's attributes in document order, taken out of it in one pass: the framework
     // reaches the n-th attribute only by walking from the first, so reading them by index would cost
@@ -70,18 +55,6 @@ namespace
         }
 
         return result;
-    }
-
-    // The framework's parser loops forever on a processing instruction followed by text inside an
-    // element ("<a><?x?>b</a>"). A preset file holds at most the XML declaration at its start.
-    bool hasProcessingInstructionAfterStart (const juce::String& text)
-    {
-        auto rest = text.trimStart();
-
-        if (rest.startsWith ("<?"))
-            rest = rest.fromFirstOccurrenceOf ("?>", false, false);
-
-        return rest.contains ("<?");
     }
 } // namespace
 
@@ -135,10 +108,11 @@ juce::Result write (const juce::File& file, const PresetRecord& record)
         root.setAttribute (value.name, static_cast<double> (value.value));
     }
 
-    root.setAttribute (attr::name, record.name.trim());
-    root.setAttribute (attr::category, categoryOrDefault (record.meta.category));
-    root.setAttribute (attr::tags, record.meta.tags.joinIntoString (", "));
-    root.setAttribute (attr::description, record.meta.description.trim());
+    // A character no XML text can carry would make the whole file unreadable.
+    root.setAttribute (attr::name, withXmlCharactersOnly (record.name.trim()));
+    root.setAttribute (attr::category, categoryOrDefault (withXmlCharactersOnly (record.meta.category)));
+    root.setAttribute (attr::tags, withXmlCharactersOnly (record.meta.tags.joinIntoString (", ")));
+    root.setAttribute (attr::description, withXmlCharactersOnly (record.meta.description).trim());
 
     const auto result = replaceFileText (file, root.toString (juce::XmlElement::TextFormat()));
 
@@ -152,16 +126,10 @@ juce::Result write (const juce::File& file, const PresetRecord& record)
 
 std::optional<PresetRecord> parse (const juce::String& text, const juce::String& nameFromFile)
 {
-    if (declaresDocumentType (text) || hasProcessingInstructionAfterStart (text) || asksTooMuchOfTheParser (text) ||
-        hasUnterminatedReference (text))
-        return std::nullopt;
-
-    juce::XmlDocument document (text);
-    const auto root = document.getDocumentElement (false);
+    const auto root = readXml (text, xmlLimits);
 
     // Compared without hasTagName, which treats a difference in letter case as a programming error.
-    if (root == nullptr || document.getLastParseError().isNotEmpty() ||
-        !root->getTagName().equalsIgnoreCase (presetRootTag))
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase (presetRootTag))
         return std::nullopt;
 
     PresetRecord record;

@@ -35,7 +35,7 @@ inline constexpr const char* presetExtension = ".brimel";
 inline constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 
 /** A preset file with more attributes than this is not a preset file (ours have about twenty);
-    reading refuses it before the framework parses it. */
+    reading refuses it as soon as the reader meets one attribute more. */
 inline constexpr int maxPresetAttributes = 1000;
 
 /** True for the four attribute names that hold a preset's name and meta (case-sensitive). */

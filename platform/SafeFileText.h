@@ -15,22 +15,6 @@ std::optional<juce::String> readRegularFileText (const juce::File& file, juce::i
     not valid UTF-8, which the framework's string conversions must never see. */
 std::optional<juce::String> textFromUtf8 (const void* data, size_t numBytes);
 
-/** True when a reference ('&') in XML text, outside comments, CDATA sections and processing
-    instructions, is one the framework's parser would misread (an entity other than the five
-    predefined ones, a character reference to no legal character or of more digits than the parser
-    reads) or read past the end of the text on ("...&#x" at its end). */
-bool hasUnterminatedReference (const juce::String& xmlText);
-
-/** True when XML text holds what the framework's parser would hang on, crash on or misread, and
-    only then: a document type declaration (entities can pull in files, devices or exponentially
-    growing text) or any other "<!" than a comment or CDATA, a processing instruction inside an
-    element that text follows (the parser loops for ever), a malformed opening tag (the parser can
-    loop on attributes it cannot read), a reference hasUnterminatedReference refuses, or elements
-    nested deeper than deepestNesting (one call of the parser per level, so a small text of opening
-    tags would exhaust the stack). Comments, CDATA sections, white space before the declaration and
-    processing instructions between elements are all read safely. */
-bool isUnsafeXml (const juce::String& xmlText, int deepestNesting);
-
 /** Moves a file or anything else in its place over target by renaming it, never by copying:
     a copy would open it, and a FIFO or device can block an open for ever. */
 bool replaceByRenaming (const juce::File& source, const juce::File& target);

@@ -1,6 +1,7 @@
 #include "platform/SettingsFile.h"
 
 #include "platform/SafeFileText.h"
+#include "platform/XmlReader.h"
 
 namespace halvik::settings
 {
@@ -33,14 +34,13 @@ StoredValues readStoredValues (const juce::File& file)
     result.found = StoredValues::Found::unreadable;
     const auto text = keldor::readRegularFileText (file, maxFileBytes);
 
-    if (!text.has_value() || keldor::isUnsafeXml (*text, deepestNesting))
+    if (!text.has_value())
         return result;
 
-    juce::XmlDocument document (*text);
-    const auto root = document.getDocumentElement();
+    const auto root = keldor::readXml (*text, xmlLimits);
 
     // Compared without hasTagName, which treats a difference in letter case as a programming error.
-    if (root == nullptr || document.getLastParseError().isNotEmpty() || !root->getTagName().equalsIgnoreCase (rootTag))
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase (rootTag))
         return result;
 
     for (const auto* element : root->getChildIterator())
@@ -66,8 +66,9 @@ juce::Result writeStoredValues (const juce::File& file, const juce::StringPairAr
     for (int i = values.size(); --i >= 0;)
     {
         auto* element = new juce::XmlElement (valueTag);
-        element->setAttribute (nameAttribute, values.getAllKeys()[i]);
-        element->setAttribute (valueAttribute, values.getAllValues()[i]);
+        // A character no XML text can carry would make the whole file unreadable.
+        element->setAttribute (nameAttribute, keldor::withXmlCharactersOnly (values.getAllKeys()[i]));
+        element->setAttribute (valueAttribute, keldor::withXmlCharactersOnly (values.getAllValues()[i]));
         root.prependChildElement (element);
     }
 

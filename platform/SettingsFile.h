@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/XmlReader.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -18,8 +20,9 @@ namespace halvik::settings
 /** A settings file holds a few switches and short lists; anything larger is not one. */
 inline constexpr juce::int64 maxFileBytes = 1024 * 1024;
 
-/** One level deeper than the file's own two, for a value the framework stored as an element. */
-inline constexpr int deepestNesting = 32;
+/** What the reader allows a settings file: its size, and nesting well past the file's own two levels
+    (a value the framework stored as an element adds its own). */
+inline constexpr keldor::XmlLimits xmlLimits{maxFileBytes, 32};
 
 struct StoredValues
 {

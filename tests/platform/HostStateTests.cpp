@@ -283,4 +283,19 @@ TEST (HostStateCodec, EverySaveIsOneTheRestoreReads)
         EXPECT_EQ (other.midi.writeState().getNumChildren(), instance.midi.writeState().getNumChildren());
     }
 }
+
+// A preset name may come from a file name or a host, which can hold characters no XML text can
+// carry, not even as a reference: the save leaves them out rather than writing a state no restore
+// reads.
+TEST (HostStateCodec, ASaveOfANameWithControlCharactersRestores)
+{
+    Instance instance;
+    instance.header.presetName = juce::String::fromUTF8 ("Lead\x01 Vox\x1b");
+    instance.header.presetBank = juce::String::fromUTF8 ("user\x07");
+
+    Instance other;
+    ASSERT_TRUE (other.restore (instance.save()));
+    EXPECT_EQ (other.header.presetName, "Lead Vox");
+    EXPECT_EQ (other.header.presetBank, "user");
+}
 } // namespace

@@ -414,3 +414,26 @@ TEST_F (PresetFileTest, ReadsOrRefusesTheCostliestAndOddlyNamedFiles)
     EXPECT_FALSE (write (folder.getChildFile (".brimel"), record)) << "no file named only the extension is made";
     EXPECT_TRUE (write (folder.getChildFile ("x.brimel"), record));
 }
+
+// A preset's name, tags and description may come from a lenient file of another tool or from what a
+// user typed; a character no XML text can carry is left out, so that every save reads back.
+TEST_F (PresetFileTest, ASaveWithControlCharactersInItsMetaReadsBack)
+{
+    PresetRecord record;
+    record.name = juce::String::fromUTF8 ("Lead\x01 Vox");
+    record.meta.category = juce::String::fromUTF8 ("Voc\x1b" "als");
+    record.meta.tags = {juce::String::fromUTF8 ("warm\x02"), "lead"};
+    record.meta.description = juce::String::fromUTF8 ("Even\x7f level\x0b.");
+    record.values.set ("gain", 40.0);
+
+    const auto file = folder.getChildFile ("Lead Vox.brimel");
+    ASSERT_TRUE (brimel::test::succeeded (write (file, record)));
+
+    const auto back = read (file);
+    ASSERT_TRUE (back.has_value()) << bytesOf (file);
+    EXPECT_EQ (back->name, "Lead Vox");
+    EXPECT_EQ (back->meta.category, "Vocals");
+    EXPECT_EQ (back->meta.tags, juce::StringArray ({"warm", "lead"}));
+    EXPECT_EQ (back->meta.description, juce::String::fromUTF8 ("Even\x7f level."));
+    EXPECT_EQ ((double) back->values["gain"], 40.0);
+}

@@ -1,7 +1,9 @@
 // Drives the preset-file reader with many mutated preset files. It runs a bounded number of
-// inputs (BRIMEL_FUZZ_ITERATIONS, default 20000, or BRIMEL_FUZZ_SECONDS, default 20) so that CI
+// inputs (BRIMEL_FUZZ_ITERATIONS, default 20000; BRIMEL_FUZZ_SECONDS cuts a run short) so that CI
 // can run it in every build, above all under the address and undefined-behaviour sanitizers.
-// BRIMEL_FUZZ_SEED repeats a run.
+// The seed is fixed, so the suite gives the same answer on every machine: BRIMEL_FUZZ_SEED=<number>
+// repeats another run, and BRIMEL_FUZZ_SEED=clock draws one from the clock (printed, so that a
+// failure can be repeated).
 
 #include "platform/PresetFile.h"
 #include "platform/SafeFileText.h"
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +29,16 @@ juce::int64 environmentNumber (const char* name, juce::int64 fallback)
 {
     const char* text = std::getenv (name);
     return text != nullptr ? juce::String (text).getLargeIntValue() : fallback;
+}
+
+constexpr juce::int64 fixedSeed = 1797289506453;
+
+juce::int64 seedOfThisRun()
+{
+    const char* text = std::getenv ("BRIMEL_FUZZ_SEED");
+    if (text == nullptr)
+        return fixedSeed;
+    return juce::String (text) == "clock" ? juce::Time::currentTimeMillis() : juce::String (text).getLargeIntValue();
 }
 
 const char* const seeds[] = {
@@ -240,9 +253,9 @@ void checkRoundTrip (const PresetRecord& record, const juce::File& file)
 
 TEST (PresetReaderFuzz, SurvivesMutatedFiles)
 {
-    const auto seed = environmentNumber ("BRIMEL_FUZZ_SEED", juce::Time::currentTimeMillis());
+    const auto seed = seedOfThisRun();
     const auto iterations = environmentNumber ("BRIMEL_FUZZ_ITERATIONS", 20000);
-    const auto seconds = environmentNumber ("BRIMEL_FUZZ_SECONDS", 20);
+    const auto seconds = environmentNumber ("BRIMEL_FUZZ_SECONDS", std::numeric_limits<int>::max());
     std::cout << "BRIMEL_FUZZ_SEED=" << seed << std::endl;
 
     Mutator mutator (seed);

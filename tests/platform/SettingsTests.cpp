@@ -720,4 +720,18 @@ TEST (Settings, ALinkedFileIsWrittenWhereItLeadsItsModeIsKeptAndAReadOnlyOneIsLe
         ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
     }
 }
+
+// A list entry may be a preset's file name, which can hold characters no XML text can carry, not
+// even as a reference: the file leaves them out rather than becoming unreadable.
+TEST (Settings, AValueWithControlCharactersIsSavedAsAFileThatReadsBack)
+{
+    testing_helpers::ScopedConfigHome home;
+
+    settings::setList (keys::recentPresets, { juce::String::fromUTF8 ("U:Lead\x01 Vox\x1b"), "F:Mix - Opto Glue" });
+
+    const auto stored = settings::readStoredValues (settings::file());
+    ASSERT_EQ (stored.found, settings::StoredValues::Found::values);
+    EXPECT_EQ (stored.values.at (keys::recentPresets), "U:Lead Vox\nF:Mix - Opto Glue");
+    EXPECT_FALSE (settings::damagedCopyOf (settings::file()).exists());
+}
 } // namespace

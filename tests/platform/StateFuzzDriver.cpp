@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +201,11 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::vector<std::uint8_t>> seeds;
-    for (const auto& file : juce::File (argv[1]).findChildFiles (juce::File::findFiles, false, "*.bin"))
+    // In the order of their names, not the file system's, so a run mutates the same seeds everywhere.
+    auto files = juce::File (argv[1]).findChildFiles (juce::File::findFiles, false, "*.bin");
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+    for (const auto& file : files)
     {
         juce::MemoryBlock block;
         if (file.loadFileAsData (block))
@@ -214,7 +219,14 @@ int main (int argc, char** argv)
     }
 
     const auto runs = argc > 2 ? std::atol (argv[2]) : 2000L;
-    Random random{0x9e3779b97f4a7c15ull};
+    // A fixed seed, so the suite gives the same answer on every machine; BRIMEL_FUZZ_SEED=<number>
+    // runs another, and BRIMEL_FUZZ_SEED=clock one drawn from the clock (printed, to repeat it).
+    const juce::String seedText (std::getenv ("BRIMEL_FUZZ_SEED"));
+    const auto runSeed = seedText.isEmpty()    ? 0x9e3779b97f4a7c15ull
+                         : seedText == "clock" ? (std::uint64_t) juce::Time::currentTimeMillis()
+                                               : (std::uint64_t) seedText.getLargeIntValue();
+    std::printf ("BRIMEL_FUZZ_SEED=%lld\n", (long long) runSeed);
+    Random random{runSeed == 0 ? 1 : runSeed};
     BrimelProcessor processor;
     const auto* lastInput = std::getenv ("BRIMEL_STATE_FUZZ_LAST");
     for (const auto& seed : seeds)

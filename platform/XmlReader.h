@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <limits>
+#include <memory>
+
+namespace keldor
+{
+
+/** What one XML text from outside may ask of the reader. Every limit is checked while the text is
+    read, so a text that breaks one is refused as soon as it does, whatever follows. */
+struct XmlLimits
+{
+    /** The text's size in UTF-8 bytes. */
+    juce::int64 maxBytes = 1024 * 1024;
+
+    /** Elements open at once, the root included. The tree's own destructor and copy descend one
+        call per level, so its depth must stay small whatever the text holds. */
+    int maxDepth = 32;
+
+    /** Elements and attributes together: each is a name the framework keeps in its shared pool of
+        names, whose insertions cost the square of their number. */
+    int maxNames = std::numeric_limits<int>::max();
+
+    /** Attributes of one element: the framework's element adds an attribute by walking its list of
+        attributes from the first, so one element's attributes cost the square of their number. */
+    int maxAttributesPerElement = 4096;
+
+    /** Entity and character references. A writer escapes only what it must, so a text made of
+        references is no file of ours. */
+    int maxReferences = std::numeric_limits<int>::max();
+};
+
+/** The one reader of XML text from outside: settings files, host states and preset files.
+
+    It reads only what is well-formed XML 1.0 and within the limits, with these rules besides: no
+    document type declaration (so no entity of any kind but the five predefined ones; character
+    references must name legal characters), no processing instruction inside the root element, and
+    only names the framework's element accepts. White space before the XML declaration is passed
+    over; any encoding the declaration names is read as UTF-8.
+
+    It gives the tree the framework's own parser builds: attributes in document order, text (with
+    line ends made "\n") as text elements, a text of white space only left out, each CDATA section
+    as a text element of its own, comments dropped. The parser (expat) keeps its nesting on the
+    heap, and the tree is built from a stack of open elements, so no call depth follows the input.
+
+    Nothing for a text it refuses. */
+std::unique_ptr<juce::XmlElement> readXml (const juce::String& text, const XmlLimits& limits);
+
+/** The text with every character removed that XML cannot carry, not even as a reference (control
+    characters other than tab, line feed and carriage return, and U+FFFE and U+FFFF): what a writer
+    puts into a file the reader must read back. */
+juce::String withXmlCharactersOnly (const juce::String& text);
+
+} // namespace keldor
