@@ -3,8 +3,11 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace keldor
@@ -107,8 +110,7 @@ namespace
 
         static void XMLCALL onInstruction (void* userData, const XML_Char*, const XML_Char*)
         {
-            // The framework's parser loops for ever on text after an instruction inside an element,
-            // so no file may hold one there.
+            // The framework's parser loops for ever on text after an instruction inside an element.
             auto& builder = of (userData);
             if (!builder.open.empty())
                 builder.instructionBeforeText = true;
@@ -171,21 +173,37 @@ namespace
                 numAttributes > limits.maxAttributesPerElement || !countReferences())
                 return refuse();
 
-            const auto tag = juce::String::fromUTF8 (name);
-            if (!juce::XmlElement::isValidXmlName (tag))
+            const auto* tag = identifierOf (name);
+            if (tag == nullptr)
                 return refuse();
 
-            auto element = std::make_unique<juce::XmlElement> (tag);
+            auto element = std::make_unique<juce::XmlElement> (*tag);
 
             for (int i = 0; i < numAttributes; ++i)
             {
-                const auto attributeName = juce::String::fromUTF8 (attributes[2 * i]);
-                if (!juce::XmlElement::isValidXmlName (attributeName))
+                const auto* attributeName = identifierOf (attributes[2 * i]);
+                if (attributeName == nullptr)
                     return refuse();
-                element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (attributes[2 * i + 1]));
+                element->setAttribute (*attributeName, juce::String::fromUTF8 (attributes[2 * i + 1]));
             }
 
             open.push_back ({std::move (element), {}});
+        }
+
+        /** The identifier of a name, made once per name of the text: the framework finds each in its
+            shared pool under a lock. Nothing for a name the framework's element does not accept. */
+        const juce::Identifier* identifierOf (const XML_Char* name)
+        {
+            auto found = identifiers.find (name);
+            if (found == identifiers.end())
+            {
+                const auto text = juce::String::fromUTF8 (name);
+                std::optional<juce::Identifier> identifier;
+                if (juce::XmlElement::isValidXmlName (text))
+                    identifier.emplace (text);
+                found = identifiers.emplace (name, std::move (identifier)).first;
+            }
+            return found->second.has_value() ? &*found->second : nullptr;
         }
 
         void end()
@@ -276,6 +294,7 @@ namespace
 
         std::vector<OpenElement> open;
         std::unique_ptr<juce::XmlElement> root;
+        std::unordered_map<std::string, std::optional<juce::Identifier>> identifiers;
         int names = 0;
         int references = 0;
         bool instructionBeforeText = false;
@@ -294,8 +313,9 @@ namespace
 
 std::unique_ptr<juce::XmlElement> readXml (const juce::String& text, const XmlLimits& limits)
 {
+    // The text's own bytes: it holds UTF-8 and ends in its only zero byte.
     const auto* bytes = text.toRawUTF8();
-    auto numBytes = text.getNumBytesAsUTF8();
+    auto numBytes = std::strlen (bytes);
 
     if ((juce::int64) numBytes > limits.maxBytes || numBytes > (size_t) std::numeric_limits<int>::max())
         return nullptr;

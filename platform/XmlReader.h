@@ -36,9 +36,12 @@ struct XmlLimits
 
     It reads only what is well-formed XML 1.0 and within the limits, with these rules besides: no
     document type declaration (so no entity of any kind but the five predefined ones; character
-    references must name legal characters), no processing instruction inside the root element, and
-    only names the framework's element accepts. White space before the XML declaration is passed
-    over; any encoding the declaration names is read as UTF-8.
+    references must name legal characters), and only names the framework's element accepts. Where
+    the framework's own parser, which earlier versions read these files with, would hang on a text
+    or read it as something else, the text is refused too, so that no file means one thing to one
+    version and another to the next: text after a processing instruction inside an element, and
+    character references of more than 8 hexadecimal or 12 decimal digits. White space before the
+    XML declaration is passed over; any encoding the declaration names is read as UTF-8.
 
     It gives the tree the framework's own parser builds: attributes in document order, text (with
     line ends made "\n") as text elements, a text of white space only left out, each CDATA section

@@ -152,7 +152,8 @@ TEST (HostHiddenMarkup, ASettingsFileIsKeptAsideAndTheEditorOpens)
         ASSERT_TRUE (home.settingsFile().replaceWithText (text, false, false, "\n"));
 
         EXPECT_EQ (home.runProbe ({BRIMEL_EDITOR_PROBE}), "editor opened");
-        EXPECT_EQ (home.settingsFolder().getChildFile ("settings.damaged.xml").loadFileAsString(), text);
+        EXPECT_TRUE (home.settingsFolder().getChildFile ("settings.damaged.xml").loadFileAsString() == text)
+            << "the file is kept aside byte for byte";
         EXPECT_TRUE (home.savedSettings().contains ("lastUpdateCheck"));
         EXPECT_FALSE (home.savedSettings().contains ("key1"));
     }
@@ -234,7 +235,7 @@ TEST (HostHiddenMarkup, AUserPresetFileIsLeftOutAndTheBrowserOpens)
         ASSERT_TRUE (preset.replaceWithText (text, false, false, "\n"));
 
         EXPECT_EQ (home.runProbe ({BRIMEL_MARKUP_PROBE, "browser"}), "browser opened");
-        EXPECT_EQ (preset.loadFileAsString(), text) << "a preset file is never changed by a read";
+        EXPECT_TRUE (preset.loadFileAsString() == text) << "a preset file is never changed by a read";
     }
 }
 } // namespace

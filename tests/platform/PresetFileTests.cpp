@@ -437,3 +437,25 @@ TEST_F (PresetFileTest, ASaveWithControlCharactersInItsMetaReadsBack)
     EXPECT_EQ (back->meta.description, juce::String::fromUTF8 ("Even\x7f level."));
     EXPECT_EQ ((double) back->values["gain"], 40.0);
 }
+
+// The input of the preset fuzz run with BRIMEL_FUZZ_SEED=1797289506453: the reader used to accept
+// it (a control character in the tags, an attribute without quotes) and then refuse the file a save
+// of it wrote. It is no well-formed XML, so it is refused; a record with such tags saves and reads
+// back.
+TEST_F (PresetFileTest, TheFuzzRunsFailingInputIsRefusedAndSuchTagsSaveAndReadBack)
+{
+    const auto input = juce::String::fromUTF8 ("<brimelpreset gain=\" 1e3 \" presetTags=\"#A;b,\x06quot;c,d&quot;\" "
+                                               "presetDescription=&#10;\"/>");
+    EXPECT_FALSE (parse (input, "Fuzz").has_value());
+
+    PresetRecord record;
+    record.meta.tags = parseTags (juce::String::fromUTF8 ("#A;b,\x06quot;c,d\""));
+    record.values.set ("gain", 1000.0);
+    const auto file = folder.getChildFile ("Fuzz.brimel");
+    ASSERT_TRUE (brimel::test::succeeded (write (file, record)));
+
+    const auto back = read (file);
+    ASSERT_TRUE (back.has_value()) << bytesOf (file);
+    EXPECT_EQ (back->meta.tags.size(), record.meta.tags.size());
+    EXPECT_EQ ((double) back->values["gain"], 1000.0);
+}
