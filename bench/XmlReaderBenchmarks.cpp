@@ -105,6 +105,27 @@ void settingsMebibyteFramework (benchmark::State& s) { withFramework (s, setting
 void settingsMebibyteReader (benchmark::State& s) { withReader (s, settingsFileOfAMebibyte(), settingsLimits); }
 void stateAtTheCapFramework (benchmark::State& s) { withFramework (s, stateAtTheCap()); }
 void stateAtTheCapReader (benchmark::State& s) { withReader (s, stateAtTheCap(), stateLimits); }
+
+// The host state's own reading: the value tree, from the framework's parser through its element
+// tree, and from the reader directly.
+void stateAtTheCapFrameworkValueTree (benchmark::State& state)
+{
+    const auto text = stateAtTheCap();
+    bool accepted = false;
+    for (auto _ : state)
+        if (const auto xml = juce::parseXML (text))
+            accepted = juce::ValueTree::fromXml (*xml).isValid();
+    state.counters["accepted"] = accepted ? 1.0 : 0.0;
+}
+
+void stateAtTheCapReaderValueTree (benchmark::State& state)
+{
+    const auto text = stateAtTheCap();
+    bool accepted = false;
+    for (auto _ : state)
+        accepted = keldor::readValueTree (text, stateLimits).isValid();
+    state.counters["accepted"] = accepted ? 1.0 : 0.0;
+}
 void presetAtTheCapFramework (benchmark::State& s) { withFramework (s, presetAtTheCap()); }
 void presetAtTheCapReader (benchmark::State& s) { withReader (s, presetAtTheCap(), presetLimits); }
 
@@ -122,6 +143,8 @@ BENCHMARK (settingsMebibyteFramework)->Unit (benchmark::kMillisecond);
 BENCHMARK (settingsMebibyteReader)->Unit (benchmark::kMillisecond);
 BENCHMARK (stateAtTheCapFramework)->Unit (benchmark::kMillisecond);
 BENCHMARK (stateAtTheCapReader)->Unit (benchmark::kMillisecond);
+BENCHMARK (stateAtTheCapFrameworkValueTree)->Unit (benchmark::kMillisecond);
+BENCHMARK (stateAtTheCapReaderValueTree)->Unit (benchmark::kMillisecond);
 BENCHMARK (presetAtTheCapFramework)->Unit (benchmark::kMillisecond);
 BENCHMARK (presetAtTheCapReader)->Unit (benchmark::kMillisecond);
 BENCHMARK (attributeFloodFramework)->RangeMultiplier (2)->Range (4088, 32704)->Unit (benchmark::kMillisecond);

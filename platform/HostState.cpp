@@ -3,11 +3,9 @@
 #include "platform/NumberText.h"
 #include "platform/XmlReader.h"
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
-#include <vector>
 
 namespace keldor
 {
@@ -45,30 +43,6 @@ namespace
     /** Ours is three levels deep, with a few hundred names; the reference count leaves room for a
         long preset name whose every character the writer escapes. */
     constexpr XmlLimits xmlLimits{maxHostStateBytes, 32, maxHostStateNames, maxHostStateNames, 100000};
-
-    /** An attribute twice in one element (also as "name" beside "base64:name", which the tree
-        decodes to the same property): the tree would answer with the first while a save writes the
-        last, so the state would change meaning between a restore and the next save. Checked on the
-        tree, whose properties are reached by index in constant time, with one sort per element:
-        the XML element reaches its n-th attribute only by walking its list from the first. */
-    bool hasRepeatedProperties (const juce::ValueTree& tree)
-    {
-        std::vector<juce::String> names;
-        names.reserve ((size_t) tree.getNumProperties());
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-        {
-            const auto name = tree.getPropertyName (i).toString();
-            names.push_back (name.startsWith ("base64:") ? name.substring (7) : name);
-        }
-        std::sort (names.begin(), names.end());
-        if (std::adjacent_find (names.begin(), names.end()) != names.end())
-            return true;
-
-        for (const auto& child : tree)
-            if (hasRepeatedProperties (child))
-                return true;
-        return false;
-    }
 } // namespace
 
 //==============================================================================
@@ -162,12 +136,11 @@ juce::ValueTree decodeHostState (const void* data, int sizeInBytes, const juce::
     if (!juce::CharPointer_UTF8::isValidString (bytes, textBytes))
         return {};
 
-    const auto root = readXml (juce::String::fromUTF8 (bytes, textBytes), xmlLimits);
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase (type.toString()))
-        return {};
-
-    auto tree = juce::ValueTree::fromXml (*root);
-    if (hasRepeatedProperties (tree))
+    // The reader refuses an attribute given twice (also as "name" beside "base64:name", which the
+    // tree decodes to the same property): the tree would answer with one while a save writes the
+    // other, so the state would change meaning between a restore and the next save.
+    auto tree = readValueTree (juce::String::fromUTF8 (bytes, textBytes), xmlLimits);
+    if (!tree.isValid() || !tree.getType().toString().equalsIgnoreCase (type.toString()))
         return {};
     return tree;
 }

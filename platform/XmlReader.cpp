@@ -54,12 +54,103 @@ namespace
         return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0xfffe && c != 0xffff);
     }
 
-    /** Builds the tree from expat's events. Each open element keeps its children in a list of its
-        own until it closes, because the framework's element appends a child by walking all of its
-        children. */
+    /** The framework's element tree, as its own parser builds it. */
+    struct XmlElements
+    {
+        using Node = std::unique_ptr<juce::XmlElement>;
+
+        static Node make (const juce::Identifier& tag) { return std::make_unique<juce::XmlElement> (tag); }
+
+        static bool addAttributes (Node& node, const std::vector<const juce::Identifier*>& names,
+                                   const XML_Char** values)
+        {
+            for (size_t i = 0; i < names.size(); ++i)
+                node->setAttribute (*names[i], juce::String::fromUTF8 (values[2 * i + 1]));
+            return true;
+        }
+
+        static void addText (std::vector<Node>& children, const std::string& text)
+        {
+            children.emplace_back (
+                juce::XmlElement::createTextElement (juce::String::fromUTF8 (text.data(), (int) text.size())));
+        }
+
+        // Prepended from the last: the framework's element prepends a child without a walk, but
+        // appends one by walking all of its children.
+        static void adopt (Node& node, std::vector<Node>& children)
+        {
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+                node->prependChildElement (child->release());
+        }
+    };
+
+    /** The value tree the framework makes of such an element tree (ValueTree::fromXml), built
+        directly: the element adds each attribute by walking a linked list of all before it, the
+        tree scans an array, many times faster. */
+    struct ValueTrees
+    {
+        using Node = juce::ValueTree;
+
+        static Node make (const juce::Identifier& tag) { return juce::ValueTree (tag); }
+
+        /** False when two attributes name one property: "name" beside "base64:name" (decoded or
+            not), which a tree would answer with one value while a save writes the other. XML itself
+            allows no other repeat. */
+        static bool addAttributes (Node& node, const std::vector<const juce::Identifier*>& names,
+                                   const XML_Char** values)
+        {
+            bool anyBase64 = false;
+
+            for (size_t i = 0; i < names.size(); ++i)
+            {
+                const auto name = names[i]->toString();
+                const auto text = juce::String::fromUTF8 (values[2 * i + 1]);
+                const auto base64 = name.startsWith (base64Prefix);
+                anyBase64 = anyBase64 || base64;
+                juce::MemoryBlock binary;
+
+                if (base64 && binary.fromBase64Encoding (text))
+                    node.setProperty (name.substring (base64Prefix.length()), juce::var (binary), nullptr);
+                else
+                    node.setProperty (*names[i], text, nullptr);
+            }
+
+            return !anyBase64 || !namesRepeat (names);
+        }
+
+        /** Whether two attribute names stand for one property once "base64:" is taken off them. */
+        static bool namesRepeat (const std::vector<const juce::Identifier*>& names)
+        {
+            std::vector<juce::String> properties;
+            properties.reserve (names.size());
+            for (const auto* name : names)
+                properties.push_back (name->toString().startsWith (base64Prefix)
+                                          ? name->toString().substring (base64Prefix.length())
+                                          : name->toString());
+
+            std::sort (properties.begin(), properties.end());
+            return std::adjacent_find (properties.begin(), properties.end()) != properties.end();
+        }
+
+        static inline const juce::String base64Prefix{"base64:"};
+
+        // A tree holds no text.
+        static void addText (std::vector<Node>&, const std::string&) {}
+
+        static void adopt (Node& node, std::vector<Node>& children)
+        {
+            for (auto& child : children)
+                node.appendChild (child, nullptr);
+        }
+    };
+
+    /** Builds a tree from expat's events. Each open element keeps its children in a list of its
+        own until it closes, then takes them all at once. */
+    template <typename Trees>
     class TreeBuilder
     {
     public:
+        using Node = typename Trees::Node;
         TreeBuilder (const char* textStart, const XmlLimits& readLimits)
             : raw (textStart), limits (readLimits)
         {
@@ -81,13 +172,13 @@ namespace
 
         bool failed() const { return refused; }
 
-        std::unique_ptr<juce::XmlElement> takeRoot() { return refused ? nullptr : std::move (root); }
+        Node takeRoot() { return refused ? Node() : std::move (root); }
 
     private:
         struct OpenElement
         {
-            std::unique_ptr<juce::XmlElement> element;
-            std::vector<std::unique_ptr<juce::XmlElement>> children;
+            Node element;
+            std::vector<Node> children;
         };
 
         static TreeBuilder& of (void* userData) { return *static_cast<TreeBuilder*> (userData); }
@@ -177,15 +268,17 @@ namespace
             if (tag == nullptr)
                 return refuse();
 
-            auto element = std::make_unique<juce::XmlElement> (*tag);
-
+            attributeNames.clear();
             for (int i = 0; i < numAttributes; ++i)
             {
-                const auto* attributeName = identifierOf (attributes[2 * i]);
-                if (attributeName == nullptr)
+                attributeNames.push_back (identifierOf (attributes[2 * i]));
+                if (attributeNames.back() == nullptr)
                     return refuse();
-                element->setAttribute (*attributeName, juce::String::fromUTF8 (attributes[2 * i + 1]));
             }
+
+            auto element = Trees::make (*tag);
+            if (!Trees::addAttributes (element, attributeNames, attributes))
+                return refuse();
 
             open.push_back ({std::move (element), {}});
         }
@@ -217,9 +310,7 @@ namespace
             auto closing = std::move (open.back());
             open.pop_back();
 
-            // Prepended from the last: the framework's element prepends a child without a walk.
-            for (auto child = closing.children.rbegin(); child != closing.children.rend(); ++child)
-                closing.element->prependChildElement (child->release());
+            Trees::adopt (closing.element, closing.children);
 
             if (open.empty())
                 root = std::move (closing.element);
@@ -266,7 +357,7 @@ namespace
             if (refused || open.empty())
                 return;
             inCdata = false;
-            open.back().children.push_back (textElement (cdata));
+            Trees::addText (open.back().children, cdata);
             cdata.clear();
         }
 
@@ -275,16 +366,10 @@ namespace
         void flushText()
         {
             if (pendingTextShows && !open.empty())
-                open.back().children.push_back (textElement (pendingText));
+                Trees::addText (open.back().children, pendingText);
 
             pendingText.clear();
             pendingTextShows = false;
-        }
-
-        static std::unique_ptr<juce::XmlElement> textElement (const std::string& text)
-        {
-            return std::unique_ptr<juce::XmlElement> (
-                juce::XmlElement::createTextElement (juce::String::fromUTF8 (text.data(), (int) text.size())));
         }
 
         const char* const raw;
@@ -293,8 +378,9 @@ namespace
         bool refused = false;
 
         std::vector<OpenElement> open;
-        std::unique_ptr<juce::XmlElement> root;
+        Node root;
         std::unordered_map<std::string, std::optional<juce::Identifier>> identifiers;
+        std::vector<const juce::Identifier*> attributeNames;
         int names = 0;
         int references = 0;
         bool instructionBeforeText = false;
@@ -311,34 +397,48 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    template <typename Trees>
+    typename Trees::Node read (const juce::String& text, const XmlLimits& limits)
+    {
+        // The text's own bytes: it holds UTF-8 and ends in its only zero byte.
+        const auto* bytes = text.toRawUTF8();
+        auto numBytes = std::strlen (bytes);
+
+        if ((juce::int64) numBytes > limits.maxBytes || numBytes > (size_t) std::numeric_limits<int>::max())
+            return {};
+
+        // White space before the declaration, which the framework's files may carry, is no part of it.
+        while (numBytes > 0 && isXmlWhitespace (*bytes))
+        {
+            ++bytes;
+            --numBytes;
+        }
+
+        // The document is read as UTF-8 whatever its declaration says: the text is UTF-8 already.
+        const std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
+        if (parser == nullptr)
+            return {};
+
+        TreeBuilder<Trees> builder (bytes, limits);
+        builder.attachTo (parser.get());
+
+        if (XML_Parse (parser.get(), bytes, (int) numBytes, XML_TRUE) != XML_STATUS_OK || builder.failed())
+            return {};
+
+        return builder.takeRoot();
+    }
+} // namespace
+
 std::unique_ptr<juce::XmlElement> readXml (const juce::String& text, const XmlLimits& limits)
 {
-    // The text's own bytes: it holds UTF-8 and ends in its only zero byte.
-    const auto* bytes = text.toRawUTF8();
-    auto numBytes = std::strlen (bytes);
+    return read<XmlElements> (text, limits);
+}
 
-    if ((juce::int64) numBytes > limits.maxBytes || numBytes > (size_t) std::numeric_limits<int>::max())
-        return nullptr;
-
-    // White space before the declaration, which the framework's files may carry, is no part of it.
-    while (numBytes > 0 && isXmlWhitespace (*bytes))
-    {
-        ++bytes;
-        --numBytes;
-    }
-
-    // The document is read as UTF-8 whatever its declaration says: the text is UTF-8 already.
-    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
-    if (parser == nullptr)
-        return nullptr;
-
-    TreeBuilder builder (bytes, limits);
-    builder.attachTo (parser.get());
-
-    if (XML_Parse (parser.get(), bytes, (int) numBytes, XML_TRUE) != XML_STATUS_OK || builder.failed())
-        return nullptr;
-
-    return builder.takeRoot();
+juce::ValueTree readValueTree (const juce::String& text, const XmlLimits& limits)
+{
+    return read<ValueTrees> (text, limits);
 }
 
 juce::String withXmlCharactersOnly (const juce::String& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <limits>
 #include <memory>
@@ -50,6 +51,12 @@ struct XmlLimits
 
     Nothing for a text it refuses. */
 std::unique_ptr<juce::XmlElement> readXml (const juce::String& text, const XmlLimits& limits);
+
+/** The same text read by the same rules into the value tree the framework makes of that element
+    tree (ValueTree::fromXml: text left out, "base64:" attributes decoded), built directly, in time
+    that grows with the text's size alone for each element's attributes. A property given twice
+    ("name" beside "base64:name") refuses the text. An invalid tree for a text it refuses. */
+juce::ValueTree readValueTree (const juce::String& text, const XmlLimits& limits);
 
 /** The text with every character removed that XML cannot carry, not even as a reference (control
     characters other than tab, line feed and carriage return, and U+FFFE and U+FFFF): what a writer

@@ -1,5 +1,6 @@
-// Mutated files of ours through the reader: none may crash it or make it loop, and every tree it
-// accepts reads back the same after the framework's writer wrote it. A fixed seed by default, so
+// Mutated files of ours through the reader: none may crash it or make it loop, every tree it
+// accepts reads back the same after the framework's writer wrote it, and the value tree it builds
+// directly is the one the framework makes of its element tree. A fixed seed by default, so
 // that the suite gives the same answer on every machine; BRIMEL_FUZZ_SEED=<number> repeats another
 // run and BRIMEL_FUZZ_SEED=clock draws one from the clock (printed, so a failure can be repeated).
 // BRIMEL_FUZZ_ITERATIONS sets the length of the run. The long runs are the libFuzzer target's
@@ -126,6 +127,10 @@ TEST (XmlReaderFuzz, NoMutatedFileHurtsTheReaderAndEveryAcceptedTreeReadsBack)
         const auto text = keldor::textFromUtf8 (input.data(), input.size());
         if (!text.has_value())
             continue;
+
+        const auto sameValueTree = testing_helpers::valueTreeFault (*text, limits);
+        ASSERT_TRUE (sameValueTree.isEmpty()) << sameValueTree << "\ninput (base64): "
+                                              << juce::Base64::toBase64 (input.data(), input.size());
 
         const auto tree = keldor::readXml (*text, limits);
         if (tree == nullptr)

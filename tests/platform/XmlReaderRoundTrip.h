@@ -7,6 +7,9 @@
 #include "platform/XmlReader.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <set>
 
 namespace testing_helpers
 {
@@ -59,5 +62,37 @@ inline juce::String roundTripFault (const juce::XmlElement& tree)
 
     const auto before = comparableTree (tree), after = comparableTree (*again);
     return before == after ? juce::String() : "read back differently:\n" + before + "\n" + after;
+}
+
+/** True when a tree holds a property name twice in one node (the framework's conversion keeps both
+    of "name" and a decoded "base64:name"). */
+inline bool hasRepeatedProperty (const juce::ValueTree& tree)
+{
+    std::set<juce::String> names;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (!names.insert (tree.getPropertyName (i).toString()).second)
+            return true;
+    for (const auto& child : tree)
+        if (hasRepeatedProperty (child))
+            return true;
+    return false;
+}
+
+/** Empty when the value tree the reader builds directly is the one the framework makes of its
+    element tree, else what differs: the same text refused by both, or read alike, or refused by
+    the value tree reader only for a property given twice. */
+inline juce::String valueTreeFault (const juce::String& text, const keldor::XmlLimits& limits)
+{
+    const auto xml = keldor::readXml (text, limits);
+    const auto tree = keldor::readValueTree (text, limits);
+    if (xml == nullptr)
+        return tree.isValid() ? "the value tree reader accepts what the element reader refuses" : juce::String();
+
+    const auto converted = juce::ValueTree::fromXml (*xml);
+    if (!tree.isValid())
+        return hasRepeatedProperty (converted) ? juce::String() : "the value tree reader refuses a sound tree";
+
+    return tree.isEquivalentTo (converted) ? juce::String()
+                                           : "the value trees differ:\n" + tree.toXmlString() + "\n" + converted.toXmlString();
 }
 } // namespace testing_helpers

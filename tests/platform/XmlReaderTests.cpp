@@ -1,5 +1,6 @@
 #include "platform/XmlReader.h"
 #include "tests/helpers/WorstCaseXml.h"
+#include "tests/platform/XmlReaderRoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,24 @@ TEST (XmlReader, BuildsTheTreeTheFrameworksParserBuilds)
         ASSERT_NE (ours, nullptr);
         EXPECT_EQ (treeOf (*ours), treeOf (*framework));
     }
+}
+
+TEST (XmlReader, BuildsTheValueTreeTheFrameworkMakesOfItsElementTree)
+{
+    const char* const texts[] = {
+        "<BRIMEL stateVersion=\"1\" presetName=\"W&#228;rme\"><PARAM id=\"gain\" value=\"1\"/>text<MIDI><CC cc=\"1\" "
+        "param=\"gain\"/></MIDI><![CDATA[x]]></BRIMEL>",
+        "<BRIMEL base64:blob=\"3.AAAA\" base64:bad=\"!\"/>",
+    };
+    for (const auto* text : texts)
+    {
+        EXPECT_EQ (testing_helpers::valueTreeFault (text, {}), "") << text;
+        EXPECT_TRUE (keldor::readValueTree (text, {}).isValid()) << text;
+    }
+
+    EXPECT_FALSE (keldor::readValueTree ("<BRIMEL><PARAM id=\"x\" base64:id=\"3.AAAA\"/></BRIMEL>", {}).isValid())
+        << "a property given twice";
+    EXPECT_FALSE (keldor::readValueTree ("<BRIMEL><a>" + juce::String::repeatedString ("<b>", 300000), {}).isValid());
 }
 
 TEST (XmlReader, RefusesWhatItsRulesForbid)

@@ -1,8 +1,9 @@
 // libFuzzer target for the reader of every XML text from outside (build.sh beside it builds it with
 // clang under AddressSanitizer and UndefinedBehaviorSanitizer). Each input is read as the settings
 // file, host state and preset readers read it: as UTF-8 text with their limits. The reader must
-// neither crash nor loop, and every tree it accepts must read back the same after the framework's
-// writer wrote it.
+// neither crash nor loop, every tree it accepts must read back the same after the framework's
+// writer wrote it, and the value tree it builds directly must be the one the framework makes of
+// its element tree.
 #include "platform/SafeFileText.h"
 #include "tests/platform/XmlReaderRoundTrip.h"
 
@@ -24,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     for (const auto& limits : {preset, settings})
     {
+        if (const auto fault = testing_helpers::valueTreeFault (*text, limits); fault.isNotEmpty())
+        {
+            std::fprintf (stderr, "%s\n", fault.toRawUTF8());
+            std::abort();
+        }
+
         const auto tree = keldor::readXml (*text, limits);
         if (tree == nullptr)
             continue;
