@@ -1,10 +1,11 @@
-// Reading a host state and a preset file: a normal one beside the costliest the caps admit (the
+// Reading a settings file of a mebibyte, a host state and a preset file: a normal one beside the costliest the caps admit (the
 // most names the readers take, in the order that costs the framework's name pool most, and the rest
 // of the cap filled three ways), and the attacks the readers refuse (90,000 attributes, a value of
 // 200,000 references). A read costs time in proportion to its size, never to the square of a count.
 #include "engine/BrimelProcessor.h"
 #include "platform/HostState.h"
 #include "platform/PresetFile.h"
+#include "platform/SettingsFile.h"
 #include "tests/helpers/WorstCaseXml.h"
 
 #include <benchmark/benchmark.h>
@@ -148,6 +149,30 @@ void readPresetOf200000References (benchmark::State& state)
     read (state, "<BRIMELPRESET presetDescription=\"" + juce::String::repeatedString ("&amp;", 200000) + "\"/>");
 }
 
+/** A settings file of the framework's format close to its cap: lists and switches, with the line
+    feeds and characters outside ASCII its writer escapes. */
+void readSettingsFileOfAMebibyte (benchmark::State& state)
+{
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
+    for (int i = 0; out.getDataSize() < 1024 * 1024 - 200; ++i)
+        out << "  <VALUE name=\"key" << i << "\" val=\"U:Lead Vox " << i
+            << "&#10;F:Vocal - Smooth Lead&#10;U:W&#228;rme Bus\"/>\n";
+    out << "</PROPERTIES>\n";
+
+    const auto file = juce::File::createTempFile (".xml");
+    file.replaceWithData (out.getData(), out.getDataSize());
+    size_t values = 0;
+
+    for (auto _ : state)
+        values = halvik::settings::readStoredValues (file).values.size();
+
+    state.counters["kB"] = (double) file.getSize() / 1000.0;
+    state.counters["values"] = (double) values;
+    file.deleteFile();
+}
+
+BENCHMARK (readSettingsFileOfAMebibyte)->Unit (benchmark::kMillisecond);
 BENCHMARK (restoreNormalState)->Unit (benchmark::kMillisecond);
 BENCHMARK (restoreStateAtTheCap)->DenseRange (letters, pieces)->Unit (benchmark::kMillisecond);
 BENCHMARK (restoreStateOf90000Attributes)->Unit (benchmark::kMillisecond);
