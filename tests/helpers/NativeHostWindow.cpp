@@ -20,9 +20,9 @@ NativeHostWindow::NativeHostWindow (juce::Rectangle<int> area)
     hints.width = area.getWidth();
     hints.height = area.getHeight();
     XSetWMNormalHints (x, window, &hints);
-    XSelectInput (x, window, KeyPressMask);
     XMapWindow (x, window);
     XSync (x, False);
+    ear = std::make_unique<WindowKeyEar> (window);
 }
 
 NativeHostWindow::~NativeHostWindow()
@@ -45,10 +45,29 @@ juce::Point<int> NativeHostWindow::screenPosition() const
     return {sx, sy};
 }
 
-juce::StringArray NativeHostWindow::keysReceived()
+WindowKeyEar::WindowKeyEar (unsigned long w)
+    : window (w)
+{
+    auto* x = XOpenDisplay (nullptr);
+    display = x;
+    if (x == nullptr)
+        return;
+    // Key presses are the one kind of event that any number of programs may listen to on a window.
+    XSelectInput (x, window, KeyPressMask);
+    XSync (x, False);
+}
+
+WindowKeyEar::~WindowKeyEar()
+{
+    if (auto* x = static_cast<Display*> (display))
+        XCloseDisplay (x);
+}
+
+juce::StringArray WindowKeyEar::keysReceived()
 {
     if (auto* x = static_cast<Display*> (display))
     {
+        XSync (x, False);
         XEvent event;
         while (XCheckWindowEvent (x, window, KeyPressMask, &event))
         {

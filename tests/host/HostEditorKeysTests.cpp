@@ -194,27 +194,26 @@ TEST_F (HostEditorKeys, KeysTheEditorDoesNotUseReachTheHostsWindowAndItsOwnStayI
     automate (parameter ("gain"), 0.3f);
     HostWindow window (*plugin);
     ASSERT_TRUE (window.waitForSize (1000, 346));
-    const auto hostGot = [&window] (const juce::KeyPress& k) { return window.keysReceived().contains (k); };
-    const auto hostKeys = [&window]
-    {
-        juce::StringArray names;
-        for (const auto& k : window.keysReceived())
-            names.add (k.getTextDescription());
-        return names.joinIntoString (", ");
-    };
+    // The host's own X window: the framework's host gives no key to its window's components while
+    // the plug-in's view is in it, so the keys are heard on the window itself.
+    ASSERT_NE (window.getPeer(), nullptr);
+    WindowKeyEar ear ((unsigned long) window.getPeer()->getNativeHandle());
+    const auto hostGot = [&ear] (const char* k) { return ear.keysReceived().contains (k); };
+    const auto hostKeys = [&ear] { return ear.keysReceived().joinIntoString (", "); };
 
     // A click on a knob, as a change to take back.
     ASSERT_TRUE (window.drag (gainKnob, 60));
     ASSERT_TRUE (pumpUntil ([&] { return parameter ("gain").getValue() > 0.35f; }, deadlineMs));
     ASSERT_TRUE (window.key ("space"));
-    EXPECT_TRUE (pumpUntil ([&] { return hostGot (juce::KeyPress (juce::KeyPress::spaceKey)); }, deadlineMs))
+    EXPECT_TRUE (pumpUntil ([&] { return hostGot ("space"); }, deadlineMs))
         << "Space reaches the host's window; it got: " << hostKeys();
     ASSERT_TRUE (window.key ("ctrl+z"));
     EXPECT_TRUE (waitForValue ("gain", 0.3f)) << "Ctrl+Z undoes the knob's change in the plug-in";
+    EXPECT_FALSE (hostGot ("ctrl+z")) << hostKeys();
     savePng (window.screenshot(), "editor-hosted-keys-to-host");
 
     // What the user opens keeps what they type: the value box, then the browser.
-    const auto seen = window.keysReceived().size();
+    const auto seen = ear.keysReceived().size();
     ASSERT_TRUE (ctrlClick (window, gainKnob));
     ASSERT_TRUE (waitForBox (window, gainKnob, true)) << "Ctrl-click opens the value box";
     ASSERT_TRUE (window.type ("7"));
@@ -232,11 +231,11 @@ TEST_F (HostEditorKeys, KeysTheEditorDoesNotUseReachTheHostsWindowAndItsOwnStayI
     ASSERT_TRUE (window.key ("Escape"));
     EXPECT_TRUE (pumpUntil ([&] { return window.screenshot().getPixelAt (100, 20).getBrightness() < 0.6f; }, deadlineMs))
         << "Escape closes the browser";
-    EXPECT_EQ (window.keysReceived().size(), seen) << "keys the plug-in used went to the host too: " << hostKeys();
+    EXPECT_EQ (ear.keysReceived().size(), seen) << "keys the plug-in used went to the host too: " << hostKeys();
 
     // Once nothing is open, Space goes to the host again.
     ASSERT_TRUE (window.key ("space"));
-    EXPECT_TRUE (pumpUntil ([&] { return window.keysReceived().size() > seen; }, deadlineMs)) << hostKeys();
+    EXPECT_TRUE (pumpUntil ([&] { return ear.keysReceived().size() > seen; }, deadlineMs)) << hostKeys();
 }
 
 TEST (HostEditorKeysClap, KeysTheEditorDoesNotUseReachTheHostsOwnWindowInTheClapModule)

@@ -118,14 +118,6 @@ public:
     /** Whether X shows the plug-in's own window, embedded in this one, over all of `screenArea`. */
     bool pluginWindowCovers (juce::Rectangle<int> screenArea) const;
 
-    /** The keys that reached the host's window, as a host's own shortcuts would see them. */
-    const juce::Array<juce::KeyPress>& keysReceived() const { return hostKeys; }
-    bool keyPressed (const juce::KeyPress& k) override
-    {
-        hostKeys.add (k);
-        return true;
-    }
-
 private:
     bool moveTo (juce::Point<int> screenPosition);
     bool pointAt (juce::Point<int> screenPosition);
@@ -135,6 +127,5 @@ private:
     // and this window ask X for geometry and the pointer): a host mends its loop as the editor does.
     halvik::QueuedXEventsPump queuedXEvents;
     std::unique_ptr<juce::AudioProcessorEditor> pluginEditor;
-    juce::Array<juce::KeyPress> hostKeys;
 };
 } // namespace brimel::test
