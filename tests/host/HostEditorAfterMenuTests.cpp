@@ -539,7 +539,9 @@ private:
         if (auto opened = openSaveFileDialog(); !opened)
             return opened;
         const auto filesBefore = HostTestHome::files();
-        shot ("file-dialog-open");
+        if (const auto dialog = brimel::test::waitForXWindow ("Save preset file", 2000))
+            savePng (grabScreen (*dialog), juce::String ("after-menu-file-dialog-open-") + driver.moduleName() + "-" +
+                                               juce::String ((int) before) + shotSuffix());
         driver.key ("Escape");
         if (!driver.waitForXWindow ("Save preset file", false, keyEffectMs))
             return ::testing::AssertionFailure() << "one Escape does not close the file dialog";
