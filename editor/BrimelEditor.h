@@ -61,7 +61,7 @@ public:
 
     private:
         bool lostKeys = false;
-        bool openedByPress = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+        bool openedByPress = juce::Desktop::getInstance().getNumDraggingMouseSources() > 0;
     };
 
     /** Design width and the design heights with the drawer closed and open. */

@@ -202,11 +202,17 @@ void BrimelEditor::keysMoved (FocusChangeType cause)
         // after it; otherwise the keys come back later to what had them before.
         if (!std::exchange (keysAway, false))
             heldWhenAway = nullptr;
-        settleKeys (*focused, false);
+        // A click that lands the keys on the editor or on what holds them is settled once the
+        // click itself has been handled: it may open a field that takes them (a tag input).
+        if (cause == focusChangedByTabKey || (focused != this && focused != keyHolder()))
+            settleKeys (*focused, false);
         return;
     }
 
-    const bool handedBack = std::exchange (keysAway, false) || focused == heldWhenAway.getComponent();
+    // The framework hands the keys back to what had them when they left, or to the editor; a field
+    // that takes them anywhere else was sent them.
+    const bool cameBack = std::exchange (keysAway, false) || heldWhenAway != nullptr;
+    const bool handedBack = cameBack && (focused == heldWhenAway.getComponent() || focused == this);
     if (handedBack)
         heldWhenAway = nullptr;
     settleKeys (*focused, handedBack);
@@ -247,8 +253,8 @@ void BrimelEditor::userClicked (const juce::MouseEvent& e)
         if (focused != nullptr && c->isParentOf (focused))
             return; // a click inside what has the keys leaves them there
     }
-    if (taker == nullptr || taker == focused)
-        return;
+    if (taker == nullptr || taker == focused || taker->isParentOf (focused))
+        return; // the click, or what it opened (a tag input), put the keys where it wanted them
 
     // The framework asked for the keys for the click and lost them to the window manager, which
     // focused the host's window on the same click: the click's own request goes first now.
