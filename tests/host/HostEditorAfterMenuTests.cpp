@@ -373,7 +373,7 @@ public:
     void tidyUp()
     {
         for (const juce::String title : {"Rename preset", "Save preset file", "BRIMEL", "Save preset"})
-            while (xWindowShows (title))
+            for (int attempt = 0; attempt < 3 && xWindowShows (title); ++attempt)
             {
                 juce::String ids;
                 runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids);
