@@ -6,6 +6,7 @@
 #include "browser/PresetBrowser.h"
 #include "engine/BrimelProcessor.h"
 #include "kit/Alerts.h"
+#include "kit/HostKeys.h"
 #include "kit/Palette.h"
 #include "platform/Settings.h"
 
@@ -31,6 +32,13 @@ juce::Rectangle<int> workArea (const juce::Component& editor)
     if (display == nullptr)
         return {0, 0, 1920, 1040};
     return display->userArea;
+}
+
+/** Whether an editor of `height` design pixels at scale `s` fits the work area, with the room for a
+    window frame and a host's own bars around it. */
+bool fitsIn (juce::Rectangle<int> area, float s, int height)
+{
+    return (float) area.getWidth() - 40.0f >= 1000.0f * s && (float) area.getHeight() - 120.0f >= (float) height * s;
 }
 } // namespace
 
@@ -97,6 +105,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
 
     setWantsKeyboardFocus (true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    addMouseListener (&clickWatcher, true);
     setResizable (true, true);
 
     layoutChildren();
@@ -111,6 +120,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
 BrimelEditor::~BrimelEditor()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    removeMouseListener (&clickWatcher);
     stopTimer();
     processor.platform.changes.removeChangeListener (this);
     processor.undoManager.removeChangeListener (this);
@@ -180,8 +190,7 @@ void BrimelEditor::applyScale (float x, bool fitToDisplay)
         const auto area = workArea (*this);
         float fitted = 1.0f;
         for (const auto step : fitSteps)
-            if (s + 0.0001f >= step && area.getWidth() - 40 >= designWidth * step &&
-                (float) area.getHeight() - 120.0f >= (float) height * step)
+            if (s + 0.0001f >= step && fitsIn (area, step, height))
                 fitted = step;
         s = juce::jmax (fitted, 1.0f);
     }
@@ -198,8 +207,15 @@ void BrimelEditor::applyScale (float x, bool fitToDisplay)
 
 void BrimelEditor::setScale (float x)
 {
-    applyScale (x, false);
-    processor.platform.setUiScale (scale);
+    // A size that does not fit the screen would put the menu key out of reach: the largest step
+    // that fits is shown instead, and the choice itself is kept, for a larger screen.
+    applyScale (x, !fitsOnScreen (x));
+    processor.platform.setUiScale (x);
+}
+
+bool BrimelEditor::fitsOnScreen (float x) const
+{
+    return fitsIn (workArea (*this), x, drawerOpen ? openHeight : closedHeight);
 }
 
 void BrimelEditor::resized()
@@ -228,7 +244,7 @@ void BrimelEditor::setDrawerOpen (bool open)
     drawerOpen = open;
     processor.drawerOpen.store (open);
     layoutChildren();
-    applyScale (scale, false);
+    applyScale (scale, !fitsOnScreen (scale));
     strip->repaint();
 }
 
@@ -303,6 +319,18 @@ void BrimelEditor::refreshMidiDisplay()
 }
 
 bool BrimelEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (handleShortcut (key))
+        return true;
+
+    // Nothing the user opened wants it either: on X the key would be lost to the host, whose
+    // window does not have the keys while the editor's has.
+    if (keyHolder() == nullptr)
+        halvik::passKeyToHost (*this, key);
+    return false;
+}
+
+bool BrimelEditor::handleShortcut (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
     if (!mods.isCtrlDown())

@@ -52,9 +52,16 @@ public:
         bool hasLostKeys() const noexcept { return lostKeys; }
         void focusGained (FocusChangeType cause) override;
         void focusLost (FocusChangeType cause) override;
+        /** Whether the mouse press that opened the box (a Ctrl-click) is still to be seen by the
+            editor, which closes the box on a press anywhere else. */
+        bool openedByThisPress() const noexcept { return openedByPress; }
+        void pressEnded() noexcept { openedByPress = false; }
+        /** A click elsewhere took the keys, whether or not the window system has moved them yet. */
+        void keysTakenByClick() noexcept { lostKeys = true; }
 
     private:
         bool lostKeys = false;
+        bool openedByPress = juce::Desktop::getInstance().getNumDraggingMouseSources() > 0;
     };
 
     /** Design width and the design heights with the drawer closed and open. */
@@ -71,6 +78,8 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
     void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** Places the children in design pixels and sets the size limits and the aspect ratio. */
@@ -80,8 +89,11 @@ public:
         above 1 drops to the largest step that fits the display's work area. */
     void applyScale (float x, bool fitToDisplay);
 
-    /** A scale chosen by the user: applied and stored in the platform. */
+    /** A scale chosen by the user: stored in the platform and applied, or, when the editor would
+        not fit its screen at that scale, the largest step that fits. */
     void setScale (float x);
+    /** Whether the editor at scale `x` fits the work area of the screen it is on. */
+    bool fitsOnScreen (float x) const;
 
     void setDrawerOpen (bool open);
     bool isDrawerOpen() const noexcept { return drawerOpen; }
@@ -184,6 +196,8 @@ private:
     void beat();
     void followWindow();
     void copySlotToOther();
+    /** The editor's own keys: undo, redo and the slot copy. */
+    bool handleShortcut (const juce::KeyPress& key);
     brimel::ui::Control* findControl (const juce::String& paramId) const;
     void addMidiLearnMenu (juce::PopupMenu& menu);
     void addSetupItems (juce::PopupMenu& menu);
@@ -198,10 +212,29 @@ private:
     /** The front-most thing open over the editor that holds the keys while it is open: a dialog
         waiting for its answer, the details plate, the overlay, the value box; null when none is. */
     juce::Component* keyHolder() const;
-    /** The component inside `holder` that takes its keys. */
+    /** The component inside `holder` that takes its keys: the field the user chose in it last,
+        else the one it opens with. */
     juce::Component& keyTarget (juce::Component& holder) const;
-    /** Keys that landed on the editor, or on the window of what holds them, go to what holds them. */
-    void settleKeys (juce::Component& focused);
+    static bool takesKeys (const juce::Component& c);
+    /** Keys that the window system handed back, or that landed on the editor or on the window of
+        what holds them, go to the user's field in what holds them; keys sent anywhere else by the
+        user or by what holds them make that the user's field. */
+    void settleKeys (juce::Component& focused, bool handedBack);
+    /** Every change of the keyboard focus, as it happens, with its cause. */
+    void keysMoved (FocusChangeType cause);
+    /** A mouse press anywhere in the editor: the field it gives the keys to, and the value box closed
+        when the press is outside it. */
+    void userClicked (const juce::MouseEvent& e);
+
+    struct ClickWatcher : juce::MouseListener
+    {
+        explicit ClickWatcher (BrimelEditor& e)
+            : editor (e)
+        {
+        }
+        void mouseDown (const juce::MouseEvent& e) override;
+        BrimelEditor& editor;
+    };
     void closeLater (std::function<void (BrimelEditor&)> fn);
     void setLinkCallbacks();
     void takeKeysBack();
@@ -228,6 +261,13 @@ private:
     std::unique_ptr<halvik::GlassOverlay> overlay;
     halvik::PresetBrowser* browser = nullptr;
     halvik::AboutCard* aboutCard = nullptr;
+    ClickWatcher clickWatcher{*this};
+    juce::Component::SafePointer<juce::Component> userField;
+    // What had the keys in the editor last, and what had them when they last left the editor's
+    // window: the framework gives them back to that one when they return.
+    juce::Component::SafePointer<juce::Component> lastHolderOfKeys, heldWhenAway;
+    bool keysAway = false;
+    bool settlingKeys = false;
     juce::uint32 panelClicksIgnoredUntil = 0;
     bool panelClicksIgnored = false;
     float scale = 1.0f;

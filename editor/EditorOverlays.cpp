@@ -11,6 +11,7 @@
 #include "engine/BrimelProcessor.h"
 #include "kit/AboutCard.h"
 #include "kit/AboutInfo.h"
+#include "kit/HostKeys.h"
 #include "kit/Alerts.h"
 #include "platform/FactoryBank.h"
 #include "platform/PresetLibrary.h"
@@ -107,13 +108,16 @@ void BrimelEditor::takeKeysBack()
 }
 
 //==============================================================================
-// Whatever the user opens over the editor holds the keys until it closes. A window that regains
-// the focus from the window system hands the keys back to whatever held them when it lost them,
-// without telling the component that took them in between: under X that comes a moment after
-// the first overlay, plate, dialog or value box that opens after a popup menu, and leaves it with
-// a caret and no keys. A dialog window that takes the focus keeps it for itself instead of giving
-// it to its field. Both land the keys on the editor or on the holder's own window, never on a
-// field the user chose; from there they go to the holder.
+// Keys follow the user: the field clicked takes them, and whatever the user opens over the editor
+// holds them until it closes. The window system does not always let that happen at once. A click
+// first raises the host's window, which takes the keys for itself and then hands them back to the
+// plug-in's window; the framework hands them on to whatever held them when they left, without
+// telling the field the user clicked, which never got them because the window did not have them
+// at the time of the click. Under X that also comes a moment after the first overlay, plate,
+// dialog or value box that opens after a popup menu, and a dialog window that takes the focus keeps
+// it for itself instead of giving it to its field. All of that meets here: where the keys land
+// when they come back, or on the editor or a holder's own window, they go to the field the user
+// chose last inside what holds the keys, or else to what the holder opens with.
 
 juce::Component* BrimelEditor::keyHolder() const
 {
@@ -134,6 +138,9 @@ juce::Component* BrimelEditor::keyHolder() const
 
 juce::Component& BrimelEditor::keyTarget (juce::Component& holder) const
 {
+    if (auto* chosen = userField.getComponent();
+        chosen != nullptr && chosen != &holder && holder.isParentOf (chosen) && takesKeys (*chosen))
+        return *chosen;
     if (auto* plate = dynamic_cast<halvik::PresetMetaPlate*> (&holder))
         return plate->openingBox();
     if (&holder == overlay.get() && browser != nullptr)
@@ -144,29 +151,152 @@ juce::Component& BrimelEditor::keyTarget (juce::Component& holder) const
     return holder;
 }
 
-void BrimelEditor::settleKeys (juce::Component& focused)
+bool BrimelEditor::takesKeys (const juce::Component& c)
 {
-    auto* holder = keyHolder();
-    if (holder == nullptr)
-        return;
-
-    auto& target = keyTarget (*holder);
-    const bool withTheHolder = &focused == &target || target.isParentOf (&focused) ||
-                               (&focused != holder && holder->isParentOf (&focused));
-    const bool handedBack = &focused == holder || &focused == this || isParentOf (&focused);
-    if (!withTheHolder && handedBack && target.isShowing())
-        target.grabKeyboardFocus();
+    return c.isShowing() && c.isEnabled() && c.getWantsKeyboardFocus();
 }
 
-void BrimelEditor::focusGained (FocusChangeType)
+void BrimelEditor::settleKeys (juce::Component& focused, bool handedBack)
 {
-    settleKeys (*this);
+    auto* holder = keyHolder();
+    const bool onAFrame = &focused == this || &focused == holder;
+    const bool sentThere = holder == nullptr || (!onAFrame && holder->isParentOf (&focused));
+    if (!handedBack && sentThere)
+    {
+        // The user, or what holds the keys, sent them there: a click, Tab, a field that opened.
+        userField = &focused;
+        return;
+    }
+
+    juce::Component* target = nullptr;
+    if (holder != nullptr)
+        target = &keyTarget (*holder);
+    else if (auto* chosen = userField.getComponent(); chosen != nullptr && takesKeys (*chosen))
+        target = chosen;
+
+    if (target != nullptr && &focused != target && !target->isParentOf (&focused) && target->isShowing() &&
+        (handedBack || onAFrame || isParentOf (&focused)))
+        target->grabKeyboardFocus();
+}
+
+void BrimelEditor::keysMoved (FocusChangeType cause)
+{
+    if (settlingKeys)
+        return;
+    const juce::ScopedValueSetter<bool> settling (settlingKeys, true);
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || (focused != this && !isParentOf (focused)))
+    {
+        // To no window, to the host, or to a window of its own (a menu, a dialog). The framework
+        // hands them back to what has them now when they return.
+        if (!std::exchange (keysAway, true))
+            heldWhenAway = lastHolderOfKeys;
+        return;
+    }
+    lastHolderOfKeys = focused;
+
+    if (cause == focusChangedByMouseClick || cause == focusChangedByTabKey)
+    {
+        // The user's own choice. When the window had the keys at the click, nothing is handed back
+        // after it; otherwise the keys come back later to what had them before.
+        if (!std::exchange (keysAway, false))
+            heldWhenAway = nullptr;
+        // A click that lands the keys on the editor or on what holds them is settled once the
+        // click itself has been handled: it may open a field that takes them (a tag input).
+        if (cause == focusChangedByTabKey || (focused != this && focused != keyHolder()))
+            settleKeys (*focused, false);
+        return;
+    }
+
+    // The framework hands the keys back to what had them when they left, or to the editor; a field
+    // that takes them anywhere else was sent them.
+    const bool cameBack = std::exchange (keysAway, false) || heldWhenAway != nullptr;
+    const bool handedBack = cameBack && (focused == heldWhenAway.getComponent() || focused == this);
+    if (handedBack)
+        heldWhenAway = nullptr;
+    settleKeys (*focused, handedBack);
+}
+
+void BrimelEditor::userClicked (const juce::MouseEvent& e)
+{
+    auto* clicked = e.eventComponent;
+    if (clicked == nullptr)
+        return;
+
+    // A click outside an open value box closes it, whether or not the window had the keys to move.
+    if (auto* box = valueEditor.get(); box != nullptr && clicked != box && !box->isParentOf (clicked))
+    {
+        if (box->openedByThisPress())
+            box->pressEnded();
+        else
+        {
+            box->keysTakenByClick();
+            closeValueEditorLater();
+        }
+    }
+
+    // The component the framework gives the keys to on a click, whether or not the window system
+    // lets that happen now: the first one up from the click that takes keys, unless the click was
+    // inside what has them already.
+    if (!clicked->getMouseClickGrabsKeyboardFocus())
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    juce::Component* taker = nullptr;
+    for (auto* c = clicked; c != nullptr && (c == this || isParentOf (c)); c = c->getParentComponent())
+    {
+        if (takesKeys (*c))
+        {
+            taker = c;
+            break;
+        }
+        if (focused != nullptr && c->isParentOf (focused))
+            return; // a click inside what has the keys leaves them there
+    }
+    if (taker == nullptr || taker == focused || taker->isParentOf (focused))
+        return; // the click, or what it opened (a tag input), put the keys where it wanted them
+
+    // The framework asked for the keys for the click and lost them to the window manager, which
+    // focused the host's window on the same click: the click's own request goes first now.
+    if (taker != keyHolder())
+        userField = taker;
+    halvik::takeWindowFocusForClick (*this);
+    if (auto* holder = keyHolder(); holder != nullptr && (taker == holder || !holder->isParentOf (taker)))
+        taker = &keyTarget (*holder);
+    taker->grabKeyboardFocus();
+}
+
+void BrimelEditor::ClickWatcher::mouseDown (const juce::MouseEvent& e)
+{
+    editor.userClicked (e);
+}
+
+void BrimelEditor::focusGained (FocusChangeType cause)
+{
+    keysMoved (cause);
+}
+
+void BrimelEditor::focusLost (FocusChangeType cause)
+{
+    keysMoved (cause);
+}
+
+void BrimelEditor::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    keysMoved (cause);
 }
 
 void BrimelEditor::globalFocusChanged (juce::Component* focused)
 {
-    if (focused != nullptr)
-        settleKeys (*focused);
+    // A dialog window took the focus for itself: its field gets it.
+    if (auto* holder = keyHolder(); focused != nullptr && focused == holder && !isParentOf (holder))
+    {
+        auto& target = keyTarget (*holder);
+        if (&target != holder && target.isShowing())
+            target.grabKeyboardFocus();
+        return;
+    }
+    keysMoved (focusChangedDirectly);
 }
 
 //==============================================================================

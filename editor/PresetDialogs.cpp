@@ -30,11 +30,20 @@ juce::String presetFilePattern()
     return juce::String ("*") + keldor::presets::presetExtension;
 }
 
-/** Where both file dialogs start: the user presets when that folder exists, else Documents. */
+/** Where both file dialogs start: the user presets when that folder exists, else Documents. A
+    fresh home may have neither: a dialog that starts in a folder that is not there writes nowhere,
+    so then the presets folder is made, and the home folder is the last resort. */
 juce::File fileDialogFolder()
 {
     const auto presets = keldor::presets::userFolder();
-    return presets.isDirectory() ? presets : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (presets.isDirectory())
+        return presets;
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (documents.isDirectory())
+        return documents;
+    if (presets.createDirectory().wasOk() && presets.isDirectory())
+        return presets;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 /** The framework's own dialog: it needs no desktop helper program and behaves the same in every
@@ -50,6 +59,44 @@ juce::String existingStem (const juce::String& name)
 {
     return keldor::presets::isUserFile (keldor::presets::userFile (name)) ? name : keldor::presets::legalName (name);
 }
+/** The button that Escape presses in a dialog window: its Cancel button. */
+juce::Button* escapeButton (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)))
+            return button;
+        if (auto* inner = escapeButton (*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+/** The file dialog's name field, which has the keys while the dialog is open, takes Escape for
+    itself and keeps it from the dialog's Cancel button: there it presses Cancel instead. */
+void letEscapeCancel (juce::Component& dialog)
+{
+    auto* cancel = escapeButton (dialog);
+    if (cancel == nullptr)
+        return;
+
+    std::function<void (juce::Component&)> hook = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                field->onEscapeKey = [safe = juce::Component::SafePointer<juce::Button> (cancel)]
+                {
+                    if (auto* button = safe.getComponent())
+                        button->triggerClick();
+                };
+            hook (*child);
+        }
+    };
+    hook (dialog);
+}
+
 /** Hands the chosen file to `use` only while the editor still exists: a cancelled dialog, or
     one answered after the editor closed, does nothing. */
 template <typename Use>
@@ -63,6 +110,8 @@ void launchForEditor (juce::FileChooser& chooser, int flags, BrimelEditor& edito
                              if (owner != nullptr && file.getFullPathName().isNotEmpty())
                                  use (*owner, file);
                          });
+    if (auto* dialog = juce::Component::getCurrentlyModalComponent())
+        letEscapeCancel (*dialog);
 }
 } // namespace
 

@@ -38,11 +38,14 @@ run_suite() {
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 $filter
 }
 
+# The normal suite also runs the hosted editor's keys tests a second time under a window manager
+# (tests labelled window-manager, each on a display of its own through tools/with-wm.sh); the
+# sanitizer builds leave that second run out.
 run_suite build-tests RelWithDebInfo "" ""
 
 if [ "${BRIMEL_SANITIZERS:-1}" = 1 ]; then
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    run_suite build-asan Debug "address,undefined" "-LE benchmark"
+    run_suite build-asan Debug "address,undefined" "-LE benchmark|window-manager"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     run_suite build-tsan RelWithDebInfo "thread" "-L threads"
 fi

@@ -1,8 +1,10 @@
 // What opens after a menu takes the keys, in the hosted editor with real X input: a table of what
 // came before (nothing, a control menu closed with Escape, the main menu closed with Escape, a UI
 // size chosen from the main menu) by what opens then (the browser, the SAVE AS plate, the about
-// card, "Save preset file..." and "Rename..."), each cell driven by the keys a user presses there.
-// One row runs in the CLAP module too.
+// card, "Save preset file..." and "Rename..."), each cell driven by the keys a user presses there;
+// and the clicks that choose where keys go (the plate's DESCRIPTION, the browser's search box, a click
+// away from an open value box) and Escape in the file dialog. One row runs in the CLAP module too.
+// The table runs without a window manager and again under one (tools/with-wm.sh), as on a desktop.
 
 #include "ClapHost.h"
 #include "ClapInstance.h"
@@ -34,10 +36,18 @@ const juce::Point<float> outsideCards{8.0f, 170.0f};
 // The plate's name box, at 10/9 of the design scale with the plate at (210, 8) of its own pixels.
 const juce::Point<float> plateNameBox{(210.0f + 159.0f) * 10.0f / 9.0f, (8.0f + 96.0f) * 10.0f / 9.0f};
 // The browser's User category and its first row, on its card as the closed editor scales it.
-const juce::Point<float> userCategory{60.0f, 283.0f}, firstRow{300.0f, 101.0f};
+const juce::Point<float> userCategory{60.0f, 283.0f}, firstRow{300.0f, 101.0f}, secondRow{300.0f, 124.0f};
 const juce::Rectangle<float> rowsArea{175.0f, 112.0f, 600.0f, 170.0f};
 // Inside the row menu, which opens right of and below the pointer: its dark glass covers the list.
 const juce::Point<float> inRowMenu{420.0f, 230.0f};
+// The plate's DESCRIPTION box, below its name box, on the same 10/9 scale.
+const juce::Point<float> plateDescriptionBox{(210.0f + 240.0f) * 10.0f / 9.0f, (8.0f + 212.0f) * 10.0f / 9.0f};
+// The browser's search box, at its left end, on its card as the closed editor scales it.
+const juce::Point<float> searchBox{96.0f, 51.0f};
+// A blank part of the panel, away from every control.
+const juce::Point<float> blankPanel{500.0f, 300.0f};
+/** The value box's well: the kit's widget colour, which no knob or panel part shows. */
+const juce::Colour boxWell (0xff222d48);
 
 /** The middle of the main menu's UI size row, in design pixels below the menu's top. */
 constexpr float uiSizeRowY = 10.0f + 7.0f * 21.0f + 2.0f * 9.0f + 10.5f;
@@ -62,7 +72,11 @@ enum class Opens
     saveAs,
     about,
     saveFile,
-    rename
+    rename,
+    saveFileEscape,
+    saveAsDescription,
+    browserSearchClick,
+    valueBoxClickAway
 };
 
 const char* nameOf (Before b)
@@ -87,12 +101,24 @@ const char* nameOf (Opens o)
         case Opens::about: return "about card: Escape";
         case Opens::saveFile: return "Save preset file: name, Return";
         case Opens::rename: return "Rename: name, Return";
+        case Opens::saveFileEscape: return "Save preset file: Escape";
+        case Opens::saveAsDescription: return "SAVE AS: click DESCRIPTION, type, Return";
+        case Opens::browserSearchClick: return "browser: click search, Ctrl+A, Home, type";
+        case Opens::valueBoxClickAway: return "value box: type, click away, type, Return";
     }
     return "";
 }
 
-constexpr Opens everyCell[] = {Opens::browserEscape, Opens::browserKeys, Opens::saveAs,
-                               Opens::about,         Opens::saveFile,    Opens::rename};
+constexpr Opens everyCell[] = {Opens::browserEscape,  Opens::browserKeys,       Opens::saveAs,
+                               Opens::about,          Opens::saveFile,          Opens::rename,
+                               Opens::saveFileEscape, Opens::saveAsDescription, Opens::browserSearchClick,
+                               Opens::valueBoxClickAway};
+
+/** Told apart the screenshots of the run under a window manager. */
+juce::String shotSuffix()
+{
+    return juce::SystemStats::getEnvironmentVariable ("BRIMEL_SHOT_SUFFIX", {});
+}
 
 /** A hosted editor of either module, as the cells drive it: X input, the screen, the state. */
 class Driver
@@ -100,14 +126,18 @@ class Driver
 public:
     virtual ~Driver() = default;
 
+    virtual const char* moduleName() const = 0;
+
     /** Runs the host's loop, which also runs the plug-in's, for a while. */
     virtual void pump (int ms) = 0;
     /** Runs xdotool while the host's loop keeps running. */
     virtual bool xdotool (const juce::StringArray& args) = 0;
     /** The editor's area on the screen. */
     virtual juce::Rectangle<int> editorArea() const = 0;
-    /** The name of the preset the instance's saved state names. */
-    virtual juce::String presetName() = 0;
+    /** An attribute of the instance's saved state: the preset's name, a parameter's value. */
+    virtual juce::String stateAttribute (const char* name) = 0;
+
+    juce::String presetName() { return stateAttribute ("presetName"); }
 
     bool waitFor (const std::function<bool()>& done, int timeoutMs = deadlineMs)
     {
@@ -141,6 +171,12 @@ public:
 
     bool key (const juce::String& keys) { return xdotool ({"key", keys}); }
     bool type (const juce::String& text) { return xdotool ({"type", "--delay", "40", "--", text}); }
+
+    juce::Colour colourAt (juce::Point<float> design)
+    {
+        const auto p = (design * scale()).roundToInt();
+        return grabScreen (editorArea()).getPixelAt (p.x, p.y);
+    }
 
     bool lightAt (juce::Point<float> design)
     {
@@ -243,13 +279,14 @@ public:
     {
     }
 
+    const char* moduleName() const override { return "VST3"; }
     void pump (int ms) override { pumpMessages (ms); }
     bool xdotool (const juce::StringArray& args) override { return runXdotool (args); }
     juce::Rectangle<int> editorArea() const override { return window.editor().getScreenBounds(); }
-    juce::String presetName() override
+    juce::String stateAttribute (const char* name) override
     {
         const auto state = ourState (plugin);
-        return state != nullptr ? state->getStringAttribute ("presetName") : juce::String();
+        return state != nullptr ? state->getStringAttribute (name) : juce::String();
     }
 
     juce::AudioPluginInstance& plugin;
@@ -262,7 +299,6 @@ class ClapDriver : public Driver
 public:
     ClapDriver (clap::HostedClap& h, juce::Rectangle<int> screenArea)
         : hosted (h)
-        , area (screenArea)
         , parent (screenArea)
     {
         hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false);
@@ -281,24 +317,24 @@ public:
         hosted.pumpMainThread (50);
     }
 
+    const char* moduleName() const override { return "CLAP"; }
     void pump (int ms) override { hosted.pumpMainThread (ms); }
     bool xdotool (const juce::StringArray& args) override { return runXdotoolFor (hosted, args); }
     juce::Rectangle<int> editorArea() const override
     {
         uint32_t w = 0, h = 0;
         hosted.gui->get_size (hosted.plugin, &w, &h);
-        return area.withSize ((int) w, (int) h);
+        return {parent.screenPosition().x, parent.screenPosition().y, (int) w, (int) h};
     }
-    juce::String presetName() override
+    juce::String stateAttribute (const char* name) override
     {
         const auto bytes = hosted.saveState();
         const auto state = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
-        return state != nullptr ? state->getStringAttribute ("presetName") : juce::String();
+        return state != nullptr ? state->getStringAttribute (name) : juce::String();
     }
 
 private:
     clap::HostedClap& hosted;
-    juce::Rectangle<int> area;
     NativeHostWindow parent;
 };
 
@@ -324,6 +360,10 @@ public:
             case Opens::about: return about();
             case Opens::saveFile: return saveFile();
             case Opens::rename: return rename();
+            case Opens::saveFileEscape: return saveFileEscape();
+            case Opens::saveAsDescription: return saveAsDescription();
+            case Opens::browserSearchClick: return browserSearchClick();
+            case Opens::valueBoxClickAway: return valueBoxClickAway();
         }
         return ::testing::AssertionFailure();
     }
@@ -333,7 +373,7 @@ public:
     void tidyUp()
     {
         for (const juce::String title : {"Rename preset", "Save preset file", "BRIMEL", "Save preset"})
-            while (xWindowShows (title))
+            for (int attempt = 0; attempt < 3 && xWindowShows (title); ++attempt)
             {
                 juce::String ids;
                 runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids);
@@ -347,6 +387,11 @@ public:
             driver.key ("Escape");
             if (driver.waitForLight (underCard, false, 3000))
                 return;
+        }
+        if (valueBoxShows())
+        {
+            driver.click (blankPanel);
+            driver.waitFor ([&] { return !valueBoxShows(); }, 3000);
         }
         if (driver.cardShows() || driver.browserShows())
         {
@@ -372,20 +417,28 @@ private:
         return false;
     }
 
-    bool openMainMenu() { return driver.click (menuKey) && driver.waitForMenu (true); }
-
     /** Sizes alternate between 125 % and 100 %, so that every choice changes the editor's size. */
     bool chooseUiSize()
     {
         const bool larger = driver.editorArea().getWidth() < 1100;
         const int widthAfter = larger ? 1250 : 1000;
-        // Rows of 21 pixels and separators of 9 below a border of 10: Init preset, Copy, a
-        // separator, four file and list rows, Keep preset list open, a separator, then UI size; its
-        // sub-menu lists 75, 100, 125, 150 and 200 %.
-        return openMainMenu() && driver.pointAtMenuRow (0, uiSizeRowY, false) &&
-               driver.pointAtMenuRow (1, 10.0f + (larger ? 2.5f : 1.5f) * 21.0f, true) && driver.waitForMenu (false) &&
+        return chooseUiSizeRow (larger ? 2 : 1) &&
                driver.waitFor ([&] { return driver.editorArea().getWidth() == widthAfter; }) && driver.waitForPaint();
     }
+
+public:
+    /** Chooses a row of the main menu's UI size sub-menu: 75, 100, 125, 150 and 200 %. */
+    bool chooseUiSizeRow (int row)
+    {
+        // Rows of 21 pixels and separators of 9 below a border of 10: Init preset, Copy, a
+        // separator, four file and list rows, Keep preset list open, a separator, then UI size.
+        return openMainMenu() && driver.pointAtMenuRow (0, uiSizeRowY, false) &&
+               driver.pointAtMenuRow (1, 10.0f + ((float) row + 0.5f) * 21.0f, true) && driver.waitForMenu (false);
+    }
+
+    bool openMainMenu() { return driver.click (menuKey) && driver.waitForMenu (true); }
+
+private:
 
     bool openBrowser()
     {
@@ -471,18 +524,146 @@ private:
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult saveFile()
+    ::testing::AssertionResult openSaveFileDialog()
     {
-        const auto name = "File after " + juce::String (nameOf (before)).upToFirstOccurrenceOf (",", false, false);
         // Init preset, Copy, a separator, Load preset file, then Save preset file.
         if (!openMainMenu() || !driver.pointAtMenuRow (0, 10.0f + 3.0f * 21.0f + 9.0f + 10.5f, true))
             return ::testing::AssertionFailure() << "the main menu does not open";
         if (!driver.waitForXWindow ("Save preset file", true))
             return ::testing::AssertionFailure() << "the file dialog does not open";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult saveFileEscape()
+    {
+        if (auto opened = openSaveFileDialog(); !opened)
+            return opened;
+        const auto filesBefore = HostTestHome::files();
+        if (const auto dialog = brimel::test::waitForXWindow ("Save preset file", 2000))
+            savePng (grabScreen (*dialog), juce::String ("after-menu-file-dialog-open-") + driver.moduleName() + "-" +
+                                               juce::String ((int) before) + shotSuffix());
+        driver.key ("Escape");
+        if (!driver.waitForXWindow ("Save preset file", false, keyEffectMs))
+            return ::testing::AssertionFailure() << "one Escape does not close the file dialog";
+        if (HostTestHome::files() != filesBefore)
+            return ::testing::AssertionFailure() << "Escape wrote a file: " << HostTestHome::files();
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult saveFile()
+    {
+        const auto name = "File after " + juce::String (nameOf (before)).upToFirstOccurrenceOf (",", false, false);
+        if (auto opened = openSaveFileDialog(); !opened)
+            return opened;
         if (auto written = typedNameWrites (name); !written)
             return written;
         if (!driver.waitForXWindow ("Save preset file", false))
             return ::testing::AssertionFailure() << "the file dialog stays open";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult saveAsDescription()
+    {
+        const auto described = "Described after " + juce::String (nameOf (before)).upToFirstOccurrenceOf (",", false, false);
+        const auto folder = HostTestHome::presetsFolder();
+        folder.deleteRecursively();
+        if (!driver.click (saveAsKey) || !driver.waitForLight (underCard, true))
+            return ::testing::AssertionFailure() << "the plate does not open";
+        // The plate opens on the name, which holds the current preset's name.
+        const auto name = driver.presetName();
+        driver.click (plateDescriptionBox);
+        driver.type (described);
+        shot ("description-typed");
+        driver.key ("Return");
+        const auto file = folder.getChildFile (name + ".brimel");
+        if (!driver.waitFor ([&] { return file.existsAsFile(); }, keyEffectMs))
+            return ::testing::AssertionFailure() << "no " << file.getFileName() << " for the name that was left alone; the home holds "
+                                                 << HostTestHome::files();
+        const auto xml = juce::XmlDocument::parse (file);
+        const auto description = xml != nullptr ? xml->getStringAttribute ("presetDescription") : juce::String();
+        if (!description.contains (described))
+            return ::testing::AssertionFailure() << "the description reads \"" << description << "\", not \"" << described << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult browserSearchClick()
+    {
+        // Typed at the end, Ctrl+A replaces it all, Home goes to the start: the search reads "smooth"
+        // only if the box itself has the keys.
+        const juce::String second = "Drums - Bus Smooth";
+        if (!openBrowser())
+            return ::testing::AssertionFailure() << "the browser does not open";
+        const auto unfiltered = grabScreen (driver.editorArea());
+        driver.click (searchBox);
+        driver.type ("zzz");
+        driver.key ("ctrl+a");
+        driver.type ("mooth");
+        driver.key ("Home");
+        driver.type ("s");
+        shot ("search-typed");
+        const auto filtered = driver.waitFor (
+            [&]
+            {
+                const auto now = grabScreen (driver.editorArea());
+                const auto rows = (rowsArea * driver.scale()).toNearestInt();
+                for (int y = rows.getY(); y < rows.getBottom(); y += 2)
+                    for (int x = rows.getX(); x < rows.getRight(); x += 2)
+                        if (now.getPixelAt (x, y) != unfiltered.getPixelAt (x, y))
+                            return true;
+                return false;
+            },
+            keyEffectMs);
+        if (!filtered)
+            return ::testing::AssertionFailure() << "typing into the search box does not filter the list";
+        // The keys the search box uses stay in it: a click on the second row found loads it.
+        driver.waitPastDoubleClickTime();
+        driver.click (secondRow);
+        if (!driver.waitFor ([&] { return driver.presetName() == second; }, keyEffectMs))
+            return ::testing::AssertionFailure() << "the search did not read \"smooth\": its second row loads "
+                                                 << driver.presetName() << ", not " << second;
+        if (!driver.waitFor ([&] { return !driver.browserShows(); }, keyEffectMs))
+            return ::testing::AssertionFailure() << "a click on a row does not close the browser";
+        return ::testing::AssertionSuccess();
+    }
+
+    bool valueBoxShows()
+    {
+        // The box keeps its size at any scale: its well lies 38 screen pixels left of the knob's centre.
+        const auto p = (gainKnob * driver.scale()).roundToInt() + juce::Point<int> (-38, 0);
+        const auto c = grabScreen (driver.editorArea()).getPixelAt (p.x, p.y);
+        return std::abs (c.getRed() - boxWell.getRed()) <= 2 && std::abs (c.getGreen() - boxWell.getGreen()) <= 2 &&
+               std::abs (c.getBlue() - boxWell.getBlue()) <= 2;
+    }
+
+    bool openValueBox()
+    {
+        driver.xdotool ({"keydown", "ctrl"});
+        const bool clicked = driver.click (gainKnob);
+        // Released whatever happened, so no later cell finds Ctrl held.
+        driver.xdotool ({"keyup", "ctrl"});
+        return clicked && driver.waitFor ([&] { return valueBoxShows(); });
+    }
+
+    ::testing::AssertionResult valueBoxClickAway()
+    {
+        const auto gainBefore = driver.stateAttribute ("gain");
+        if (!openValueBox())
+            return ::testing::AssertionFailure() << "Ctrl-click does not open the value box";
+        driver.type ("12");
+        shot ("value-box-typed");
+        driver.click (blankPanel);
+        if (!driver.waitFor ([&] { return !valueBoxShows(); }, keyEffectMs))
+            return ::testing::AssertionFailure() << "a click on the panel leaves the value box open";
+        driver.waitPastDoubleClickTime();
+        driver.type ("9");
+        driver.key ("Return");
+        // X input is handled in order: once a box opened after those keys shows, they have been seen.
+        if (!openValueBox())
+            return ::testing::AssertionFailure() << "Ctrl-click does not open the value box again";
+        driver.key ("Escape");
+        driver.waitFor ([&] { return !valueBoxShows(); });
+        if (driver.stateAttribute ("gain") != gainBefore)
+            return ::testing::AssertionFailure() << "gain went from " << gainBefore << " to " << driver.stateAttribute ("gain");
         return ::testing::AssertionSuccess();
     }
 
@@ -519,6 +700,13 @@ private:
         return ::testing::AssertionSuccess();
     }
 
+    /** What the cell shows at its key moment, for a person to look at. */
+    void shot (const char* what)
+    {
+        savePng (grabScreen (driver.editorArea()), juce::String ("after-menu-") + what + "-" + driver.moduleName() + "-" +
+                                                       juce::String ((int) before) + shotSuffix());
+    }
+
     Driver& driver;
     Before before;
 };
@@ -532,7 +720,11 @@ std::map<juce::String, std::map<Opens, bool>>& results()
 
 void printTable()
 {
-    std::cout << "\nWhat opens after what, and whether it took the keys:\n| before | module |";
+    std::cout << "\nWhat opens after what, and whether it took the keys"
+              << (juce::SystemStats::getEnvironmentVariable ("BRIMEL_SHOT_SUFFIX", {}).isNotEmpty()
+                      ? ", under a window manager"
+                      : "")
+              << ":\n| before | module |";
     for (auto o : everyCell)
         std::cout << " " << nameOf (o) << " |";
     std::cout << "\n|---|---|";
@@ -558,10 +750,9 @@ void runRow (Driver& driver, Before before, const char* module)
         const auto result = row.run (opens);
         results()[juce::String (nameOf (before)) + " / " + module][opens] = result;
         EXPECT_TRUE (result);
-        if (!result)
-            savePng (grabScreen (driver.editorArea()),
-                     juce::String ("after-menu-failed-") + module + "-" + juce::String ((int) before) + "-" +
-                         juce::String ((int) opens));
+        savePng (grabScreen (driver.editorArea().expanded (0, 40)),
+                 juce::String ("after-menu-") + (result ? "" : "failed-") + module + "-" + juce::String ((int) before) +
+                     "-" + juce::String ((int) opens) + shotSuffix());
         row.tidyUp();
     }
 }
@@ -608,6 +799,60 @@ std::string rowName (const ::testing::TestParamInfo<Before>& row)
 INSTANTIATE_TEST_SUITE_P (Before, HostEditorAfterMenu,
                           ::testing::Values (Before::nothing, Before::controlMenu, Before::mainMenu, Before::uiSize),
                           rowName);
+
+class HostEditorOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "no display";
+    }
+};
+
+TEST_F (HostEditorOnScreen, TheLargestUiSizeThatFitsTheScreenIsShownAndTheChoiceKept)
+{
+    auto plugin = loadBrimel();
+    ASSERT_NE (plugin, nullptr);
+    Vst3Driver driver (*plugin);
+    ASSERT_TRUE (driver.window.waitForSize (1000, 346));
+    ASSERT_TRUE (driver.waitForPaint());
+
+    // The largest step that leaves 40 pixels of the work area's width and 120 of its height.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    float expected = 1.0f;
+    for (auto step : {1.25f, 1.5f, 2.0f})
+        if (area.getWidth() - 40 >= 1000.0f * step && area.getHeight() - 120 >= 346.0f * step)
+            expected = step;
+    RecordProperty ("screen", area.toString().toStdString());
+    ASSERT_LT (expected, 2.0f) << "a screen on which 200 % fits shows nothing";
+
+    Row row (driver, Before::nothing);
+    ASSERT_TRUE (row.chooseUiSizeRow (4)) << "200 % is chosen from the main menu";
+    EXPECT_TRUE (driver.waitFor ([&] { return driver.editorArea().getWidth() == juce::roundToInt (1000.0f * expected); }))
+        << driver.editorArea().toString() << " on a screen of " << area.toString();
+    ASSERT_TRUE (driver.waitForPaint());
+    savePng (grabScreen (area), "after-menu-200-percent-fitted" + shotSuffix());
+    EXPECT_TRUE (area.contains (driver.editorArea())) << driver.editorArea().toString();
+    EXPECT_EQ (driver.stateAttribute ("uiSize").getFloatValue(), 2.0f) << "the choice is kept for a larger screen";
+
+    ASSERT_TRUE (row.openMainMenu()) << "the menu key is on the screen and opens the menu";
+    driver.key ("Escape");
+    EXPECT_TRUE (driver.waitForMenu (false));
+}
+
+TEST_F (HostEditorOnScreen, SavingAPresetFileWorksInAFreshHomeWithoutDocuments)
+{
+    HostTestHome::folder().getChildFile ("Documents").deleteRecursively();
+    auto plugin = loadBrimel();
+    ASSERT_NE (plugin, nullptr);
+    Vst3Driver driver (*plugin);
+    ASSERT_TRUE (driver.window.waitForSize (1000, 346));
+    ASSERT_TRUE (driver.waitForPaint());
+    Row row (driver, Before::nothing);
+    EXPECT_TRUE (row.run (Opens::saveFile));
+    row.tidyUp();
+}
 
 TEST (HostEditorAfterMenuClap, WhatOpensAfterAControlMenuTakesTheKeysInTheClapModule)
 {

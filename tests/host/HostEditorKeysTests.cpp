@@ -1,8 +1,11 @@
 // The hosted editor's keyboard with real X input: a box the user opens takes what they type, also
-// after a menu; keys the editor has no use for are left to the host whatever was clicked before;
-// and a knob drag is one undo step whatever the host hands back to the processor after it.
+// after a menu; keys the editor has no use for reach the host's window whatever was clicked before,
+// in both modules, while its own shortcuts and what the user opened keep theirs; and a knob drag
+// is one undo step whatever the host hands back to the processor after it.
 
+#include "ClapInstance.h"
 #include "HostedEditorTest.h"
+#include "helpers/NativeHostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,8 @@ using namespace brimel::test;
 const juce::Point<float> gainKnob{318.0f, 192.0f};
 const juce::Point<float> advancedPill{922.0f, 331.0f};
 const juce::Point<float> mixKnob{790.0f, 346.0f + 72.0f};
+// The top bar's preset name, which opens the browser.
+const juce::Point<float> nameBox{280.0f, 19.0f};
 
 /** The value box's well: the kit's widget colour, which no knob, panel or drawer part shows. */
 const juce::Colour boxWell (0xff222d48);
@@ -183,5 +188,106 @@ TEST_F (HostEditorKeys, AGainDragIsOneUndoStepWhenTheHostHandsAnOlderValueBackAc
     EXPECT_TRUE (waitForValue ("gain", 0.3f)) << "one undo takes the whole drag back: " << gain.getValue()
                                               << ", dragged from 0.3 over " << older << " to " << last;
     plugin->releaseResources();
+}
+TEST_F (HostEditorKeys, KeysTheEditorDoesNotUseReachTheHostsWindowAndItsOwnStayInThePlugIn)
+{
+    automate (parameter ("gain"), 0.3f);
+    HostWindow window (*plugin);
+    ASSERT_TRUE (window.waitForSize (1000, 346));
+    // The host's own X window: the framework's host gives no key to its window's components while
+    // the plug-in's view is in it, so the keys are heard on the window itself.
+    ASSERT_NE (window.getPeer(), nullptr);
+    WindowKeyEar ear ((unsigned long) window.getPeer()->getNativeHandle());
+    const auto hostGot = [&ear] (const char* k) { return ear.keysReceived().contains (k); };
+    const auto hostKeys = [&ear] { return ear.keysReceived().joinIntoString (", "); };
+
+    // A click on a knob, as a change to take back.
+    ASSERT_TRUE (window.drag (gainKnob, 60));
+    ASSERT_TRUE (pumpUntil ([&] { return parameter ("gain").getValue() > 0.35f; }, deadlineMs));
+    ASSERT_TRUE (window.key ("space"));
+    EXPECT_TRUE (pumpUntil ([&] { return hostGot ("space"); }, deadlineMs))
+        << "Space reaches the host's window; it got: " << hostKeys();
+    ASSERT_TRUE (window.key ("ctrl+z"));
+    EXPECT_TRUE (waitForValue ("gain", 0.3f)) << "Ctrl+Z undoes the knob's change in the plug-in";
+    EXPECT_FALSE (hostGot ("ctrl+z")) << hostKeys();
+    savePng (window.screenshot(), "editor-hosted-keys-to-host");
+
+    // What the user opens keeps what they type: the value box, then the browser.
+    const auto seen = ear.keysReceived().size();
+    ASSERT_TRUE (ctrlClick (window, gainKnob));
+    ASSERT_TRUE (waitForBox (window, gainKnob, true)) << "Ctrl-click opens the value box";
+    ASSERT_TRUE (window.type ("7"));
+    ASSERT_TRUE (window.key ("Return"));
+    EXPECT_TRUE (waitForValue ("gain", parameter ("gain").getValueForText ("7")))
+        << parameter ("gain").getCurrentValueAsText();
+    ASSERT_TRUE (waitForBox (window, gainKnob, false));
+
+    ASSERT_TRUE (window.click (nameBox));
+    // The browser's wide card covers the top bar beside the name.
+    ASSERT_TRUE (pumpUntil ([&] { return window.screenshot().getPixelAt (100, 20).getBrightness() > 0.6f; }, deadlineMs))
+        << "the browser opens";
+    ASSERT_TRUE (window.type ("q "));
+    savePng (window.screenshot(), "editor-hosted-keys-browser-typed");
+    ASSERT_TRUE (window.key ("Escape"));
+    EXPECT_TRUE (pumpUntil ([&] { return window.screenshot().getPixelAt (100, 20).getBrightness() < 0.6f; }, deadlineMs))
+        << "Escape closes the browser";
+    EXPECT_EQ (ear.keysReceived().size(), seen) << "keys the plug-in used went to the host too: " << hostKeys();
+
+    // Once nothing is open, Space goes to the host again.
+    ASSERT_TRUE (window.key ("space"));
+    EXPECT_TRUE (pumpUntil ([&] { return ear.keysReceived().size() > seen; }, deadlineMs)) << hostKeys();
+}
+
+TEST (HostEditorKeysClap, KeysTheEditorDoesNotUseReachTheHostsOwnWindowInTheClapModule)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+    brimel::test::ClapInstance instance;
+    ASSERT_NE (instance.hosted, nullptr) << instance.module.error();
+    auto& hosted = *instance.hosted;
+    ASSERT_NE (hosted.gui, nullptr);
+    const auto gain = parameterNumberFor ("gain");
+    instance.set ("gain", 0.3);
+
+    NativeHostWindow parent ({30, 30, 1000, 346});
+    ASSERT_NE (parent.id(), 0u);
+    clap_window_t w{};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = parent.id();
+    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
+    hosted.gui->set_scale (hosted.plugin, 1.0);
+    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &w));
+    ASSERT_TRUE (hosted.gui->show (hosted.plugin));
+
+    const auto waitFor = [&hosted] (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000u;
+        while (!done() && juce::Time::getMillisecondCounter() < end)
+            hosted.pumpMainThread (20);
+        return done();
+    };
+    const auto xdotool = [&hosted] (const juce::StringArray& args) { return runXdotoolFor (hosted, args); };
+    const auto area = [&parent] { return juce::Rectangle<int> (parent.screenPosition().x, parent.screenPosition().y, 1000, 346); };
+    ASSERT_TRUE (waitFor ([&] { return grabScreen (area()).getPixelAt (500, 300).getBrightness() > 0.3f; }))
+        << "the editor is painted";
+
+    // A drag on the gain knob, as a change to take back.
+    const auto knob = area().getPosition() + juce::Point<int> (318, 192);
+    ASSERT_TRUE (xdotool ({"mousemove", "--sync", juce::String (knob.x), juce::String (knob.y), "mousedown", "1"}));
+    ASSERT_TRUE (xdotool ({"mousemove", "--sync", juce::String (knob.x), juce::String (knob.y - 60), "mouseup", "1"}));
+    ASSERT_TRUE (waitFor ([&] { return hosted.parameterValue (gain) > 0.35; })) << hosted.parameterValue (gain);
+
+    ASSERT_TRUE (xdotool ({"key", "space"}));
+    EXPECT_TRUE (waitFor ([&] { return parent.keysReceived().contains ("space"); }))
+        << "Space reaches the host's window; it got: " << parent.keysReceived().joinIntoString (", ");
+    ASSERT_TRUE (xdotool ({"key", "ctrl+z"}));
+    EXPECT_TRUE (waitFor ([&] { return std::abs (hosted.parameterValue (gain) - 0.3) < 1.0e-4; }))
+        << "Ctrl+Z undoes the knob's change in the plug-in: " << hosted.parameterValue (gain);
+    EXPECT_FALSE (parent.keysReceived().contains ("ctrl+z")) << parent.keysReceived().joinIntoString (", ");
+    savePng (grabScreen (area()), "editor-clap-keys-to-host");
+
+    EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
+    hosted.gui->destroy (hosted.plugin);
+    hosted.pumpMainThread (50);
 }
 } // namespace

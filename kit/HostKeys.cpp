@@ -1,0 +1,138 @@
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
+// Before any framework header: the framework's X window system and its X symbols.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
+
+#include "kit/HostKeys.h"
+
+namespace halvik
+{
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+    // Xlib's KeyPress event type, whose name the framework's own KeyPress class takes.
+    constexpr int keyPressEvent = 2;
+
+    /** The X key symbol of a key as the framework reports it on X: special keys carry the low byte
+        of their symbol (with the extended flag for the cursor block and the function keys), text
+        keys their character. */
+    KeySym keySymbolOf (const juce::KeyPress& key)
+    {
+        const int code = key.getKeyCode();
+        constexpr int extended = 0x10000;
+        if ((code & extended) != 0)
+            return (KeySym) (0xff00 | (code & 0xff));
+        switch (code)
+        {
+            case 0x08: // BackSpace
+            case 0x09: // Tab
+            case 0x0d: // Return
+            case 0x1b: // Escape
+                return (KeySym) (0xff00 | code);
+            default: break;
+        }
+        if (code < 0x20)
+            return NoSymbol;
+        return code < 0x100 ? (KeySym) code : (KeySym) (0x01000000 | code);
+    }
+
+    unsigned int keyStateOf (juce::ModifierKeys mods)
+    {
+        unsigned int state = 0;
+        if (mods.isShiftDown())
+            state |= ShiftMask;
+        if (mods.isCtrlDown())
+            state |= ControlMask;
+        if (mods.isAltDown())
+            state |= Mod1Mask;
+        return state;
+    }
+
+    ::Window parentOf (::Display* display, ::Window window, ::Window& root)
+    {
+        ::Window parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        auto* x = juce::X11Symbols::getInstance();
+        if (x->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            x->xFree (children);
+        return parent;
+    }
+
+    /** The nearest window above `window` that some client listens to keys on. */
+    ::Window keyListenerAbove (::Display* display, ::Window window, ::Window& root)
+    {
+        auto* x = juce::X11Symbols::getInstance();
+        for (auto w = parentOf (display, window, root); w != 0 && w != root; w = parentOf (display, w, root))
+        {
+            XWindowAttributes attributes{};
+            if (x->xGetWindowAttributes (display, w, &attributes) != 0 &&
+                (attributes.all_event_masks & KeyPressMask) != 0)
+                return w;
+        }
+        return 0;
+    }
+} // namespace
+
+bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* peer = editor.getPeer();
+    const auto symbol = keySymbolOf (key);
+    if (display == nullptr || peer == nullptr || symbol == NoSymbol)
+        return false;
+
+    auto* x = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto keycode = x->xKeysymToKeycode (display, symbol);
+    ::Window root = 0;
+    const auto host = keyListenerAbove (display, (::Window) peer->getNativeHandle(), root);
+    if (keycode == 0 || host == 0)
+        return false;
+
+    XEvent event{};
+    event.xkey.display = display;
+    event.xkey.window = host;
+    event.xkey.root = root;
+    event.xkey.subwindow = None;
+    event.xkey.time = CurrentTime;
+    event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+    event.xkey.state = keyStateOf (key.getModifiers());
+    event.xkey.keycode = keycode;
+    event.xkey.same_screen = True;
+
+    event.xkey.type = keyPressEvent;
+    bool sent = x->xSendEvent (display, host, False, KeyPressMask, &event) != 0;
+    event.xkey.type = KeyRelease;
+    sent = x->xSendEvent (display, host, False, KeyReleaseMask, &event) != 0 && sent;
+    x->xFlush (display);
+    return sent;
+}
+
+bool takeWindowFocusForClick (juce::Component& component)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* peer = component.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xSetInputFocus (display, (::Window) peer->getNativeHandle(), RevertToParent,
+                                                     CurrentTime);
+    return true;
+}
+#else
+bool passKeyToHost (juce::Component&, const juce::KeyPress&)
+{
+    return false;
+}
+
+bool takeWindowFocusForClick (juce::Component&)
+{
+    return false;
+}
+#endif
+} // namespace halvik
