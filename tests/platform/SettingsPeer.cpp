@@ -7,6 +7,8 @@
 //                                support, so the settings object lives until the module's statics
 //                                are destroyed) once GO exists.
 //   log PREFIX N                 writes the log lines "<prefix><i>" for i = 1..N.
+//   holdlog READY STOP           holds the log's rotation lock for 100 ms at a time, again and
+//                                again, creating READY once it first holds it, until STOP exists.
 #include "platform/CrossProcessLock.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
@@ -40,6 +42,28 @@ int holdLock (const juce::File& ready, const juce::File& go)
         return 3;
 
     return waitForFile (go) ? 0 : 4;
+}
+
+int holdLogLockRepeatedly (const juce::File& ready, const juce::File& stop)
+{
+    const auto lockFile = halvik::log::logsFolder().getChildFile ("brimel.log.lock");
+    const auto giveUp = juce::Time::getMillisecondCounter() + 600000;
+
+    for (bool first = true; ! stop.exists(); first = false)
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return 4;
+        {
+            const halvik::CrossProcessLock lock (lockFile, 60000);
+            if (! lock.isHeld() || (first && ! ready.create()))
+                return 3;
+            juce::Thread::sleep (100);
+        }
+        // A moment free, so that the writers get the lock now and then.
+        juce::Thread::sleep (10);
+    }
+
+    return 0;
 }
 
 int setAndUnload (const juce::String& key, const juce::String& value, const juce::File& ready, const juce::File& go)
@@ -76,6 +100,9 @@ int main (int argc, char** argv)
 
     if (args.size() == 5 && args[0] == "unload")
         return setAndUnload (args[1], args[2], juce::File (args[3]), juce::File (args[4]));
+
+    if (args.size() == 3 && args[0] == "holdlog")
+        return holdLogLockRepeatedly (juce::File (args[1]), juce::File (args[2]));
 
     if (args.size() == 3 && args[0] == "log")
     {
