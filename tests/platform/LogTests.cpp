@@ -330,28 +330,32 @@ TEST (Log, AProcessHoldingTheLockAgainAndAgainLosesNoLineAndLetsNoFilePassTheLim
     const auto folder = log::logsFolder();
     ASSERT_TRUE (folder.createDirectory());
 
-    // Logs of whole earlier lines, the current one a few kilobytes short of its limit, so that the
+    // Logs of whole earlier lines, the current one a line short of its limit, so that the
     // writers rotate while the lock is held and freed again and again.
     const auto earlier = juce::String ("2026-12-14 10:00:00 ") + juce::String::repeatedString ("e", 43) + "\n";
     const auto current = log::logFile(), previous = folder.getChildFile (log::rotatedName (1));
     ASSERT_TRUE (previous.replaceWithText (juce::String::repeatedString (earlier, (int) (log::maxLogBytes / 64)), false, false, "\n"));
-    ASSERT_TRUE (current.replaceWithText (juce::String::repeatedString (earlier, (int) ((log::maxLogBytes - 8000) / 64)), false, false, "\n"));
+    ASSERT_TRUE (current.replaceWithText (juce::String::repeatedString (earlier, (int) ((log::maxLogBytes - 40) / 64)), false, false, "\n"));
 
-    const auto ready = home.folder.getChildFile ("holding"), stop = home.folder.getChildFile ("stop");
+    // The writers start writing together while the lock is held, the log a line short of full.
+    constexpr int processes = 3, count = 200;
+    const auto ready = home.folder.getChildFile ("holding"), stop = home.folder.getChildFile ("stop"),
+               go = home.folder.getChildFile ("go");
+    juce::OwnedArray<juce::ChildProcess> writers;
+    for (int p = 0; p < processes; ++p)
+    {
+        auto* writer = writers.add (new juce::ChildProcess());
+        ASSERT_TRUE (writer->start (juce::StringArray { BRIMEL_SETTINGS_PEER, "log", "p" + juce::String (p) + " ",
+                                                        juce::String (count), go.getFullPathName() },
+                                    0));
+    }
+
     juce::ChildProcess holder;
     ASSERT_TRUE (holder.start (juce::StringArray { BRIMEL_SETTINGS_PEER, "holdlog", ready.getFullPathName(), stop.getFullPathName() }, 0));
     while (! ready.exists() && holder.isRunning())
         juce::Thread::sleep (1);
     ASSERT_TRUE (ready.exists());
-
-    constexpr int processes = 3, count = 600;
-    juce::OwnedArray<juce::ChildProcess> writers;
-    for (int p = 0; p < processes; ++p)
-    {
-        auto* writer = writers.add (new juce::ChildProcess());
-        ASSERT_TRUE (writer->start (
-            juce::StringArray { BRIMEL_SETTINGS_PEER, "log", "p" + juce::String (p) + " ", juce::String (count) }, 0));
-    }
+    ASSERT_TRUE (go.create());
 
     for (auto* writer : writers)
     {
