@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -203,8 +204,9 @@ namespace
         size_t bytes = 0;
         int dropped = 0;
 
-        /** A thread of this process is writing the lines out; others leave theirs to it. */
-        bool writing = false;
+        /** Held by the thread of this process that writes the lines out. Others wait for it within
+            their own time, so that threads cannot add lines faster than they are written. */
+        std::timed_mutex writer;
 
         /** The module is being unloaded: lines that cannot get the lock now are handed over. */
         std::atomic<bool> unloading{false};
@@ -290,8 +292,9 @@ namespace
         keldor::replaceFileText (logsFolder().getChildFile (name), juce::String::fromUTF8 (text.data(), (int) text.size()));
     }
 
-    /** Writes out what waits, under the rotation lock taken within waitMs. */
-    void writeOut (Waiting& w, int waitMs)
+    /** Writes out what waits, under the rotation lock taken within waitMs; while another process
+        holds the lock, hands it over when asked to (and at unload) or leaves it waiting. */
+    void writeOut (Waiting& w, int waitMs, bool handOverWhenBusy)
     {
         if (logsFolder().createDirectory().failed())
         {
@@ -303,7 +306,7 @@ namespace
 
         if (acrossProcesses.isBusy())
         {
-            if (w.unloading)
+            if (handOverWhenBusy || w.unloading)
                 handOver (takeWaiting (w));
             return;
         }
@@ -326,22 +329,25 @@ namespace
         }
     }
 
-    /** One thread of the process writes at a time; a caller that finds another writing leaves its
-        line to that one. */
-    void writeWaiting (int waitMs)
+    /** One thread of the process writes at a time. A caller waits for the others and for the
+        rotation lock within waitMs in all; when that passes, its line is left waiting. */
+    void writeWaiting (int waitMs, bool handOverWhenBusy)
     {
         auto& w = waiting();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs);
+        const std::unique_lock<std::timed_mutex> writer (w.writer, deadline);
+
+        if (!writer.owns_lock())
+            return;
+
         {
             const std::lock_guard<std::mutex> lock (w.mutex);
-            if (w.writing || (w.lines.empty() && w.dropped == 0))
-                return;
-            w.writing = true;
+            if (w.lines.empty() && w.dropped == 0)
+                return; // another thread wrote them meanwhile
         }
 
-        writeOut (w, waitMs);
-
-        const std::lock_guard<std::mutex> lock (w.mutex);
-        w.writing = false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+        writeOut (w, (int) std::max<std::chrono::milliseconds::rep> (0, left.count()), handOverWhenBusy);
     }
 
     /** At unload (the statics' destruction), lines still waiting are written or handed over. */
@@ -350,7 +356,7 @@ namespace
         ~WrittenAtUnload()
         {
             waiting().unloading = true;
-            writeWaiting (settings::lockTimeoutMs);
+            writeWaiting (settings::lockTimeoutMs, true);
         }
     };
 
@@ -436,12 +442,12 @@ void write (const juce::String& message)
     static WrittenAtUnload atUnload;
 
     enqueue (waiting(), bytesOf (formatLine (message, juce::Time::getCurrentTime())));
-    writeWaiting (settings::lockTimeoutMs);
+    writeWaiting (settings::lockTimeoutMs, false);
 }
 
 void writeWaitingLines()
 {
-    writeWaiting (0);
+    writeWaiting (0, true);
 }
 
 //==============================================================================

@@ -16,9 +16,10 @@ inline constexpr juce::int64 maxLogBytes = 0x100000;
     place as one line. */
 inline constexpr size_t maxWaitingBytes = 256 * 1024;
 
-/** At unload, lines that still cannot get the rotation lock are handed over in a file of their own
-    in the logs folder ("brimel.pending-*.log"), which the next write under the lock, in any
-    process, appends before its own lines; beyond this many such files they are dropped. */
+/** Lines that still cannot get the rotation lock at the settings' timer or at unload are handed
+    over in a file of their own in the logs folder ("brimel.pending-*.log"), which the next write
+    under the lock, in any process, appends before its own lines; beyond this many such files they
+    are dropped. */
 inline constexpr int maxHandedOverLogs = 8;
 
 /** settings folder + "logs". */
@@ -44,7 +45,7 @@ juce::String withoutUserInformation (const juce::String& text);
     opens the log by its name only while it holds that lock, so a line never lands in a file that
     another process has rotated away. A line that cannot get the lock within
     settings::lockTimeoutMs waits in memory (see maxWaitingBytes) and is written, in this process's
-    order, by its next write that gets the lock, by writeWaitingLines() or at unload. While the
+    order, by its next write that gets the lock, or handed over by writeWaitingLines() or at unload. While the
     lock cannot be used at all (something else lies in its place) no process can rotate: lines
     are appended while the file stays within maxLogBytes, and dropped after that. Only a regular
     file is appended to, never one reached through a symbolic link.
@@ -52,8 +53,9 @@ juce::String withoutUserInformation (const juce::String& text);
     for the lock no longer than settings::lockTimeoutMs, and failures drop the line silently. */
 void write (const juce::String& message);
 
-/** Writes the lines waiting for the rotation lock, when it is free at once; the settings' timer on
-    the message thread calls it, so that lines of a process that writes no more still land. */
+/** Writes the lines waiting for the rotation lock when it is free at once, and hands them over
+    (see maxHandedOverLogs) while another process holds it. The settings' timer on the message
+    thread calls it, so that the lines of a process that writes no more reach the disk. */
 void writeWaitingLines();
 
 //==============================================================================
