@@ -39,6 +39,7 @@ CrossProcessLock::CrossProcessLock (const juce::File& lockFile, int timeoutMs)
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
+            busy = true;
             reason = lockFile.getFileName() + " is held by another process";
             return;
         }
@@ -95,6 +96,7 @@ CrossProcessLock::CrossProcessLock (const juce::File& lockFile, int timeoutMs)
 
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
+            busy = true;
             reason = lockFile.getFileName() + " is held by another process";
             return;
         }

@@ -17,6 +17,10 @@ public:
 
     bool isHeld() const noexcept { return held; }
 
+    /** True when the lock could be used but another process held it for the whole time given;
+        false while it is held, and when the lock file itself cannot be opened or locked. */
+    bool isBusy() const noexcept { return busy; }
+
     /** Why the lock is not held (empty while it is), in words for the log. */
     const juce::String& failure() const noexcept { return reason; }
 
@@ -29,6 +33,7 @@ private:
     int fd = -1;
 #endif
     bool held = false;
+    bool busy = false;
     juce::String reason;
 
     JUCE_DECLARE_NON_COPYABLE (CrossProcessLock)

@@ -6,6 +6,9 @@
 #include "platform/SystemInfo.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,14 +27,6 @@ namespace halvik::log
 namespace
 {
     constexpr const char* logFileName = "brimel.log";
-
-    std::mutex& logMutex()
-    {
-        // Never destroyed: the settings file may still log a failed save while the module's
-        // statics are being destroyed at unload.
-        static auto* m = new std::mutex();
-        return *m;
-    }
 
     /** Held by every process while it rotates and appends, so that one process never rotates
         again what another has just rotated (which throws a full predecessor away). */
@@ -55,27 +50,43 @@ namespace
         keldor::replaceByRenaming (logFile(), first);
     }
 
-    /** Writes the whole line at once to the end of the file, whatever another process has added
-        since: the file is opened in append mode, never positioned at an end read beforehand. */
-    void append (const juce::File& file, const juce::String& line)
-    {
-        std::string bytes (line.toRawUTF8(), line.getNumBytesAsUTF8());
-        bytes.erase (std::remove (bytes.begin(), bytes.end(), '\r'), bytes.end());
-
 #if JUCE_WINDOWS
-        if (auto* out = _wfopen (file.getFullPathName().toWideCharPointer(), L"ab"))
-        {
-            std::fwrite (bytes.data(), 1, bytes.size(), out);
-            std::fclose (out);
-        }
+    using Handle = FILE*;
+    constexpr Handle noHandle = nullptr;
+
+    Handle openForAppending (const juce::File& file)
+    {
+        return _wfopen (file.getFullPathName().toWideCharPointer(), L"ab");
+    }
+
+    juce::int64 sizeOf (Handle, const juce::File& file)
+    {
+        return file.getSize();
+    }
+
+    void appendBytes (Handle out, const std::string& bytes)
+    {
+        std::fwrite (bytes.data(), 1, bytes.size(), out);
+        std::fflush (out);
+    }
+
+    void closeHandle (Handle out)
+    {
+        std::fclose (out);
+    }
 #else
-        // Non-blocking, so that a FIFO in the log's place never waits for a reader; only a
-        // regular file is written, and never through a link (which could lead anywhere, and
-        // whose missing target would be created).
+    using Handle = int;
+    constexpr Handle noHandle = -1;
+
+    /** Non-blocking, so that a FIFO in the log's place never waits for a reader; only a regular
+        file is written, and never through a link (which could lead anywhere, and whose missing
+        target would be created). */
+    Handle openForAppending (const juce::File& file)
+    {
         const auto fd = ::open (file.getFullPathName().toRawUTF8(),
                                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0644);
         if (fd < 0)
-            return;
+            return noHandle;
 
         struct stat info
         {
@@ -83,9 +94,23 @@ namespace
         if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
         {
             ::close (fd);
-            return;
+            return noHandle;
         }
 
+        return fd;
+    }
+
+    juce::int64 sizeOf (Handle fd, const juce::File&)
+    {
+        struct stat info
+        {
+        };
+        return ::fstat (fd, &info) == 0 ? (juce::int64) info.st_size : 0;
+    }
+
+    /** The whole line at once to the end of the file (append mode), whatever was added since. */
+    void appendBytes (Handle fd, const std::string& bytes)
+    {
         for (size_t done = 0; done < bytes.size();)
         {
             const auto n = ::write (fd, bytes.data() + done, bytes.size() - done);
@@ -95,10 +120,245 @@ namespace
                 break;
             done += (size_t) n;
         }
-
-        ::close (fd);
-#endif
     }
+
+    void closeHandle (Handle fd)
+    {
+        ::close (fd);
+    }
+#endif
+
+    /** Appends lines to the current log, each whole. With the rotation lock held it rotates before
+        a line would take the file past maxLogBytes; without a usable lock (no process can rotate)
+        it drops such a line instead. The file is opened by its name after the lock was taken, so
+        it is the current log and stays so while the lock is held. */
+    class Appender
+    {
+    public:
+        explicit Appender (bool mayRotate)
+            : rotates (mayRotate)
+        {
+        }
+
+        ~Appender() { close(); }
+
+        void add (const std::string& line)
+        {
+            if (!open())
+                return; // no regular file to go to
+
+            if (size > 0 && size + (juce::int64) line.size() > maxLogBytes)
+            {
+                if (!rotates)
+                    return;
+
+                close();
+                rotate();
+
+                if (!open())
+                    return;
+            }
+
+            appendBytes (handle, line);
+            size += (juce::int64) line.size();
+        }
+
+    private:
+        bool open()
+        {
+            if (handle == noHandle)
+            {
+                handle = openForAppending (logFile());
+                if (handle != noHandle)
+                    size = sizeOf (handle, logFile());
+            }
+            return handle != noHandle;
+        }
+
+        void close()
+        {
+            if (handle != noHandle)
+                closeHandle (handle);
+            handle = noHandle;
+        }
+
+        const bool rotates;
+        Handle handle = noHandle;
+        juce::int64 size = 0;
+    };
+
+    /** The bytes of a formatted line as the file holds them: no carriage returns. */
+    std::string bytesOf (const juce::String& line)
+    {
+        std::string bytes (line.toRawUTF8(), line.getNumBytesAsUTF8());
+        bytes.erase (std::remove (bytes.begin(), bytes.end(), '\r'), bytes.end());
+        return bytes;
+    }
+
+    /** This process's lines that have not reached the file yet, oldest first. Never destroyed: the
+        settings file may still log while the module's statics are being destroyed at unload. */
+    struct Waiting
+    {
+        std::mutex mutex;
+        std::deque<std::string> lines;
+        size_t bytes = 0;
+        int dropped = 0;
+
+        /** Held by the thread of this process that writes the lines out. Others wait for it within
+            their own time, so that threads cannot add lines faster than they are written. */
+        std::timed_mutex writer;
+
+        /** The module is being unloaded: lines that cannot get the lock now are handed over. */
+        std::atomic<bool> unloading{false};
+    };
+
+    Waiting& waiting()
+    {
+        static auto* w = new Waiting();
+        return *w;
+    }
+
+    void enqueue (Waiting& w, std::string line)
+    {
+        const std::lock_guard<std::mutex> lock (w.mutex);
+
+        if (w.dropped > 0 || w.bytes + line.size() > maxWaitingBytes)
+        {
+            ++w.dropped;
+            return;
+        }
+
+        w.bytes += line.size();
+        w.lines.push_back (std::move (line));
+    }
+
+    /** Everything waiting, with a line that counts what had to be dropped after it. */
+    std::deque<std::string> takeWaiting (Waiting& w)
+    {
+        const std::lock_guard<std::mutex> lock (w.mutex);
+        auto taken = std::move (w.lines);
+        w.lines.clear();
+        w.bytes = 0;
+
+        if (w.dropped > 0)
+        {
+            taken.push_back (bytesOf (formatLine (juce::String (w.dropped) + " log lines dropped while the log was busy",
+                                                  juce::Time::getCurrentTime())));
+            w.dropped = 0;
+        }
+
+        return taken;
+    }
+
+    juce::Array<juce::File> handedOverLogs()
+    {
+        auto found = logsFolder().findChildFiles (juce::File::findFiles, false, "brimel.pending-*.log");
+        std::sort (found.begin(), found.end(),
+                   [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+        return found;
+    }
+
+    /** What processes handed over at unload, in the order they did, before this process's lines.
+        Each file is removed before its lines are written, so that none is written twice. */
+    void appendHandedOver (Appender& appender)
+    {
+        for (const auto& file : handedOverLogs())
+        {
+            const auto text = keldor::readRegularFileText (file, maxWaitingBytes * 2);
+
+            if (!file.deleteFile() || !text.has_value())
+                continue;
+
+            for (const auto& line : juce::StringArray::fromLines (*text))
+                if (line.isNotEmpty())
+                    appender.add (bytesOf (line + "\n"));
+        }
+    }
+
+    /** At unload, with the lock held elsewhere: the lines go to a file of their own. */
+    void handOver (std::deque<std::string> lines)
+    {
+        if (lines.empty() || handedOverLogs().size() >= maxHandedOverLogs)
+            return;
+
+        static std::atomic<int> counter{0};
+        const auto name = "brimel.pending-" + juce::String (juce::Time::currentTimeMillis()).paddedLeft ('0', 15) + "-"
+                          + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + "-"
+                          + juce::String (counter++) + ".log";
+        std::string text;
+        for (const auto& line : lines)
+            text += line;
+
+        keldor::replaceFileText (logsFolder().getChildFile (name), juce::String::fromUTF8 (text.data(), (int) text.size()));
+    }
+
+    /** Writes out what waits, under the rotation lock taken within waitMs; while another process
+        holds the lock, hands it over when asked to (and at unload) or leaves it waiting. */
+    void writeOut (Waiting& w, int waitMs, bool handOverWhenBusy)
+    {
+        if (logsFolder().createDirectory().failed())
+        {
+            takeWaiting (w); // nowhere to go
+            return;
+        }
+
+        const halvik::CrossProcessLock acrossProcesses (rotationLockFile(), waitMs);
+
+        if (acrossProcesses.isBusy())
+        {
+            if (handOverWhenBusy || w.unloading)
+                handOver (takeWaiting (w));
+            return;
+        }
+
+        Appender appender (acrossProcesses.isHeld());
+
+        if (acrossProcesses.isHeld())
+            appendHandedOver (appender);
+
+        // Lines other threads add meanwhile are taken too, a few rounds at most, so that no
+        // caller writes for the others for long; what is left waits for the next write.
+        for (int round = 0; round < 4; ++round)
+        {
+            const auto lines = takeWaiting (w);
+            if (lines.empty())
+                break;
+
+            for (const auto& line : lines)
+                appender.add (line);
+        }
+    }
+
+    /** One thread of the process writes at a time. A caller waits for the others and for the
+        rotation lock within waitMs in all; when that passes, its line is left waiting. */
+    void writeWaiting (int waitMs, bool handOverWhenBusy)
+    {
+        auto& w = waiting();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs);
+        const std::unique_lock<std::timed_mutex> writer (w.writer, deadline);
+
+        if (!writer.owns_lock())
+            return;
+
+        {
+            const std::lock_guard<std::mutex> lock (w.mutex);
+            if (w.lines.empty() && w.dropped == 0)
+                return; // another thread wrote them meanwhile
+        }
+
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+        writeOut (w, (int) std::max<std::chrono::milliseconds::rep> (0, left.count()), handOverWhenBusy);
+    }
+
+    /** At unload (the statics' destruction), lines still waiting are written or handed over. */
+    struct WrittenAtUnload
+    {
+        ~WrittenAtUnload()
+        {
+            waiting().unloading = true;
+            writeWaiting (settings::lockTimeoutMs, true);
+        }
+    };
 
     /** The token for a folder in support text: "~" and its place under home when it lies
         there, the given token otherwise. */
@@ -147,30 +407,47 @@ juce::String rotatedName (int n)
 
 juce::String formatLine (const juce::String& message, juce::Time time)
 {
-    return time.formatted ("%Y-%m-%d %H:%M:%S ") + message.replaceCharacters ("\r\n", "  ") + "\n";
+    return time.formatted ("%Y-%m-%d %H:%M:%S ") + withoutUserInformation (message.replaceCharacters ("\r\n", "  "))
+           + "\n";
+}
+
+juce::String withoutUserInformation (const juce::String& text)
+{
+    auto result = text;
+
+    for (int from = 0;;)
+    {
+        const auto scheme = result.indexOf (from, "://");
+        if (scheme < 0)
+            return result;
+
+        // The authority runs to the first '/', '?', '#' or white space; its user information ends
+        // at its last '@' (a password may hold one).
+        const auto start = scheme + 3;
+        auto end = start;
+        while (end < result.length() && !juce::String ("/?#").containsChar (result[end])
+               && !juce::CharacterFunctions::isWhitespace (result[end]))
+            ++end;
+
+        const auto at = result.substring (start, end).lastIndexOfChar ('@');
+        if (at >= 0)
+            result = result.substring (0, start) + result.substring (start + at + 1);
+
+        from = start;
+    }
 }
 
 void write (const juce::String& message)
 {
-    const auto line = formatLine (message, juce::Time::getCurrentTime());
-    const std::lock_guard<std::mutex> lock (logMutex());
+    static WrittenAtUnload atUnload;
 
-    if (logsFolder().createDirectory().failed())
-        return;
+    enqueue (waiting(), bytesOf (formatLine (message, juce::Time::getCurrentTime())));
+    writeWaiting (settings::lockTimeoutMs, false);
+}
 
-    // Without the lock the line is still appended; only the rotation waits for a write that has it.
-    const halvik::CrossProcessLock acrossProcesses (rotationLockFile(), settings::lockTimeoutMs);
-    const auto file = logFile();
-    const auto currentSize = keldor::isRegularFile (file) ? file.getSize() : 0;
-
-    const auto newSize = (juce::int64) line.getNumBytesAsUTF8() + currentSize;
-
-    if (acrossProcesses.isHeld() && newSize > maxLogBytes)
-        rotate();
-    else if (newSize > unrotatedLogBytes)
-        return; // no process may be able to rotate (the lock may never be free): stay bounded
-
-    append (file, line);
+void writeWaitingLines()
+{
+    writeWaiting (0, true);
 }
 
 //==============================================================================

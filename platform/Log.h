@@ -11,9 +11,16 @@ namespace halvik::log
 /** Above this many bytes the current log is rotated before the next line is written. */
 inline constexpr juce::int64 maxLogBytes = 0x100000;
 
-/** While the rotation lock cannot be taken, lines are appended up to this size and then dropped,
-    so the log stays bounded also when no process can ever rotate it. */
-inline constexpr juce::int64 unrotatedLogBytes = 2 * maxLogBytes;
+/** Lines that cannot get the rotation lock in time wait in memory, up to this many bytes, for this
+    process's next write that gets it; past that they are counted, and the count is logged in their
+    place as one line. */
+inline constexpr size_t maxWaitingBytes = 256 * 1024;
+
+/** Lines that still cannot get the rotation lock at the settings' timer or at unload are handed
+    over in a file of their own in the logs folder ("brimel.pending-*.log"), which the next write
+    under the lock, in any process, appends before its own lines; beyond this many such files they
+    are dropped. */
+inline constexpr int maxHandedOverLogs = 8;
 
 /** settings folder + "logs". */
 juce::File logsFolder();
@@ -25,16 +32,31 @@ juce::File logFile();
 juce::String rotatedName (int n);
 
 /** The line written for message at this local time: "YYYY-MM-DD hh:mm:ss message\n", with every
-    carriage return and line feed of the message replaced by a space. */
+    carriage return and line feed of the message replaced by a space and the user information of
+    every address dropped (see withoutUserInformation). */
 juce::String formatLine (const juce::String& message, juce::Time time);
 
+/** The text with the user name and password of every address in it dropped:
+    "https://al:secret@host/x" reads "https://host/x". Logs get attached to support requests. */
+juce::String withoutUserInformation (const juce::String& text);
+
 /** Appends one whole line, rotating first when the file would grow past maxLogBytes. Every process
-    rotates and appends under one cross-process lock ("brimel.log.lock" in the logs folder); when
-    that cannot be taken the line is appended without rotating, up to unrotatedLogBytes. Only a
-    regular file is appended to, never one reached through a symbolic link.
-    Safe from any thread except the audio thread (it takes locks and writes a file);
-    failures drop the line silently. */
+    rotates and appends under one cross-process lock ("brimel.log.lock" in the logs folder), and
+    opens the log by its name only while it holds that lock, so a line never lands in a file that
+    another process has rotated away. A line that cannot get the lock within
+    settings::lockTimeoutMs waits in memory (see maxWaitingBytes) and is written, in this process's
+    order, by its next write that gets the lock, or handed over by writeWaitingLines() or at unload. While the
+    lock cannot be used at all (something else lies in its place) no process can rotate: lines
+    are appended while the file stays within maxLogBytes, and dropped after that. Only a regular
+    file is appended to, never one reached through a symbolic link.
+    Safe from any thread except the audio thread (it takes locks and writes a file); a caller waits
+    for the lock no longer than settings::lockTimeoutMs, and failures drop the line silently. */
 void write (const juce::String& message);
+
+/** Writes the lines waiting for the rotation lock when it is free at once, and hands them over
+    (see maxHandedOverLogs) while another process holds it. The settings' timer on the message
+    thread calls it, so that the lines of a process that writes no more reach the disk. */
+void writeWaitingLines();
 
 //==============================================================================
 /** The build number the support lines and the log's start lines carry. */

@@ -341,6 +341,22 @@ namespace
 #endif
 } // namespace
 
+namespace
+{
+    /** True when anything at all lies at the path itself (a link is not followed). */
+    bool existsAtAll (const juce::File& file)
+    {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        struct stat info
+        {
+        };
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+#else
+        return file.exists();
+#endif
+    }
+} // namespace
+
 juce::File linkTarget (const juce::File& file)
 {
     // As many links as the system itself follows in one path.
@@ -375,6 +391,11 @@ juce::Result replaceFileText (const juce::File& path, const juce::String& text)
     const auto file = linkTarget (path);
     if (file.isSymbolicLink())
         return juce::Result::fail ("too many symbolic links");
+
+    // A link is written through only to a regular file (or to none yet): the rename below would
+    // put a file in place of a device, FIFO or socket wherever the link leads.
+    if (file != path && !isRegularFile (file) && existsAtAll (file))
+        return juce::Result::fail ("it links to something that is not a regular file");
 
     const auto folder = file.getParentDirectory();
     if (!folder.isDirectory())

@@ -35,8 +35,9 @@ bool isReadOnly (const juce::File& file);
     file, so a reader sees the old file or the new one, never a part, also when the disk takes only
     part of the bytes (a full disk). The one writer of every file the plug-in replaces.
     A file reached through symbolic links is replaced where the links lead (the temporary file lies
-    beside it), so the links stay; a file that exists keeps its permissions, and a read-only one is
-    left alone. The folder must exist. On failure nothing is left behind and the result says which
+    beside it), so the links stay, but only when they lead to a regular file or to nothing yet: a
+    device, FIFO, socket or folder there, or links that never end, are left as they are. A file that
+    exists keeps its permissions, and a read-only one is left alone. The folder must exist. On failure nothing is left behind and the result says which
     step failed and why, in words for the log. */
 juce::Result replaceFileText (const juce::File& file, const juce::String& text);
 

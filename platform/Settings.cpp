@@ -9,7 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <set>
 #include <vector>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace halvik::settings
 {
@@ -45,6 +50,9 @@ namespace
 
         /** An unreadable file has been logged and no read has succeeded since. */
         bool unreadable = false;
+
+        /** Handed-over files this process could not take out of the way, each logged once. */
+        std::set<juce::String> stuckHandOvers;
     };
 
     Shared& shared()
@@ -118,7 +126,8 @@ namespace
 
     /** A regular file that could not be read may still be the user's settings, damaged: it is
         renamed rather than overwritten (where a link leads, so the link stays). Anything else in its
-        place (a FIFO, a device) is replaced. */
+        place in the folder (a FIFO, a device) is replaced; where a link leads, it is never
+        replaced (see keldor::replaceFileText). */
     juce::Result keepUnreadableFile()
     {
         const auto damaged = keldor::linkTarget (file());
@@ -192,43 +201,117 @@ namespace
         return joinList (entries);
     }
 
-    void applyHandedOver (juce::PropertiesFile& f, const juce::Array<juce::File>& files)
+    using HandedOverValues = std::map<juce::String, juce::String>;
+
+    /** One handed-over file's changes over the values in f: each key takes its new value, except a
+        list another process changed since, which takes the change. */
+    void applyHandedOver (juce::PropertiesFile& f, const HandedOverValues& values)
     {
-        for (const auto& pending : files)
+        for (const auto& [key, changed] : values)
         {
-            const auto values = readStoredValues (pending).values;
+            if (key.startsWith (baseValuePrefix) || key.startsWith (absentBasePrefix))
+                continue;
 
-            for (const auto& [key, changed] : values)
-            {
-                if (key.startsWith (baseValuePrefix) || key.startsWith (absentBasePrefix))
-                    continue;
+            const auto base = values.find (baseValuePrefix + key);
+            const bool wasAbsent = values.count (absentBasePrefix + key) > 0;
+            const bool changedSince = f.containsKey (key)
+                                      && (wasAbsent || (base != values.end() && f.getValue (key) != base->second));
 
-                const auto base = values.find (baseValuePrefix + key);
-                const bool wasAbsent = values.count (absentBasePrefix + key) > 0;
-                const bool changedSince = f.containsKey (key)
-                                          && (wasAbsent || (base != values.end() && f.getValue (key) != base->second));
+            if (changedSince && isList (key))
+                f.setValue (key, mergedList (key, f.getValue (key), wasAbsent ? juce::String() : base->second, changed));
+            else
+                f.setValue (key, changed);
+        }
+    }
 
-                if (changedSince && isList (key))
-                    f.setValue (key, mergedList (key, f.getValue (key), wasAbsent ? juce::String() : base->second, changed));
-                else
-                    f.setValue (key, changed);
-            }
+    /** A handed-over file this process has taken out of the way: moved to a hidden name of its
+        own, which no listing of handed-over files shows, so that no other process applies it too. */
+    struct TakenHandOver
+    {
+        juce::File original, taken;
+        HandedOverValues values;
+    };
+
+    bool renameFile (const juce::File& from, const juce::File& to)
+    {
+        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    /** One line per file and process for a handed-over file that stays where it is: it is not
+        applied, so that it can never override a later change again and again. */
+    void noteStuckHandOver (Shared& s, const juce::File& pending)
+    {
+        if (s.stuckHandOvers.insert (pending.getFileName()).second)
+            halvik::log::write ("Settings changes handed over in " + halvik::log::abbreviatePath (pending.getFullPathName())
+                                + " are not applied: the file cannot be removed");
+    }
+
+    /** A damaged handed-over file holds the user's change as much as a damaged settings file does:
+        it is kept the same way, under a numbered name of its own. */
+    void keepDamagedHandOver (const juce::File& taken)
+    {
+        const auto copy = freeDamagedCopyName (folder().getChildFile ("settings.pending.xml"));
+        const auto kept = keldor::replaceByRenaming (taken, copy) ? copy : taken;
+
+        halvik::log::write ("Settings changes that could not be read kept as: "
+                            + halvik::log::abbreviatePath (kept.getFullPathName()));
+    }
+
+    /** Takes a handed-over file out of the way and reads it; nothing when another process took it
+        first, when it cannot be moved (logged once) or when it cannot be read (kept and logged). */
+    std::optional<TakenHandOver> takeHandedOver (Shared& s, const juce::File& pending)
+    {
+        if (! keldor::isRegularFile (pending))
+            return std::nullopt; // not a file a process handed over
+
+        static std::atomic<int> counter { 0 };
+        const auto taken = folder().getChildFile ("." + pending.getFileNameWithoutExtension() + "~taken-"
+                                                  + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + "-"
+                                                  + juce::String (counter++) + ".tmp");
+        if (! renameFile (pending, taken))
+        {
+            if (errno != ENOENT)
+                noteStuckHandOver (s, pending);
+            return std::nullopt;
         }
 
-        if (! files.isEmpty())
-            f.setNeedsToBeSaved (true);
+        auto stored = readStoredValues (taken);
+
+        if (stored.found == StoredValues::Found::unreadable)
+            keepDamagedHandOver (taken);
+
+        if (stored.found != StoredValues::Found::values)
+            return std::nullopt;
+
+        return TakenHandOver { pending, taken, std::move (stored.values) };
+    }
+
+    std::vector<TakenHandOver> takeHandedOver (Shared& s)
+    {
+        std::vector<TakenHandOver> taken;
+        for (const auto& pending : handedOverFiles())
+            if (auto t = takeHandedOver (s, pending))
+                taken.push_back (std::move (*t));
+        return taken;
     }
 
     /** Writes what the queued changes make of the file on disk now, key by key with the value each
         had before, into a new handed-over file, named by the time so that handed-over files apply
         in the order they were made. */
-    void handOver (const Shared& s)
+    void handOver (Shared& s)
     {
         const auto onDisk = readStoredValues (file()).values;
         auto scratch = newFileObject();
 
         for (const auto& [key, value] : onDisk)
             scratch->getAllProperties().set (key, value);
+
+        // Older handed-over files go into the new one, so that they never pile up: at most one is
+        // left by a line of sessions whose saves all fail, holding the newest value of each key.
+        const auto older = takeHandedOver (s);
+
+        for (const auto& t : older)
+            applyHandedOver (*scratch, t.values);
 
         for (const auto& edit : s.queued)
             edit (*scratch);
@@ -252,15 +335,30 @@ namespace
             }
         }
 
+        const auto keepOlder = [&older] (bool merged)
+        {
+            for (const auto& t : older)
+                if (merged)
+                    t.taken.deleteFile();
+                else
+                    renameFile (t.taken, t.original);
+        };
+
         if (differing.size() == 0)
+        {
+            keepOlder (true);
             return;
+        }
 
         const auto name = "settings.pending-" + juce::String (juce::Time::currentTimeMillis()).paddedLeft ('0', 15)
                           + "-" + juce::Uuid().toString().substring (0, 8) + ".xml";
         const auto pending = folder().getChildFile (name);
         const auto where = halvik::log::abbreviatePath (pending.getFullPathName());
 
-        if (writeStoredValues (pending, differing))
+        const auto written = writeStoredValues (pending, differing).wasOk();
+        keepOlder (written);
+
+        if (written)
             halvik::log::write ("Settings changes left for the next save: " + where);
         else
             halvik::log::write ("Settings changes could not be kept: " + where + " cannot be written");
@@ -344,9 +442,19 @@ namespace
         const auto found = reloadFromDisk (s, f);
         f.setNeedsToBeSaved (found == StoredValues::Found::unreadable);
 
-        // Only under the lock, so that no two processes apply the same handed-over file.
+        // Taken out of the way before they are applied, so that each applies once: from now on
+        // they are this process's changes (oldest first, before its own), kept until saved.
         if (acrossProcesses.isHeld())
-            applyHandedOver (f, handedOver);
+        {
+            auto taken = takeHandedOver (s);
+            std::vector<Edit> edits;
+            for (auto& t : taken)
+            {
+                edits.push_back ([changes = std::move (t.values)] (juce::PropertiesFile& into) { applyHandedOver (into, changes); });
+                t.taken.deleteFile();
+            }
+            s.queued.insert (s.queued.begin(), edits.begin(), edits.end());
+        }
 
         for (const auto& queuedEdit : s.queued)
             queuedEdit (f);
@@ -365,11 +473,6 @@ namespace
         {
             f.setNeedsToBeSaved (false);
             s.queued.clear();
-
-            if (acrossProcesses.isHeld())
-                for (const auto& pending : handedOver)
-                    pending.deleteFile();
-
             noteSaveResult (s, true, {});
         }
         else
@@ -421,6 +524,9 @@ namespace
 
     void Releaser::timerCallback()
     {
+        // Log lines that had to wait for another process land even when nothing else is logged.
+        halvik::log::writeWaitingLines();
+
         auto& s = shared();
 
         if (! s.retryWanted)

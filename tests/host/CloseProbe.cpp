@@ -7,7 +7,8 @@
 // The settings folder comes from $XDG_CONFIG_HOME. With --silent-dns the probe first moves into
 // a network namespace of its own whose /etc/resolv.conf names N name servers on 127.0.0.x that
 // take queries and never answer (ends with 77 where namespaces are not allowed). With --after-log
-// the editor's OPEN_MS start once the plug-in's log holds TEXT.
+// the editor's OPEN_MS start once the plug-in has logged TEXT (in the log, or in the lines it
+// handed over while the log's lock was held).
 //
 // Prints one line "open=<ms> gap=<ms> close=<ms> unload=<ms>": the message thread's time to create
 // the instance and open its editor, its longest stall while the editor is open, the close
@@ -129,16 +130,24 @@ struct Times
     double open = 0, gap = 0, close = 0, unload = 0;
 };
 
+/** What the plug-in has logged: the log, and the lines it handed over while another process held
+    the log's lock. */
+juce::String loggedText()
+{
+    const auto logs = juce::File (std::getenv ("XDG_CONFIG_HOME")).getChildFile ("Halvik DSP/BRIMEL/logs");
+    auto text = logs.getChildFile ("brimel.log").loadFileAsString();
+    for (const auto& handedOver : logs.findChildFiles (juce::File::findFiles, false, "brimel.pending-*.log"))
+        text << handedOver.loadFileAsString();
+    return text;
+}
+
 /** Keeps the host's loop running for a while in short turns; the longest turn beyond its length
     is the longest the message thread was held up meanwhile. */
 double longestStall (double forMs, const juce::String& afterLog, const std::function<void (int)>& turn)
 {
     constexpr int turnMs = 10;
     double longest = 0;
-    const auto log = juce::File (std::getenv ("XDG_CONFIG_HOME")).getChildFile ("Halvik DSP/BRIMEL/logs/brimel.log");
-
-    for (const auto guard = nowMs() + 120000; afterLog.isNotEmpty() && !log.loadFileAsString().contains (afterLog)
-                                               && nowMs() < guard;)
+    for (const auto guard = nowMs() + 120000; afterLog.isNotEmpty() && !loggedText().contains (afterLog) && nowMs() < guard;)
         turn (turnMs);
 
     for (const auto end = nowMs() + forMs; nowMs() < end;)

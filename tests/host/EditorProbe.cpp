@@ -3,6 +3,9 @@
 // update check stores its time before asking), and ends. Tests run it once per case, so that a
 // case which hangs or crashes the module fails that case instead of ending the test program.
 //
+// Given "--until-log TEXT", it waits instead until the log holds one more line with that text than
+// when it started: for a case whose save cannot succeed.
+//
 // Prints "editor opened" and ends with 0 when every step worked; any other end is a failure.
 // Update requests go to a closed port on this machine: a damaged settings file names no address.
 #include "helpers/HostedPlugin.h"
@@ -56,8 +59,32 @@ bool settingsSaved()
            file.loadFileAsString().contains ("lastUpdateCheck");
 }
 
-int openEditorOnce()
+juce::File logFile()
 {
+    return juce::File (std::getenv ("XDG_CONFIG_HOME")).getChildFile ("Halvik DSP/BRIMEL/logs/brimel.log");
+}
+
+/** The log's lines holding text; none while the log is no regular file (a FIFO would block). */
+int linesHolding (const juce::String& text)
+{
+    struct stat info
+    {
+    };
+    if (::stat (logFile().getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
+        return 0;
+
+    juce::StringArray lines;
+    logFile().readLines (lines);
+    int count = 0;
+    for (const auto& line : lines)
+        count += line.contains (text) ? 1 : 0;
+    return count;
+}
+
+int openEditorOnce (const juce::String& untilLogHolds)
+{
+    const auto linesBefore = untilLogHolds.isEmpty() ? 0 : linesHolding (untilLogHolds);
+
     auto plugin = brimel::test::loadBrimel();
 
     if (plugin == nullptr)
@@ -71,7 +98,9 @@ int openEditorOnce()
     if (editor == nullptr)
         return noEditor;
 
-    const auto saved = brimel::test::pumpUntil (settingsSaved, 60000);
+    const auto saved = untilLogHolds.isEmpty()
+                           ? brimel::test::pumpUntil (settingsSaved, 60000)
+                           : brimel::test::pumpUntil ([&] { return linesHolding (untilLogHolds) > linesBefore; }, 60000);
     editor.reset();
     plugin.reset();
 
@@ -83,11 +112,12 @@ int openEditorOnce()
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    const juce::String untilLogHolds = argc == 3 && juce::String (argv[1]) == "--until-log" ? argv[2] : "";
     keepUpdateRequestsOnThisMachine();
     limitMemory();
     brimel::test::internWindowManagerAtoms();
     const juce::ScopedJuceInitialiser_GUI juce;
-    return openEditorOnce();
+    return openEditorOnce (untilLogHolds);
 }

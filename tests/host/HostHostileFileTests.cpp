@@ -10,9 +10,18 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -78,12 +87,16 @@ struct ProbeHome
     }
 
     /** Runs the probe host in this folder: empty when it opened the editor and ended normally
-        within a generous time, else what went wrong. */
-    juce::String runProbe() const
+        within a generous time, else what went wrong. It ends once the settings are saved, or,
+        given a text, once the log holds one more line with it. */
+    juce::String runProbe (const juce::String& untilLogHolds = {}) const
     {
         setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
         juce::ChildProcess probe;
-        const auto started = probe.start (BRIMEL_EDITOR_PROBE, juce::ChildProcess::wantStdOut);
+        juce::StringArray command (BRIMEL_EDITOR_PROBE);
+        if (untilLogHolds.isNotEmpty())
+            command.addArray ({ "--until-log", untilLogHolds });
+        const auto started = probe.start (command, juce::ChildProcess::wantStdOut);
         setenv ("XDG_CONFIG_HOME", config.toRawUTF8(), 1);
 
         if (!started)
@@ -348,5 +361,304 @@ TEST (HostHostileFiles, ALinkedSettingsFileIsSavedWhereItLeadsAndKeepsItsMode)
     EXPECT_EQ (info.st_mode & 07777, 0600u);
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
         << "no temporary file left beside it";
+}
+
+
+//==============================================================================
+// Where settings.xml leads, the hand-over files that failed saves leave beside it, and the update
+// address in the log.
+
+const juce::String folderInLog = "$XDG_CONFIG_HOME/Halvik DSP/BRIMEL/";
+const juce::String saveFailedText = "Settings could not be saved (";
+
+juce::StringArray handOverFiles (const ProbeHome& home)
+{
+    juce::StringArray names;
+    for (const auto& f : home.settingsFolder().findChildFiles (juce::File::findFiles, false, "settings.pending-*.xml"))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+/** A hand-over file as a session whose save failed leaves it: each key's new value, and a mark
+    that the settings file did not hold it. */
+bool writeHandOver (const juce::File& file, const std::map<juce::String, juce::String>& values)
+{
+    juce::String elements;
+    for (const auto& [key, value] : values)
+        elements << "<VALUE name=\"" << key << "\" val=\"" << value << "\"/>\n  <VALUE name=\"absent " << key
+                 << "\" val=\"1\"/>\n  ";
+    return writeText (file, settingsText (elements.trimEnd()));
+}
+
+juce::File handOverNamed (const ProbeHome& home, const juce::String& tail)
+{
+    return home.settingsFolder().getChildFile (
+        "settings.pending-" + juce::String (juce::Time::currentTimeMillis()).paddedLeft ('0', 15) + "-" + tail + ".xml");
+}
+
+/** What lies at a path itself: its kind and, for a device, its number. */
+std::pair<mode_t, dev_t> kindOf (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return { 0, 0 };
+    return { info.st_mode & S_IFMT, info.st_rdev };
+}
+
+bool makeSocket (const juce::File& file)
+{
+    const auto fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = file.getFullPathName().toStdString();
+    if (fd < 0 || path.size() >= sizeof (address.sun_path))
+        return false;
+    path.copy (address.sun_path, path.size());
+    const auto bound = ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    ::close (fd);
+    return bound;
+}
+
+TEST (HostHostileFiles, ALinkToADeviceAFifoOrASocketOutsideTheFolderIsLeftAsItWasAndTheChangeHandedOver)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+    };
+    const Case cases[] = {
+        { "a character device",
+          [] (const juce::File& f) { return ::mknod (f.getFullPathName().toRawUTF8(), S_IFCHR | 0600, makedev (1, 3)) == 0; } },
+        { "a FIFO", makeFifo },
+        { "a socket", makeSocket },
+        { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+        { "a link that leads back to itself",
+          [] (const juce::File& f) { return ::symlink (f.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()) == 0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProbeHome home;
+        const auto target = home.folder.getChildFile ("elsewhere/node");
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+
+        if (!c.make (target))
+        {
+            ASSERT_EQ (errno, EPERM) << c.what << " could not be made";
+            std::cout << "[  SKIPPED ] " << c.what << ": making one needs privileges this user lacks\n";
+            continue;
+        }
+
+        ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), home.settingsFile().getFullPathName().toRawUTF8()), 0);
+        const auto before = kindOf (target);
+        const auto besideBefore = target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false).size();
+
+        // The editor's update check changes a value, and its save fails.
+        EXPECT_EQ (home.runProbe (saveFailedText), "");
+
+        EXPECT_EQ (kindOf (target), before) << "left as it was";
+        EXPECT_TRUE (home.settingsFile().isSymbolicLink());
+        EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false).size(), besideBefore)
+            << "nothing left beside it";
+
+        juce::StringArray saveLines;
+        for (const auto& line : home.logMessages())
+            if (line.startsWith (saveFailedText))
+                saveLines.add (line);
+        ASSERT_EQ (saveLines.size(), 1) << home.logMessages().joinIntoString ("\n");
+
+        // The change is not lost: it is handed over to the next save.
+        const auto handedOver = handOverFiles (home);
+        ASSERT_EQ (handedOver.size(), 1);
+        EXPECT_TRUE (home.settingsFolder().getChildFile (handedOver[0]).loadFileAsString().contains ("lastUpdateCheck"));
+    }
+}
+
+/** Makes a folder read-only also for root (whom permissions do not stop): immutable while this
+    lives. */
+struct ReadOnlyFolder
+{
+    explicit ReadOnlyFolder (const juce::File& f)
+        : folder (f)
+    {
+        if (::geteuid() != 0)
+        {
+            made = ::chmod (folder.getFullPathName().toRawUTF8(), 0555) == 0;
+            return;
+        }
+        made = setImmutable (true);
+    }
+
+    ~ReadOnlyFolder()
+    {
+        if (::geteuid() != 0)
+            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        else if (made)
+            setImmutable (false);
+    }
+
+    bool setImmutable (bool on) const
+    {
+        const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        const auto done = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0
+                          && (flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL), ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0)
+            ::close (fd);
+        return done;
+    }
+
+    juce::File folder;
+    bool made = false;
+};
+
+TEST (HostHostileFiles, AHandOverThatCannotBeRemovedIsNeverAppliedAndTheLaterChoiceStands)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    // A dotfile manager's link from a folder the user may not change, and a hand-over of
+    // tooltips=1 that a session before left there.
+    ProbeHome home;
+    const auto target = home.folder.getChildFile ("dotfiles/brimel.xml");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (writeText (target, settingsText (updateUrlValue)));
+    ASSERT_TRUE (target.createSymbolicLink (home.settingsFile(), false));
+    ASSERT_TRUE (home.logFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (home.settingsFolder().getChildFile ("settings.lock").create());
+    const auto handOver = handOverNamed (home, "0000aaaa");
+    ASSERT_TRUE (writeHandOver (handOver, { { "tooltips", "1" } }));
+
+    const ReadOnlyFolder readOnly (home.settingsFolder());
+    if (!readOnly.made)
+        GTEST_SKIP() << "the settings folder cannot be made read-only here (no chmod, or no immutable flag as root)";
+    ASSERT_FALSE (home.settingsFolder().getChildFile ("probe").create()) << "the folder is read-only";
+
+    const auto stuckLine = "Settings changes handed over in " + folderInLog + handOver.getFileName()
+                           + " are not applied: the file cannot be removed";
+
+    for (int session = 1; session <= 3; ++session)
+    {
+        SCOPED_TRACE ("session " + juce::String (session));
+        EXPECT_EQ (home.runProbe(), "");
+        EXPECT_TRUE (handOver.existsAsFile());
+
+        if (session > 1)
+        {
+            EXPECT_EQ (home.savedValues()["tooltips"], "0") << "the user's later choice stands";
+        }
+
+        // The user turns tooltips off (and the daily check is due again, so the next session saves).
+        ASSERT_TRUE (writeText (target, settingsText (updateUrlValue + "<VALUE name=\"tooltips\" val=\"0\"/>")));
+
+        int stuckLines = 0;
+        for (const auto& line : home.logMessages())
+            stuckLines += line == stuckLine ? 1 : 0;
+        EXPECT_EQ (stuckLines, session) << "once in each session:\n" << home.logMessages().joinIntoString ("\n");
+    }
+}
+
+TEST (HostHostileFiles, ADamagedHandOverIsKeptUnderANameOfItsOwn)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    ProbeHome home;
+    ASSERT_TRUE (writeText (home.settingsFile(), settingsText (updateUrlValue)));
+    const juce::String damaged = "<PROPERTIES><VALUE name=\"tooltips\" val=\"0\"";
+    const auto handOver = handOverNamed (home, "0000bbbb");
+    ASSERT_TRUE (writeText (handOver, damaged));
+
+    EXPECT_EQ (home.runProbe(), "");
+
+    EXPECT_FALSE (handOver.exists());
+    EXPECT_EQ (home.settingsFolder().getChildFile ("settings.pending.damaged.xml").loadFileAsString(), damaged);
+    EXPECT_TRUE (home.logMessages().contains ("Settings changes that could not be read kept as: " + folderInLog
+                                              + "settings.pending.damaged.xml"))
+        << home.logMessages().joinIntoString ("\n");
+    EXPECT_EQ (home.savedValues().count ("lastUpdateCheck"), 1u);
+}
+
+/** Holds the settings file's cross-process lock, as a process that keeps it would. */
+struct HeldSettingsLock
+{
+    explicit HeldSettingsLock (const juce::File& lockFile)
+        : fd (::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        held = fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldSettingsLock() { release(); }
+    void release()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = -1;
+    }
+
+    int fd;
+    bool held = false;
+};
+
+TEST (HostHostileFiles, FiftySessionsWhoseSavesAllFailLeaveOneHandOverAndLoseNoChange)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    ProbeHome home;
+    ASSERT_TRUE (writeText (home.settingsFile(), settingsText (updateUrlValue)));
+    HeldSettingsLock lock (home.settingsFolder().getChildFile ("settings.lock"));
+    ASSERT_TRUE (lock.held);
+
+    // Before every session, another process hands a change over too: a key of its own, and the
+    // newest value of one they all change.
+    constexpr int sessions = 50;
+    for (int i = 1; i <= sessions; ++i)
+    {
+        SCOPED_TRACE ("session " + juce::String (i));
+        ASSERT_TRUE (writeHandOver (handOverNamed (home, "other" + juce::String (i)),
+                                    { { "key" + juce::String (i), "v" + juce::String (i) }, { "shared", juce::String (i) } }));
+
+        ASSERT_EQ (home.runProbe (saveFailedText), "");
+        ASSERT_EQ (handOverFiles (home).size(), 1) << handOverFiles (home).joinIntoString (", ");
+    }
+
+    // Once the lock is free, the next session saves everything that was handed over.
+    lock.release();
+    EXPECT_EQ (home.runProbe(), "");
+    EXPECT_TRUE (handOverFiles (home).isEmpty()) << handOverFiles (home).joinIntoString (", ");
+
+    const auto saved = home.savedValues();
+    for (int i = 1; i <= sessions; ++i)
+        EXPECT_EQ (saved.count ("key" + juce::String (i)) == 1 ? saved.at ("key" + juce::String (i)) : juce::String(),
+                   "v" + juce::String (i));
+    EXPECT_EQ (saved.count ("shared") == 1 ? saved.at ("shared") : juce::String(), juce::String (sessions));
+    EXPECT_EQ (saved.count ("lastUpdateCheck"), 1u);
+    for (const auto& [key, value] : saved)
+        EXPECT_FALSE (key.startsWith ("absent ") || key.startsWith ("base ")) << key;
+}
+
+TEST (HostHostileFiles, TheUserNameAndPasswordOfTheUpdateAddressNeverReachTheLog)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    ProbeHome home;
+    ASSERT_TRUE (writeText (home.settingsFile(),
+                            settingsText ("<VALUE name=\"updateUrl\" val=\"http://al:s3cret@127.0.0.1:9/updates/brimel.json\"/>")));
+
+    EXPECT_EQ (home.runProbe ("Update check failed"), "");
+
+    const auto log = home.logFile().loadFileAsString();
+    EXPECT_TRUE (home.logMessages().contains ("Update check failed: no answer from http://127.0.0.1:9/updates/brimel.json"))
+        << log;
+    EXPECT_FALSE (log.contains ("s3cret")) << log;
+    EXPECT_FALSE (log.contains ("al:")) << log;
 }
 } // namespace

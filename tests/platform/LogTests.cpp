@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <vector>
 
@@ -24,6 +25,24 @@ TEST (Log, LinesAreTimestampedWithLineBreaksReplaced)
     EXPECT_EQ (log::formatLine ("a\r\nb", time), "2026-11-16 09:05:07 a  b\n");
     EXPECT_EQ (log::formatLine ("\n", time), "2026-11-16 09:05:07  \n");
     EXPECT_EQ (log::formatLine (juce::String::fromUTF8 ("caf\xc3\xa9"), time), juce::String::fromUTF8 ("2026-11-16 09:05:07 caf\xc3\xa9\n"));
+}
+
+TEST (Log, AddressesLoseTheirUserNameAndPassword)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "no answer from https://al:s3cret@host.example/u.json", "no answer from https://host.example/u.json" },
+        { "http://al@host:8080?q=a@b", "http://host:8080?q=a@b" },
+        { "https://al:p@ss@host/x and ftp://b:c@d/e", "https://host/x and ftp://d/e" },
+        { "https://host/path@not-a-user", "https://host/path@not-a-user" },
+        { "mail al@example.com at http://host", "mail al@example.com at http://host" },
+        { "cut off at http://al:pw@", "cut off at http://" },
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (log::withoutUserInformation (text), expected) << text;
+
+    const juce::Time time (2026, 10, 16, 9, 5, 7, 0, true);
+    EXPECT_EQ (log::formatLine ("from http://u:p@h/x", time), "2026-11-16 09:05:07 from http://h/x\n");
 }
 
 TEST (Log, FilesLieInTheLogsFolderBesideTheSettings)
@@ -166,6 +185,10 @@ TEST (Log, ThreeProcessesRotatingAtOnceKeepEveryLineAndEveryFileWhole)
         EXPECT_EQ (peer->getExitCode(), 0u);
     }
 
+    // A peer that could not get the lock as it ended handed its last lines over; a write brings
+    // them in.
+    log::write ("p0 " + juce::String (count + 1));
+
     const auto folder = log::logsFolder();
     const auto previous = folder.getChildFile (log::rotatedName (1));
     const auto oldest = folder.getChildFile (log::rotatedName (2));
@@ -182,7 +205,7 @@ TEST (Log, ThreeProcessesRotatingAtOnceKeepEveryLineAndEveryFileWhole)
     for (const auto& file : {oldest, previous, log::logFile()})
         all.addArray (wholeLines (file));
 
-    ASSERT_EQ (all.size(), processes * count);
+    ASSERT_EQ (all.size(), processes * count + 1);
 
     // Every line once, and each process's lines in its own order across the three files.
     std::vector<int> next ((size_t) processes, 1);
@@ -286,15 +309,87 @@ TEST (Log, ALockHeldByAnotherProcessHoldsAWriteOnlyBrieflyAndTheLineIsKept)
 {
     testing_helpers::ScopedConfigHome home;
     ASSERT_TRUE (log::logsFolder().createDirectory());
-    const halvik::CrossProcessLock other (log::logsFolder().getChildFile ("brimel.log.lock"), 0);
-    ASSERT_TRUE (other.isHeld());
+    auto other = std::make_unique<halvik::CrossProcessLock> (log::logsFolder().getChildFile ("brimel.log.lock"), 0);
+    ASSERT_TRUE (other->isHeld());
 
     // A few tens of milliseconds at most; the bound leaves room for a busy machine.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     log::write ("while held");
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
 
-    EXPECT_EQ (wholeLines (log::logFile()), juce::StringArray ("while held"));
+    // The line waits, and lands before the next one once the lock is free.
+    EXPECT_FALSE (log::logFile().exists());
+    other.reset();
+    log::write ("after");
+    EXPECT_EQ (wholeLines (log::logFile()), juce::StringArray ({ "while held", "after" }));
+}
+
+TEST (Log, AProcessHoldingTheLockAgainAndAgainLosesNoLineAndLetsNoFilePassTheLimit)
+{
+    testing_helpers::ScopedConfigHome home;
+    const auto folder = log::logsFolder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    // Logs of whole earlier lines, the current one a line short of its limit, so that the
+    // writers rotate while the lock is held and freed again and again.
+    const auto earlier = juce::String ("2026-12-14 10:00:00 ") + juce::String::repeatedString ("e", 43) + "\n";
+    const auto current = log::logFile(), previous = folder.getChildFile (log::rotatedName (1));
+    ASSERT_TRUE (previous.replaceWithText (juce::String::repeatedString (earlier, (int) (log::maxLogBytes / 64)), false, false, "\n"));
+    ASSERT_TRUE (current.replaceWithText (juce::String::repeatedString (earlier, (int) ((log::maxLogBytes - 40) / 64)), false, false, "\n"));
+
+    // The writers start writing together while the lock is held, the log a line short of full.
+    constexpr int processes = 3, count = 200;
+    const auto ready = home.folder.getChildFile ("holding"), stop = home.folder.getChildFile ("stop"),
+               go = home.folder.getChildFile ("go");
+    juce::OwnedArray<juce::ChildProcess> writers;
+    for (int p = 0; p < processes; ++p)
+    {
+        auto* writer = writers.add (new juce::ChildProcess());
+        ASSERT_TRUE (writer->start (juce::StringArray { BRIMEL_SETTINGS_PEER, "log", "p" + juce::String (p) + " ",
+                                                        juce::String (count), go.getFullPathName() },
+                                    0));
+    }
+
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { BRIMEL_SETTINGS_PEER, "holdlog", ready.getFullPathName(), stop.getFullPathName() }, 0));
+    while (! ready.exists() && holder.isRunning())
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (ready.exists());
+    ASSERT_TRUE (go.create());
+
+    for (auto* writer : writers)
+    {
+        ASSERT_TRUE (writer->waitForProcessToFinish (600000));
+        EXPECT_EQ (writer->getExitCode(), 0u);
+    }
+
+    ASSERT_TRUE (stop.create());
+    ASSERT_TRUE (holder.waitForProcessToFinish (60000));
+    EXPECT_EQ (holder.getExitCode(), 0u);
+
+    // What a writer could not write before it ended was handed over; the next write brings it in.
+    log::write ("end");
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "brimel.pending-*.log").isEmpty());
+
+    const auto oldest = folder.getChildFile (log::rotatedName (2));
+    juce::StringArray all;
+    for (const auto& file : { oldest, previous, current })
+    {
+        EXPECT_LE (file.getSize(), log::maxLogBytes) << file.getFileName();
+        all.addArray (wholeLines (file));
+    }
+
+    all.removeString (earlier.substring (20).trimEnd());
+    ASSERT_EQ (all.size(), processes * count + 1);
+    EXPECT_EQ (all[all.size() - 1], "end");
+
+    std::vector<int> next ((size_t) processes, 1);
+    for (int i = 0; i + 1 < all.size(); ++i)
+    {
+        const auto p = all[i].substring (1, 2).getIntValue();
+        ASSERT_TRUE (juce::isPositiveAndBelow (p, processes)) << all[i];
+        ASSERT_EQ (all[i], "p" + juce::String (p) + " " + juce::String (next[(size_t) p]++));
+    }
 }
 
 //==============================================================================

@@ -6,12 +6,19 @@
 //   unload KEY VALUE READY GO    sets KEY to VALUE, creates READY, and ends (without the GUI
 //                                support, so the settings object lives until the module's statics
 //                                are destroyed) once GO exists.
-//   log PREFIX N                 writes the log lines "<prefix><i>" for i = 1..N.
+//   log PREFIX N [GO]            writes the log lines "<prefix><i>" for i = 1..N (once the file
+//                                GO exists, when it is given).
+//   holdlog READY STOP           holds the log's rotation lock for 100 ms at a time, again and
+//                                again, creating READY once it first holds it, until STOP exists.
 #include "platform/CrossProcessLock.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 
 #include <juce_events/juce_events.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -40,6 +47,31 @@ int holdLock (const juce::File& ready, const juce::File& go)
         return 3;
 
     return waitForFile (go) ? 0 : 4;
+}
+
+int holdLogLockRepeatedly (const juce::File& ready, const juce::File& stop)
+{
+    const auto lockFile = halvik::log::logsFolder().getChildFile ("brimel.log.lock");
+    const auto fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const auto giveUp = juce::Time::getMillisecondCounter() + 600000;
+
+    if (fd < 0)
+        return 3;
+
+    // Waits blocked rather than by polling, as the writers do, so that it gets the lock back as
+    // soon as a writer leaves it: the writers meet it held nearly all the time.
+    for (bool first = true; ! stop.exists(); first = false)
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp || ::flock (fd, LOCK_EX) != 0 || (first && ! ready.create()))
+            return 4;
+
+        juce::Thread::sleep (100);
+        ::flock (fd, LOCK_UN);
+        juce::Thread::sleep (2);
+    }
+
+    ::close (fd);
+    return 0;
 }
 
 int setAndUnload (const juce::String& key, const juce::String& value, const juce::File& ready, const juce::File& go)
@@ -77,8 +109,14 @@ int main (int argc, char** argv)
     if (args.size() == 5 && args[0] == "unload")
         return setAndUnload (args[1], args[2], juce::File (args[3]), juce::File (args[4]));
 
-    if (args.size() == 3 && args[0] == "log")
+    if (args.size() == 3 && args[0] == "holdlog")
+        return holdLogLockRepeatedly (juce::File (args[1]), juce::File (args[2]));
+
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "log")
     {
+        if (args.size() == 4 && ! waitForFile (juce::File (args[3])))
+            return 4;
+
         for (int i = 1; i <= args[2].getIntValue(); ++i)
             halvik::log::write (args[1] + juce::String (i));
         return 0;
