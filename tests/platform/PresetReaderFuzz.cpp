@@ -315,3 +315,40 @@ TEST (PresetReaderFuzz, SurvivesMutatedFiles)
     folder.deleteRecursively();
     EXPECT_GT (done, 0);
 }
+
+// Inputs that once made a run fail (the seed that found each is beside it), kept so that the suite
+// tries them whatever the generator draws: each is read, and what reads is written and read back.
+TEST (PresetReaderFuzz, EveryInputThatOnceFailedReadsBackOrIsRefused)
+{
+    const char* const failed[] = {
+        // BRIMEL_FUZZ_SEED=1797296814568
+        "295.7Hlbo0VYrAmbkMWYzAxYgkla8HBHwT1LfHBHvIGbxAmbvIGbxAmbvIGbxU1bkQGUgc1b8HxHAsiXrXRb08Fc6LFKjYRb08Fc6HBHvIWY"
+        "yUFcDU1biIWZvQWYyUFcTE1Yy0iHiDzNhwhIwU2azsyXrPlIwU2azsiHf.mbkMWYzQTYyMlboAGckMWYzQUXmMWOhLRP6HFKlDWcuQ2NiwBY"
+        "lDWcuQ2Nh.BbxU1bkQGQkM2XxkFbzU1bkQGUgc1b8HxHAsiXrXRb08Fc6LFKjYRb08Fc6HBHvIWYyUFcDU1biIWZvQWYyUFcTE1Yy0iHiDzN"
+        "hwhIwU2azsyXrPlIwU2azsiHf.mbkMWYzQTYyMlboAGco8la8HxErQ2NlDVavsiIiDCL6HxK9.",
+        // BRIMEL_FUZZ_SEED=1797297031814
+        "490.7Hlbo0VYrAmbkMWYzAxYgkla8HBHwT1LfHBHvIWYyUFcTE1Yy0iHiDvNhwhIwU2azsyXrPlIwU2azsiHf.mbkMWYzQTYyMlboAGco8la"
+        "8HhIrQ2NlDVavsiIiDCL6HxK9DVak0iHCmp3FJoHu3iHf.mbkMWYzQTYyMlboAGco8la8HhIrQ2NlDVavsiIiDCL6HxK9HBHvIWYyUFcDU1b"
+        "iIWZvQWZu4VOhXBazsiIg0Fb6XxHw.yNh7hOh.BbxU1bkQGQkM2XxkFbzk1at0iHlvFc6XRXsA2NlLRLvriHu3iHf.mbkMWYzQTYyMlboAGc"
+        "o8la8HhIrQ2NlDVavsiIiDCL6HxK9HBHvIWYyUFcDU1biIWZvQWZu4VOhXBazsiIg0Fb6XxHw.yNh7hOh.BbxU1bkQGQkM2XxkFbzk1at0iH"
+        "lvFc6XRXsA2NlLRLvriHu3iHf.mbkMWYzQTYyMlboAGco8la8HhIrQ2NlDVavsiIiDCL6HxK9HBHvIWYyUFcDU1biIWZvQWZu4VOhXBazsiI"
+        "g0Fb6XxHw.yNh7hOh.BbxU1bkQGQkM2XxkFbzk1at0iHlvFc6XRXsA2NlLRLvriHu3iHf.mbkMWYzQTYyMlboAGco8la8HhIrQ2NlDVavsiI"
+        "iDCL6HxK9.",
+    };
+
+    const auto folder = testing_helpers::uniqueTempFolder ("brimel-fuzz-");
+
+    for (const auto* encoded : failed)
+    {
+        juce::MemoryBlock input;
+        ASSERT_TRUE (input.fromBase64Encoding (encoded));
+        SCOPED_TRACE (encoded);
+
+        const auto text = keldor::textFromUtf8 (input.getData(), input.getSize());
+        ASSERT_TRUE (text.has_value());
+        if (const auto record = parse (*text, "Fuzz"))
+            checkRoundTrip (*record, folder.getChildFile ("RoundTrip.brimel"));
+    }
+
+    folder.deleteRecursively();
+}
