@@ -184,6 +184,19 @@ public:
         return grabScreen (editorArea()).getPixelAt (p.x, p.y).getBrightness() > 0.6f;
     }
 
+    /** Whether the browser's rows look different from how they look in `before`, a grab of the
+        editor: the list has changed. */
+    bool rowsDifferFrom (const juce::Image& before)
+    {
+        const auto now = grabScreen (editorArea());
+        const auto rows = (rowsArea * scale()).toNearestInt();
+        for (int y = rows.getY(); y < rows.getBottom(); y += 2)
+            for (int x = rows.getX(); x < rows.getRight(); x += 2)
+                if (now.getPixelAt (x, y) != before.getPixelAt (x, y))
+                    return true;
+        return false;
+    }
+
     bool waitForLight (juce::Point<float> design, bool light, int timeoutMs = deadlineMs)
     {
         return waitFor ([&] { return lightAt (design) == light; }, timeoutMs);
@@ -465,16 +478,7 @@ private:
         const auto unfiltered = grabScreen (driver.editorArea());
         driver.type (search);
         const auto filtered = driver.waitFor (
-            [&]
-            {
-                const auto now = grabScreen (driver.editorArea());
-                const auto rows = (rowsArea * driver.scale()).toNearestInt();
-                for (int y = rows.getY(); y < rows.getBottom(); y += 2)
-                    for (int x = rows.getX(); x < rows.getRight(); x += 2)
-                        if (now.getPixelAt (x, y) != unfiltered.getPixelAt (x, y))
-                            return true;
-                return false;
-            },
+            [&] { return driver.rowsDifferFrom (unfiltered); },
             keyEffectMs);
         if (!filtered)
             return ::testing::AssertionFailure() << "typing does not filter the list";
@@ -602,16 +606,7 @@ private:
         driver.type ("s");
         shot ("search-typed");
         const auto filtered = driver.waitFor (
-            [&]
-            {
-                const auto now = grabScreen (driver.editorArea());
-                const auto rows = (rowsArea * driver.scale()).toNearestInt();
-                for (int y = rows.getY(); y < rows.getBottom(); y += 2)
-                    for (int x = rows.getX(); x < rows.getRight(); x += 2)
-                        if (now.getPixelAt (x, y) != unfiltered.getPixelAt (x, y))
-                            return true;
-                return false;
-            },
+            [&] { return driver.rowsDifferFrom (unfiltered); },
             keyEffectMs);
         if (!filtered)
             return ::testing::AssertionFailure() << "typing into the search box does not filter the list";

@@ -7,6 +7,7 @@
 
 #include "platform/PresetFile.h"
 #include "platform/SafeFileText.h"
+#include "helpers/FuzzSeed.h"
 #include "helpers/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,6 @@ juce::int64 environmentNumber (const char* name, juce::int64 fallback)
 }
 
 constexpr juce::int64 fixedSeed = 1797289506453;
-
-juce::int64 seedOfThisRun()
-{
-    const char* text = std::getenv ("BRIMEL_FUZZ_SEED");
-    if (text == nullptr)
-        return fixedSeed;
-    return juce::String (text) == "clock" ? juce::Time::currentTimeMillis() : juce::String (text).getLargeIntValue();
-}
 
 const char* const seeds[] = {
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<BRIMELPRESET gain=\"40.0\" peakReduction=\"44.0\" mode=\"1.0\" "
@@ -253,7 +246,7 @@ void checkRoundTrip (const PresetRecord& record, const juce::File& file)
 
 TEST (PresetReaderFuzz, SurvivesMutatedFiles)
 {
-    const auto seed = seedOfThisRun();
+    const auto seed = brimel::test::fuzzSeed (fixedSeed);
     const auto iterations = environmentNumber ("BRIMEL_FUZZ_ITERATIONS", 20000);
     const auto seconds = environmentNumber ("BRIMEL_FUZZ_SECONDS", std::numeric_limits<int>::max());
     std::cout << "BRIMEL_FUZZ_SEED=" << seed << std::endl;

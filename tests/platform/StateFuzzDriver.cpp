@@ -6,6 +6,7 @@
 // accepts and saves back to the same bytes.
 
 #include "engine/BrimelProcessor.h"
+#include "tests/helpers/FuzzSeed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -219,12 +220,7 @@ int main (int argc, char** argv)
     }
 
     const auto runs = argc > 2 ? std::atol (argv[2]) : 2000L;
-    // A fixed seed, so the suite gives the same answer on every machine; BRIMEL_FUZZ_SEED=<number>
-    // runs another, and BRIMEL_FUZZ_SEED=clock one drawn from the clock (printed, to repeat it).
-    const juce::String seedText (std::getenv ("BRIMEL_FUZZ_SEED"));
-    const auto runSeed = seedText.isEmpty()    ? 0x9e3779b97f4a7c15ull
-                         : seedText == "clock" ? (std::uint64_t) juce::Time::currentTimeMillis()
-                                               : (std::uint64_t) seedText.getLargeIntValue();
+    const auto runSeed = (std::uint64_t) brimel::test::fuzzSeed ((juce::int64) 0x9e3779b97f4a7c15ull);
     std::printf ("BRIMEL_FUZZ_SEED=%lld\n", (long long) runSeed);
     Random random{runSeed == 0 ? 1 : runSeed};
     BrimelProcessor processor;

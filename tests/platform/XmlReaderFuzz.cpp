@@ -9,6 +9,8 @@
 #include "platform/SafeFileText.h"
 #include "tests/platform/XmlReaderRoundTrip.h"
 
+#include "helpers/FuzzSeed.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,14 +19,6 @@
 namespace
 {
 constexpr juce::int64 fixedSeed = 20261215;
-
-juce::int64 seedOfThisRun()
-{
-    const char* text = std::getenv ("BRIMEL_FUZZ_SEED");
-    if (text == nullptr)
-        return fixedSeed;
-    return juce::String (text) == "clock" ? juce::Time::currentTimeMillis() : juce::String (text).getLargeIntValue();
-}
 
 const char* const seeds[] = {
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"favourites\" val=\"U:a&#10;F:Vocal - "
@@ -106,7 +100,7 @@ struct Mutator
 
 TEST (XmlReaderFuzz, NoMutatedFileHurtsTheReaderAndEveryAcceptedTreeReadsBack)
 {
-    const auto seed = seedOfThisRun();
+    const auto seed = brimel::test::fuzzSeed (fixedSeed);
     const auto iterations = juce::String (std::getenv ("BRIMEL_FUZZ_ITERATIONS")).getLargeIntValue();
     std::cout << "BRIMEL_FUZZ_SEED=" << seed << std::endl;
 
