@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <regex>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -214,6 +215,56 @@ TEST (Log, ThreeProcessesRotatingAtOnceKeepEveryLineAndEveryFileWhole)
         const auto p = message.substring (1, 2).getIntValue();
         ASSERT_TRUE (juce::isPositiveAndBelow (p, processes)) << message;
         ASSERT_EQ (message, "p" + juce::String (p) + " " + juce::String (next[(size_t) p]++));
+    }
+}
+
+TEST (Log, ProcessesLoggingForTheFirstTimeTogetherLoseNoLine)
+{
+    // Every writer makes the settings and logs folders at the same moment; each round starts from
+    // a settings folder that is not there yet, to give the writers several chances to collide.
+    constexpr int rounds = 10, processes = 8;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        testing_helpers::ScopedConfigHome home;
+        const auto go = home.folder.getChildFile ("go");
+
+        juce::OwnedArray<juce::ChildProcess> writers;
+        for (int p = 0; p < processes; ++p)
+        {
+            auto* writer = writers.add (new juce::ChildProcess());
+            ASSERT_TRUE (writer->start (juce::StringArray { BRIMEL_SETTINGS_PEER, "log", "p" + juce::String (p) + " ", "1",
+                                                            go.getFullPathName() },
+                                        0));
+        }
+
+        // They start together once every one of them waits for the signal.
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+        while (home.folder.findChildFiles (juce::File::findFiles, false, "go.waiting-*").size() < processes
+               && juce::Time::getMillisecondCounter() < giveUp)
+            juce::Thread::sleep (1);
+        ASSERT_TRUE (go.create());
+
+        for (auto* writer : writers)
+        {
+            ASSERT_TRUE (writer->waitForProcessToFinish (60000));
+            EXPECT_EQ (writer->getExitCode(), 0u);
+        }
+
+        // A writer that found the lock busy as it ended handed its line over; a write brings it in.
+        log::write ("end");
+
+        auto lines = wholeLines (log::logFile());
+        ASSERT_EQ (lines.size(), processes + 1);
+        EXPECT_EQ (lines[processes], "end");
+        lines.remove (processes);
+        lines.sort (false);
+
+        juce::StringArray expected;
+        for (int p = 0; p < processes; ++p)
+            expected.add ("p" + juce::String (p) + " 1");
+        EXPECT_EQ (lines, expected);
     }
 }
 

@@ -7,7 +7,8 @@
 //                                support, so the settings object lives until the module's statics
 //                                are destroyed) once GO exists.
 //   log PREFIX N [GO]            writes the log lines "<prefix><i>" for i = 1..N (once the file
-//                                GO exists, when it is given).
+//                                GO exists, when it is given; while it waits for it, the file
+//                                "GO.waiting-<process id>" beside it exists).
 //   holdlog READY STOP           holds the log's rotation lock for 100 ms at a time, again and
 //                                again, creating READY once it first holds it, until STOP exists.
 #include "platform/CrossProcessLock.h"
@@ -114,8 +115,13 @@ int main (int argc, char** argv)
 
     if ((args.size() == 3 || args.size() == 4) && args[0] == "log")
     {
-        if (args.size() == 4 && ! waitForFile (juce::File (args[3])))
-            return 4;
+        if (args.size() == 4)
+        {
+            const juce::File go (args[3]);
+            go.getSiblingFile (go.getFileName() + ".waiting-" + juce::String ((int) ::getpid())).create();
+            if (! waitForFile (go))
+                return 4;
+        }
 
         for (int i = 1; i <= args[2].getIntValue(); ++i)
             halvik::log::write (args[1] + juce::String (i));
