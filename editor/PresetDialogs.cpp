@@ -11,6 +11,7 @@
 #include "kit/Alerts.h"
 #include "platform/FactoryBank.h"
 #include "platform/PresetLibrary.h"
+#include "platform/SafeFileText.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ juce::File fileDialogFolder()
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     if (documents.isDirectory())
         return documents;
-    if (presets.createDirectory().wasOk() && presets.isDirectory())
+    if (keldor::makeFolder (presets))
         return presets;
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }

@@ -250,23 +250,6 @@ namespace
         return taken;
     }
 
-    /** True when the folder is there, made now or by another process meanwhile. Processes that
-        log for the first time together all make the logs folder and its parents at once: the
-        framework's creation fails at the first level another process made first (and makes none
-        below it), although every level can still be made; such a write must not drop its lines. */
-    bool makeFolder (const juce::File& folder)
-    {
-        if (folder.isDirectory())
-            return true;
-
-        const auto parent = folder.getParentDirectory();
-        if (parent == folder || !makeFolder (parent))
-            return false;
-
-        folder.createDirectory(); // fails when another process made it first
-        return folder.isDirectory();
-    }
-
     juce::Array<juce::File> handedOverLogs()
     {
         auto found = logsFolder().findChildFiles (juce::File::findFiles, false, "brimel.pending-*.log");
@@ -313,7 +296,7 @@ namespace
         holds the lock, hands it over when asked to (and at unload) or leaves it waiting. */
     void writeOut (Waiting& w, int waitMs, bool handOverWhenBusy)
     {
-        if (!makeFolder (logsFolder()))
+        if (!keldor::makeFolder (logsFolder()))
         {
             takeWaiting (w); // nowhere to go
             return;

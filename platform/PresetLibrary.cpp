@@ -220,7 +220,7 @@ int saveUser (const PresetRecord& record, bool overwrite, juce::String& savedNam
 
     const auto folder = userFolder();
 
-    if (!folder.createDirectory() || !folder.isDirectory())
+    if (!makeFolder (folder))
     {
         logFailure ("Preset folder could not be created", folder);
         return cannotWrite;

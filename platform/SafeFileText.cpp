@@ -431,4 +431,17 @@ bool replaceByRenaming (const juce::File& source, const juce::File& target)
 #endif
 }
 
+bool makeFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+    if (parent == folder || !makeFolder (parent))
+        return false;
+
+    folder.createDirectory(); // fails when another process made it first
+    return folder.isDirectory();
+}
+
 } // namespace keldor

@@ -30,6 +30,11 @@ juce::File linkTarget (const juce::File& file);
 /** True when a file exists that its owner has made read-only, or that this process may not write. */
 bool isReadOnly (const juce::File& file);
 
+/** Makes a folder and its parents; true when it is a folder afterwards, whoever made it. The
+    framework's creation gives up at the first level that another process made a moment before
+    (and makes none below it): processes that start together must not take that for a failure. */
+bool makeFolder (const juce::File& folder);
+
 /** Replaces a file's content with text (UTF-8) only once all of it is on disk: it is written to
     a hidden temporary sibling that no listing of the folder shows, flushed, then moved over the
     file, so a reader sees the old file or the new one, never a part, also when the disk takes only

@@ -434,7 +434,7 @@ namespace
         if (s.queued.empty() && handedOver.isEmpty())
             return;
 
-        folder().createDirectory();
+        keldor::makeFolder (folder());
         const CrossProcessLock acrossProcesses (lockFile(), waitMs);
         const juce::ScopedLock valuesLock (f.getLock());
 
