@@ -25,7 +25,8 @@ export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config" TMPDIR="$run_folde
 report_space() {
     echo "Free space before the tests in $1:"
     df -h --output=avail,target "$PWD" "$TMPDIR" "$CCACHE_DIR" | awk '!seen[$0]++'
-    du -sh "$1" "$CCACHE_DIR"
+    # Another build may add or drop cache files while they are counted: a figure is enough.
+    du -sh "$1" "$CCACHE_DIR" 2>/dev/null || true
 }
 
 run_suite() {
