@@ -350,6 +350,23 @@ namespace
         writeOut (w, (int) std::max<std::chrono::milliseconds::rep> (0, left.count()), handOverWhenBusy);
     }
 
+    bool hasWaitingLines (Waiting& w)
+    {
+        const std::lock_guard<std::mutex> lock (w.mutex);
+        return !w.lines.empty() || w.dropped > 0;
+    }
+
+    /** Writes as writeWaiting does, then once more at once when lines are still waiting: another
+        thread may have added one after this one's last round and stopped waiting for it meanwhile,
+        and without this its line would wait for the next write or the timer. */
+    void writeWaitingAndWhatCameMeanwhile (int waitMs, bool handOverWhenBusy)
+    {
+        auto& w = waiting();
+        writeWaiting (waitMs, handOverWhenBusy);
+        if (hasWaitingLines (w))
+            writeWaiting (0, handOverWhenBusy);
+    }
+
     /** At unload (the statics' destruction), lines still waiting are written or handed over. */
     struct WrittenAtUnload
     {
@@ -442,7 +459,7 @@ void write (const juce::String& message)
     static WrittenAtUnload atUnload;
 
     enqueue (waiting(), bytesOf (formatLine (message, juce::Time::getCurrentTime())));
-    writeWaiting (settings::lockTimeoutMs, false);
+    writeWaitingAndWhatCameMeanwhile (settings::lockTimeoutMs, false);
 }
 
 void writeWaitingLines()
