@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -204,9 +205,12 @@ namespace
         size_t bytes = 0;
         int dropped = 0;
 
-        /** Held by the thread of this process that writes the lines out. Others wait for it within
-            their own time, so that threads cannot add lines faster than they are written. */
-        std::timed_mutex writer;
+        /** Set, under mutex, while a thread of this process writes the lines out. Others wait for
+            it within their own time, so that threads cannot add lines faster than they are
+            written. A flag and a condition variable rather than a timed mutex: a timed lock goes
+            through a call the thread sanitizer does not see, which then reports every unlock. */
+        bool writing = false;
+        std::condition_variable writerDone;
 
         /** The module is being unloaded: lines that cannot get the lock now are handed over. */
         std::atomic<bool> unloading{false};
@@ -329,22 +333,56 @@ namespace
         }
     }
 
+    /** The turn to write out what waits, taken by the time given when anything waits then;
+        given back at the end of the scope. */
+    class WriterTurn
+    {
+    public:
+        WriterTurn (Waiting& waitingLines, std::chrono::steady_clock::time_point deadline)
+            : w (waitingLines)
+        {
+            std::unique_lock<std::mutex> lock (w.mutex);
+            if (!w.writerDone.wait_until (lock, deadline, [this] { return !w.writing; }))
+                return;
+
+            if (w.lines.empty() && w.dropped == 0)
+                return; // another thread wrote them meanwhile
+
+            w.writing = held = true;
+        }
+
+        ~WriterTurn()
+        {
+            if (!held)
+                return;
+
+            {
+                const std::lock_guard<std::mutex> lock (w.mutex);
+                w.writing = false;
+            }
+            w.writerDone.notify_one();
+        }
+
+        WriterTurn (const WriterTurn&) = delete;
+        WriterTurn& operator= (const WriterTurn&) = delete;
+
+        bool isHeld() const { return held; }
+
+    private:
+        Waiting& w;
+        bool held = false;
+    };
+
     /** One thread of the process writes at a time. A caller waits for the others and for the
         rotation lock within waitMs in all; when that passes, its line is left waiting. */
     void writeWaiting (int waitMs, bool handOverWhenBusy)
     {
         auto& w = waiting();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs);
-        const std::unique_lock<std::timed_mutex> writer (w.writer, deadline);
+        const WriterTurn turn (w, deadline);
 
-        if (!writer.owns_lock())
+        if (!turn.isHeld())
             return;
-
-        {
-            const std::lock_guard<std::mutex> lock (w.mutex);
-            if (w.lines.empty() && w.dropped == 0)
-                return; // another thread wrote them meanwhile
-        }
 
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
         writeOut (w, (int) std::max<std::chrono::milliseconds::rep> (0, left.count()), handOverWhenBusy);
