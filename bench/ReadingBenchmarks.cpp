@@ -14,6 +14,7 @@ namespace
 {
 using testing_helpers::filledTo;
 using testing_helpers::manyAttributes;
+using testing_helpers::settingsFileOfAMebibyte;
 using testing_helpers::stateEnvelope;
 
 const juce::String twoValues{R"(<PARAM id="gain" value="60"/><PARAM id="mix" value="20"/>)"};
@@ -149,19 +150,11 @@ void readPresetOf200000References (benchmark::State& state)
     read (state, "<BRIMELPRESET presetDescription=\"" + juce::String::repeatedString ("&amp;", 200000) + "\"/>");
 }
 
-/** A settings file of the framework's format close to its cap: lists and switches, with the line
-    feeds and characters outside ASCII its writer escapes. */
 void readSettingsFileOfAMebibyte (benchmark::State& state)
 {
-    juce::MemoryOutputStream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
-    for (int i = 0; out.getDataSize() < 1024 * 1024 - 200; ++i)
-        out << "  <VALUE name=\"key" << i << "\" val=\"U:Lead Vox " << i
-            << "&#10;F:Vocal - Smooth Lead&#10;U:W&#228;rme Bus\"/>\n";
-    out << "</PROPERTIES>\n";
-
     const auto file = juce::File::createTempFile (".xml");
-    file.replaceWithData (out.getData(), out.getDataSize());
+    const auto text = settingsFileOfAMebibyte();
+    file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
     size_t values = 0;
 
     for (auto _ : state)

@@ -17,6 +17,7 @@ namespace
 {
 using testing_helpers::filledTo;
 using testing_helpers::manyAttributes;
+using testing_helpers::settingsFileOfAMebibyte;
 
 // The readers' own limits.
 const keldor::XmlLimits settingsLimits = halvik::settings::xmlLimits;
@@ -35,19 +36,6 @@ keldor::XmlLimits generous()
 }
 
 const juce::String twoValues{R"(<PARAM id="gain" value="60"/><PARAM id="mix" value="20"/>)"};
-
-/** A settings file of the framework's format close to a mebibyte: lists and switches, with the
-    line feeds and characters outside ASCII the writer escapes. */
-juce::String settingsFileOfAMebibyte()
-{
-    juce::MemoryOutputStream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
-    for (int i = 0; out.getDataSize() < 1024 * 1024 - 200; ++i)
-        out << "  <VALUE name=\"key" << i << "\" val=\"U:Lead Vox " << i
-            << "&#10;F:Vocal - Smooth Lead&#10;U:W&#228;rme Bus\"/>\n";
-    out << "</PROPERTIES>\n";
-    return out.toString();
-}
 
 juce::String stateAtTheCap()
 {

@@ -40,4 +40,17 @@ inline juce::String filledTo (const juce::String& text, juce::int64 totalBytes, 
     return text.replace ("@", juce::String::repeatedString (juce::String::charToString (filler), (int) missing));
 }
 
+/** A settings file of the framework's format close to its cap of a mebibyte: lists and switches,
+    with the line feeds and characters outside ASCII its writer escapes. */
+inline juce::String settingsFileOfAMebibyte()
+{
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
+    for (int i = 0; out.getDataSize() < 1024 * 1024 - 200; ++i)
+        out << "  <VALUE name=\"key" << i << "\" val=\"U:Lead Vox " << i
+            << "&#10;F:Vocal - Smooth Lead&#10;U:W&#228;rme Bus\"/>\n";
+    out << "</PROPERTIES>\n";
+    return out.toString();
+}
+
 } // namespace testing_helpers
