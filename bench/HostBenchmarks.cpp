@@ -95,13 +95,3 @@ void peerProcessBlock (benchmark::State& state)
 BENCHMARK (brimelProcessBlock)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (brimelParallelMix)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (peerProcessBlock)->Unit (benchmark::kMicrosecond);
-
-int main (int argc, char** argv)
-{
-    // Plug-ins are created and driven from this thread, which is the message thread.
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

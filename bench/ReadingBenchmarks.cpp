@@ -176,12 +176,3 @@ BENCHMARK (readPresetAtTheCap)->DenseRange (letters, pieces)->Unit (benchmark::k
 BENCHMARK (readPresetOf90000Attributes)->Unit (benchmark::kMillisecond);
 BENCHMARK (readPresetOf200000References)->Unit (benchmark::kMillisecond);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

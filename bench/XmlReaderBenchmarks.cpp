@@ -141,12 +141,3 @@ BENCHMARK (referencesFramework)->RangeMultiplier (2)->Range (25000, 200000)->Uni
 BENCHMARK (referencesReader)->RangeMultiplier (2)->Range (25000, 800000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (hiddenMarkupReader)->RangeMultiplier (2)->Range (37500, 2400000)->Unit (benchmark::kMillisecond)->Complexity();
 } // namespace
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
