@@ -252,6 +252,7 @@ void BrimelEditor::setDrawerOpen (bool open)
 void BrimelEditor::beat()
 {
     releasePanelClicksWhenDue();
+    takeBackKeysLeftNowhere();
 
     const auto now = juce::Time::getMillisecondCounter();
     if (now - lastTopBarRefreshMs >= topBarRefreshMs)

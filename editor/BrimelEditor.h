@@ -225,6 +225,10 @@ private:
     /** A mouse press anywhere in the editor: the field it gives the keys to, and the value box closed
         when the press is outside it. */
     void userClicked (const juce::MouseEvent& e);
+    /** While a text field of the editor has the keys, takes them back to the editor's window when
+        the window system left them on no window: they were taken from under the field without the
+        framework noticing. */
+    void takeBackKeysLeftNowhere();
 
     struct ClickWatcher : juce::MouseListener
     {

@@ -241,7 +241,10 @@ void BrimelEditor::userClicked (const juce::MouseEvent& e)
     // inside what has them already.
     if (!clicked->getMouseClickGrabsKeyboardFocus())
         return;
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    // What the framework counts as having the keys has them only while the window does: after the
+    // window system took them from under a field unnoticed, a click on that field takes them back.
+    auto* peer = getPeer();
+    auto* focused = peer != nullptr && peer->isFocused() ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
     juce::Component* taker = nullptr;
     for (auto* c = clicked; c != nullptr && (c == this || isParentOf (c)); c = c->getParentComponent())
     {
@@ -264,6 +267,14 @@ void BrimelEditor::userClicked (const juce::MouseEvent& e)
     if (auto* holder = keyHolder(); holder != nullptr && (taker == holder || !holder->isParentOf (taker)))
         taker = &keyTarget (*holder);
     taker->grabKeyboardFocus();
+}
+
+void BrimelEditor::takeBackKeysLeftNowhere()
+{
+    // Only while a field takes typing, so that the window system is asked nothing on other frames.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (dynamic_cast<juce::TextEditor*> (focused) != nullptr && isParentOf (focused) && focused->isShowing())
+        halvik::takeBackKeysLeftNowhere (*this);
 }
 
 void BrimelEditor::ClickWatcher::mouseDown (const juce::MouseEvent& e)

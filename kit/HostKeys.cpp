@@ -5,6 +5,8 @@
 
 #include "kit/HostKeys.h"
 
+#include <cstring>
+
 namespace halvik
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -58,6 +60,20 @@ namespace
         if (children != nullptr)
             x->xFree (children);
         return parent;
+    }
+
+    /** The window manager's check window, which it focuses when it gives the keys to no client. */
+    ::Window windowManagerCheckWindow (::Display* display, ::Window root)
+    {
+        const auto atom = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_SUPPORTING_WM_CHECK");
+        if (atom == None)
+            return 0;
+        const juce::XWindowSystemUtilities::GetXProperty property (display, root, atom, 0, 1, false, XA_WINDOW);
+        if (!property.success || property.actualFormat != 32 || property.numItems != 1 || property.data == nullptr)
+            return 0;
+        unsigned long window = 0;
+        std::memcpy (&window, property.data, sizeof (window));
+        return (::Window) window;
     }
 
     /** The nearest window above `window` that some client listens to keys on. */
@@ -124,6 +140,27 @@ bool takeWindowFocusForClick (juce::Component& component)
                                                      CurrentTime);
     return true;
 }
+
+bool takeBackKeysLeftNowhere (juce::Component& component)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* peer = component.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return false;
+
+    auto* x = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window focus = None;
+    int revertTo = 0;
+    x->xGetInputFocus (display, &focus, &revertTo);
+    const auto root = x->xDefaultRootWindow (display);
+    if (focus != None && focus != PointerRoot && focus != root && focus != windowManagerCheckWindow (display, root))
+        return false;
+
+    x->xSetInputFocus (display, (::Window) peer->getNativeHandle(), RevertToParent, CurrentTime);
+    return true;
+}
 #else
 bool passKeyToHost (juce::Component&, const juce::KeyPress&)
 {
@@ -131,6 +168,11 @@ bool passKeyToHost (juce::Component&, const juce::KeyPress&)
 }
 
 bool takeWindowFocusForClick (juce::Component&)
+{
+    return false;
+}
+
+bool takeBackKeysLeftNowhere (juce::Component&)
 {
     return false;
 }

@@ -21,4 +21,12 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key);
     while the pointer stays over it, and the component the user clicked would never have them.
     False off Linux or without an X display. */
 bool takeWindowFocusForClick (juce::Component& component);
+
+/** Takes the X keyboard focus back to `component`'s window when it rests on no window that reads
+    keys: none, the root, or the window manager's own check window. A window manager falls back to
+    such a place when a popup menu that held the focus closes, and its request can come a moment
+    after the editor's own for the field the menu opened; the framework, which reads the focus when
+    the editor's focus event arrives, then never learns that the field has lost it, and everything
+    typed is lost. True when the focus was taken back; false off Linux or without an X display. */
+bool takeBackKeysLeftNowhere (juce::Component& component);
 } // namespace halvik
