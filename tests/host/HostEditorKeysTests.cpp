@@ -89,6 +89,10 @@ TEST_F (HostEditorKeys, TypeAValueFromAControlMenuSetsAPanelAndADrawerKnobInOneG
         ASSERT_TRUE (window.key ("Down"));
         ASSERT_TRUE (window.key ("Return"));
         ASSERT_TRUE (waitForBox (window, k.knob, true)) << "the value box opens over the knob";
+        // The window manager moves the keys when the menu closes, and may do so after the box took
+        // them: what it did is over before the user types.
+        ASSERT_TRUE (waitForWindowManager());
+        ASSERT_TRUE (pumpUntil ([&] { return window.holdsKeys(); }, deadlineMs)) << "the editor's window has the keys";
         savePng (window.screenshot(), juce::String ("editor-hosted-value-box-") + k.id);
 
         GestureEar ear (parameter (k.id).getParameterIndex());

@@ -35,6 +35,61 @@ bool xWindowShows (const juce::String& title)
     return runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids) && ids.trim().isNotEmpty();
 }
 
+namespace
+{
+    std::optional<long> cardinalOnRoot (Display* display, Atom property)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        std::optional<long> value;
+        if (XGetWindowProperty (display, DefaultRootWindow (display), property, 0, 1, False, AnyPropertyType, &type,
+                                &format, &count, &left, &data) == Success &&
+            data != nullptr && format == 32 && count == 1)
+            value = *reinterpret_cast<long*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return value;
+    }
+
+    /** Asks the window manager for this many desktops and waits until it has set them. */
+    bool askForDesktops (Display* display, Atom desktops, long count, int timeoutMs)
+    {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = DefaultRootWindow (display);
+        request.xclient.message_type = desktops;
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = count;
+        XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                    &request);
+        XFlush (display);
+        return pumpUntil ([&] { return cardinalOnRoot (display, desktops) == count; }, timeoutMs);
+    }
+} // namespace
+
+bool waitForWindowManager (int timeoutMs)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    // The window manager handles its events in order: once it has answered a request made now,
+    // whatever it was sent before has been handled too. A change it answers whatever the windows:
+    // one desktop more, then as many as before.
+    bool answered = true;
+    const auto desktops = XInternAtom (display, "_NET_NUMBER_OF_DESKTOPS", False);
+    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    if (cardinalOnRoot (display, check).has_value())
+        if (const auto before = cardinalOnRoot (display, desktops))
+            answered = askForDesktops (display, desktops, *before + 1, timeoutMs) &&
+                       askForDesktops (display, desktops, *before, timeoutMs);
+
+    XCloseDisplay (display);
+    return answered;
+}
+
 std::optional<juce::Rectangle<int>> waitForXWindow (const juce::String& title, int timeoutMs)
 {
     std::optional<juce::Rectangle<int>> area;
@@ -253,6 +308,37 @@ bool HostWindow::pluginWindowCovers (juce::Rectangle<int> screenArea) const
 float HostWindow::scale() const
 {
     return (float) pluginEditor->getWidth() / 1000.0f;
+}
+
+bool HostWindow::holdsKeys() const
+{
+    auto* peer = getPeer();
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    // Held, as in windowsAt, so that no window found goes before it is asked about.
+    XGrabServer (display);
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus (display, &focus, &revertTo);
+    const auto root = DefaultRootWindow (display);
+    const auto own = peer != nullptr ? (Window) peer->getNativeHandle() : None;
+    bool inside = false;
+    for (auto w = focus; own != None && w != None && w != PointerRoot && w != root && !inside;)
+    {
+        inside = w == own;
+        Window treeRoot = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, w, &treeRoot, &parent, &children, &count) == 0)
+            break;
+        if (children != nullptr)
+            XFree (children);
+        w = parent;
+    }
+    XUngrabServer (display);
+    XCloseDisplay (display);
+    return inside;
 }
 
 juce::Point<int> HostWindow::screenPoint (juce::Point<float> design) const

@@ -30,6 +30,11 @@ bool runXdotool (const juce::StringArray& arguments, juce::String* output = null
 /** Whether X shows a mapped window with exactly this title: a plug-in's popup menu is titled "menu". */
 bool xWindowShows (const juce::String& title);
 
+/** Returns once the window manager, when one runs, has handled every event the X server sent it
+    before this call (say, the focus falling back after a menu closed), by waiting for its answer to
+    a request made now; false when it did not answer within timeoutMs. */
+bool waitForWindowManager (int timeoutMs = 20000);
+
 /** The screen area of a visible top-level X window with this exact title, once one shows. */
 std::optional<juce::Rectangle<int>> waitForXWindow (const juce::String& title, int timeoutMs = 20000);
 
@@ -117,6 +122,10 @@ public:
 
     /** Whether X shows the plug-in's own window, embedded in this one, over all of `screenArea`. */
     bool pluginWindowCovers (juce::Rectangle<int> screenArea) const;
+
+    /** Whether the X keyboard focus is in this window: on it or on a window inside it, the
+        plug-in's own. */
+    bool holdsKeys() const;
 
 private:
     bool moveTo (juce::Point<int> screenPosition);
