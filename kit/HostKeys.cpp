@@ -62,6 +62,18 @@ namespace
         return parent;
     }
 
+    /** The framework's X display and `component`'s window; no display while it is on no window. */
+    ::Display* displayAndWindowOf (juce::Component& component, ::Window& window)
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        auto* peer = component.getPeer();
+        if (display == nullptr || peer == nullptr)
+            return nullptr;
+        window = (::Window) peer->getNativeHandle();
+        return display;
+    }
+
     /** The window manager's check window, which it focuses when it gives the keys to no client. */
     ::Window windowManagerCheckWindow (::Display* display, ::Window root)
     {
@@ -129,24 +141,21 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key)
 
 bool takeWindowFocusForClick (juce::Component& component)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    auto* peer = component.getPeer();
-    if (display == nullptr || peer == nullptr)
+    ::Window window = 0;
+    auto* display = displayAndWindowOf (component, window);
+    if (display == nullptr)
         return false;
 
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    juce::X11Symbols::getInstance()->xSetInputFocus (display, (::Window) peer->getNativeHandle(), RevertToParent,
-                                                     CurrentTime);
+    juce::X11Symbols::getInstance()->xSetInputFocus (display, window, RevertToParent, CurrentTime);
     return true;
 }
 
 bool takeBackKeysLeftNowhere (juce::Component& component)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    auto* peer = component.getPeer();
-    if (display == nullptr || peer == nullptr)
+    ::Window window = 0;
+    auto* display = displayAndWindowOf (component, window);
+    if (display == nullptr)
         return false;
 
     auto* x = juce::X11Symbols::getInstance();
@@ -158,7 +167,7 @@ bool takeBackKeysLeftNowhere (juce::Component& component)
     if (focus != None && focus != PointerRoot && focus != root && focus != windowManagerCheckWindow (display, root))
         return false;
 
-    x->xSetInputFocus (display, (::Window) peer->getNativeHandle(), RevertToParent, CurrentTime);
+    x->xSetInputFocus (display, window, RevertToParent, CurrentTime);
     return true;
 }
 #else
