@@ -217,6 +217,14 @@ public:
         return waitFor ([&] { return xWindowShows (title) == shown; }, timeoutMs);
     }
 
+    /** Waits until the window of this title has the keys. A window manager gives a new window the
+        keys once it has handled its mapping, which a busy machine puts off past the moment the
+        window shows: what is typed before would go to the window that had them. */
+    bool waitForKeysIn (const juce::String& title)
+    {
+        return waitForWindowManager() && waitFor ([&] { return xFocusIsOn (title); }, deadlineMs);
+    }
+
     /** The visible menu windows on the screen, the main menu first (its sub-menu opens to its right). */
     std::vector<juce::Rectangle<int>> menuWindows()
     {
@@ -535,6 +543,8 @@ private:
             return ::testing::AssertionFailure() << "the main menu does not open";
         if (!driver.waitForXWindow ("Save preset file", true))
             return ::testing::AssertionFailure() << "the file dialog does not open";
+        if (!driver.waitForKeysIn ("Save preset file"))
+            return ::testing::AssertionFailure() << "the file dialog does not get the keys";
         return ::testing::AssertionSuccess();
     }
 
@@ -687,6 +697,8 @@ private:
         driver.key ("Return");
         if (!driver.waitForXWindow ("Rename preset", true))
             return ::testing::AssertionFailure() << "the rename dialog does not open";
+        if (!driver.waitForKeysIn ("Rename preset"))
+            return ::testing::AssertionFailure() << "the rename dialog does not get the keys";
         driver.type ("Renamed");
         driver.key ("Return");
         if (!driver.waitFor ([&] { return renamed.existsAsFile() && !old.existsAsFile(); }, keyEffectMs))

@@ -90,6 +90,12 @@ bool waitForWindowManager (int timeoutMs)
     return answered;
 }
 
+bool xFocusIsOn (const juce::String& title)
+{
+    juce::String name;
+    return runXdotool ({"getwindowfocus", "getwindowname"}, &name) && name.trim() == title;
+}
+
 std::optional<juce::Rectangle<int>> waitForXWindow (const juce::String& title, int timeoutMs)
 {
     std::optional<juce::Rectangle<int>> area;

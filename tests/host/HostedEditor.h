@@ -35,6 +35,9 @@ bool xWindowShows (const juce::String& title);
     a request made now; false when it did not answer within timeoutMs. */
 bool waitForWindowManager (int timeoutMs = 20000);
 
+/** Whether the X keyboard focus is on the window of this title. */
+bool xFocusIsOn (const juce::String& title);
+
 /** The screen area of a visible top-level X window with this exact title, once one shows. */
 std::optional<juce::Rectangle<int>> waitForXWindow (const juce::String& title, int timeoutMs = 20000);
 
