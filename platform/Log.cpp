@@ -222,6 +222,12 @@ namespace
         return *w;
     }
 
+    /** Whether lines, or a count of dropped ones, wait to be written; under w.mutex. */
+    bool anythingWaits (const Waiting& w)
+    {
+        return !w.lines.empty() || w.dropped > 0;
+    }
+
     void enqueue (Waiting& w, std::string line)
     {
         const std::lock_guard<std::mutex> lock (w.mutex);
@@ -345,7 +351,7 @@ namespace
             if (!w.writerDone.wait_until (lock, deadline, [this] { return !w.writing; }))
                 return;
 
-            if (w.lines.empty() && w.dropped == 0)
+            if (!anythingWaits (w))
                 return; // another thread wrote them meanwhile
 
             w.writing = held = true;
@@ -391,7 +397,7 @@ namespace
     bool hasWaitingLines (Waiting& w)
     {
         const std::lock_guard<std::mutex> lock (w.mutex);
-        return !w.lines.empty() || w.dropped > 0;
+        return anythingWaits (w);
     }
 
     /** Writes as writeWaiting does, then once more at once when lines are still waiting: another
