@@ -49,7 +49,12 @@ juce::URL updateUrl()
 
 juce::URL updateUrlFrom (UpdateSettings& settings)
 {
-    return juce::URL (settings.getText (updateKeys::updateUrl, defaultUpdateUrl));
+    return juce::URL (updateAddressFrom (settings));
+}
+
+juce::String updateAddressFrom (UpdateSettings& settings)
+{
+    return settings.getText (updateKeys::updateUrl, defaultUpdateUrl);
 }
 
 } // namespace halvik::online

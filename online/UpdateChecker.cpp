@@ -104,7 +104,8 @@ bool UpdateChecker::fetch (bool force)
     if (stopRequested())
         return isAvailable();
 
-    const auto url = updateUrlFrom (settings);
+    const auto address = updateAddressFrom (settings);
+    const juce::URL url (address);
     const auto body = transport ? transport (url, {}, requestTimeoutMs) : juce::String();
 
     if (stopRequested())
@@ -114,9 +115,12 @@ bool UpdateChecker::fetch (bool force)
 
     if (notice.getDynamicObject() == nullptr || notice.getProperty ("product", {}).toString() != productName)
     {
-        halvik::log::write ("Update check failed: "
-                            + juce::String (body.isEmpty() ? "no answer from " : "no signed notice for this product at ")
-                            + url.toString (false));
+        // From the text the user wrote, not from the parsed address, which has already moved a
+        // part of a password after '?' or '#' out of the address and into its query or anchor.
+        halvik::log::write (
+            "Update check failed: " +
+            juce::String (body.isEmpty() ? "no answer from " : "no signed notice for this product at ") +
+            halvik::log::loggedAddress (address));
         status = UpdateStatus::failed;
         return isAvailable();
     }

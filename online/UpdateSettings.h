@@ -43,4 +43,7 @@ void setCheckForUpdates (bool shouldCheck);
 juce::URL updateUrl();
 juce::URL updateUrlFrom (UpdateSettings& settings);
 
+/** The text of "updateUrl" as the settings hold it, or the built-in default. */
+juce::String updateAddressFrom (UpdateSettings& settings);
+
 } // namespace halvik::online

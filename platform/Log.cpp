@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #if JUCE_WINDOWS
 #include <cstdio>
@@ -260,26 +262,197 @@ namespace
         return taken;
     }
 
+    constexpr const char* handOverPrefix = "brimel.pending-";
+    constexpr const char* keptAsidePrefix = "brimel.damaged-";
+
+#if JUCE_WINDOWS
+    bool mayBeHandOver (const juce::File& file)
+    {
+        return file.existsAsFile() && !file.isSymbolicLink();
+    }
+#else
+    /** Only a regular file with no other name is a hand-over log of ours; one reached through a
+        link, or that shares its content with another name (a hard link), leads to a file of the
+        user's. Looked at without following a link. */
+    bool isOwnHandOver (const struct stat& info)
+    {
+        return S_ISREG (info.st_mode) && info.st_nlink == 1;
+    }
+
+    bool mayBeHandOver (const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && isOwnHandOver (info);
+    }
+#endif
+
+    /** The hand-over logs in the folder, oldest first (their names start with the time). */
     juce::Array<juce::File> handedOverLogs()
     {
-        auto found = logsFolder().findChildFiles (juce::File::findFiles, false, "brimel.pending-*.log");
+        auto found =
+            logsFolder().findChildFiles (juce::File::findFiles, false, juce::String (handOverPrefix) + "*.log");
+        found.removeIf ([] (const juce::File& file) { return !mayBeHandOver (file); });
         std::sort (found.begin(), found.end(),
                    [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
         return found;
     }
 
-    /** What processes handed over at unload, in the order they did, before this process's lines.
-        Each file is removed before its lines are written, so that none is written twice. */
+    /** The name a hand-over log that no writer of ours could have left is kept under. */
+    juce::File keptAsideName (const juce::File& file)
+    {
+        return file.getSiblingFile (keptAsidePrefix +
+                                    file.getFileName().fromFirstOccurrenceOf (handOverPrefix, false, false));
+    }
+
+    /** What became of a hand-over log that was looked at. */
+    enum class Taken
+    {
+        lines,
+        keptAside,
+        leftAlone
+    };
+
+#if JUCE_WINDOWS
+    Taken takeHandOver (const juce::File& file, std::string& text)
+    {
+        if (!mayBeHandOver (file))
+            return Taken::leftAlone;
+
+        const auto read = keldor::readRegularFileText (file, maxHandedOverLogBytes);
+        if (!read.has_value())
+            return !keptAsideName (file).exists() && file.moveFileTo (keptAsideName (file)) ? Taken::keptAside
+                                                                                            : Taken::leftAlone;
+
+        if (!file.deleteFile())
+            return Taken::leftAlone;
+
+        text = read->toStdString();
+        return Taken::lines;
+    }
+#else
+    /** A hand-over log opened without following a link, and read through that same descriptor,
+        so that what was checked is what is read. */
+    class HandOverFile
+    {
+    public:
+        explicit HandOverFile (const juce::File& f)
+            : file (f)
+            , fd (::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
+        {
+            if (fd >= 0 && (::fstat (fd, &info) != 0 || !isOwnHandOver (info)))
+                close();
+        }
+
+        ~HandOverFile() { close(); }
+
+        HandOverFile (const HandOverFile&) = delete;
+        HandOverFile& operator= (const HandOverFile&) = delete;
+
+        bool isOwn() const { return fd >= 0; }
+
+        /** The whole content, or nothing when it passes maxBytes: checked while reading, since
+            the file may grow after it was looked at. */
+        std::optional<std::string> read (juce::int64 maxBytes)
+        {
+            if ((juce::int64) info.st_size > maxBytes)
+                return std::nullopt;
+
+            std::string text;
+            char buffer[16384];
+            for (;;)
+            {
+                const auto got = ::read (fd, buffer, sizeof (buffer));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    return std::nullopt;
+                if (got == 0)
+                    return text;
+                if ((juce::int64) (text.size() + (size_t) got) > maxBytes)
+                    return std::nullopt;
+                text.append (buffer, (size_t) got);
+            }
+        }
+
+        /** Removes the name, only while it still names the file that was checked. */
+        bool remove() const { return stillNamesIt() && ::unlink (path()) == 0; }
+
+        /** Moves it to the given name, never over a file that is there. */
+        bool moveAsideTo (const juce::File& target) const
+        {
+            return stillNamesIt() && ::link (path(), target.getFullPathName().toRawUTF8()) == 0 &&
+                   ::unlink (path()) == 0;
+        }
+
+    private:
+        const char* path() const { return file.getFullPathName().toRawUTF8(); }
+
+        bool stillNamesIt() const
+        {
+            struct stat now
+            {
+            };
+            return ::lstat (path(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino &&
+                   isOwnHandOver (now);
+        }
+
+        void close()
+        {
+            if (fd >= 0)
+                ::close (fd);
+            fd = -1;
+        }
+
+        const juce::File file;
+        int fd;
+        struct stat info
+        {
+        };
+    };
+
+    /** Takes the lines of one hand-over log out of the folder. One that no writer of ours could
+        have left (too large, or not UTF-8) is kept aside, so that it is not looked at again;
+        anything that is not a hand-over log of ours is left as it is. */
+    Taken takeHandOver (const juce::File& file, std::string& text)
+    {
+        HandOverFile handOver (file);
+        if (!handOver.isOwn())
+            return Taken::leftAlone;
+
+        auto read = handOver.read (maxHandedOverLogBytes);
+        if (!read.has_value() || !keldor::textFromUtf8 (read->data(), read->size()).has_value())
+            return handOver.moveAsideTo (keptAsideName (file)) ? Taken::keptAside : Taken::leftAlone;
+
+        if (!handOver.remove())
+            return Taken::leftAlone;
+
+        text = std::move (*read);
+        return Taken::lines;
+    }
+#endif
+
+    /** What processes handed over, in the order they did, before this process's lines: at most
+        as many files as writers leave, each within the size a writer gives it, so that files
+        planted in the folder cost one write no more than real ones. Each file is removed before
+        its lines are written, so that none is written twice. */
     void appendHandedOver (Appender& appender)
     {
+        int looked = 0;
         for (const auto& file : handedOverLogs())
         {
-            const auto text = keldor::readRegularFileText (file, maxWaitingBytes * 2);
+            if (looked == maxHandedOverLogs)
+                return;
 
-            if (!file.deleteFile() || !text.has_value())
+            std::string text;
+            const auto taken = takeHandOver (file, text);
+            if (taken == Taken::leftAlone)
                 continue;
 
-            for (const auto& line : juce::StringArray::fromLines (*text))
+            ++looked;
+            for (const auto& line :
+                 juce::StringArray::fromLines (juce::String::fromUTF8 (text.data(), (int) text.size())))
                 if (line.isNotEmpty())
                     appender.add (bytesOf (line + "\n"));
         }
@@ -292,9 +465,9 @@ namespace
             return;
 
         static std::atomic<int> counter{0};
-        const auto name = "brimel.pending-" + juce::String (juce::Time::currentTimeMillis()).paddedLeft ('0', 15) + "-"
-                          + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + "-"
-                          + juce::String (counter++) + ".log";
+        const auto name = handOverPrefix + juce::String (juce::Time::currentTimeMillis()).paddedLeft ('0', 15) + "-" +
+                          juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + "-" +
+                          juce::String (counter++) + ".log";
         std::string text;
         for (const auto& line : lines)
             text += line;
@@ -447,6 +620,101 @@ namespace
 
         return std::nullopt;
     }
+
+    //==============================================================================
+    // Addresses in log lines. Which characters end a user name or password depends on the parser
+    // that reads the address (a browser's, the HTTP library's, the framework's), and some take a
+    // space, '/', '?', '#' or a backslash in them, or no slashes after the scheme at all. The log
+    // cannot know which one will, so it drops everything that any of them could take for user
+    // information: from the start of the authority through the last '@'. The text is looked at
+    // as UTF-8 bytes, in one pass: every character that matters is ASCII.
+
+    bool isSchemeCharacter (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+               c == '.';
+    }
+
+    bool isLetter (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+
+    /** Schemes that browser-grade parsers read with any number of slashes or backslashes after
+        the colon, none included: "http:u:p@host" has the user "u". */
+    bool isSpecialScheme (std::string_view scheme)
+    {
+        for (const std::string_view special : {"http", "https", "ws", "wss", "ftp", "file"})
+            if (scheme.size() == special.size() &&
+                std::equal (scheme.begin(), scheme.end(), special.begin(),
+                            [] (char a, char b) { return (char) std::tolower ((unsigned char) a) == b; }))
+                return true;
+        return false;
+    }
+
+    /** Slashes, backslashes and the white space and control characters that parsers skip or
+        that stand where a line break was. */
+    bool isSeparatorCharacter (char c)
+    {
+        return c == '/' || c == '\\' || ((unsigned char) c <= 0x20);
+    }
+
+    struct Scheme
+    {
+        std::string name;
+        size_t authorityStart;
+    };
+
+    /** The scheme whose colon lies at colon and where its authority starts, when that colon
+        starts an address: two slashes or backslashes follow it, or a scheme that needs none. */
+    std::optional<Scheme> schemeAt (const std::string& text, size_t colon)
+    {
+        auto start = colon;
+        while (start > 0 && isSchemeCharacter (text[start - 1]))
+            --start;
+        while (start < colon && !isLetter (text[start]))
+            ++start;
+
+        auto end = colon + 1;
+        int slashes = 0;
+        for (; end < text.size() && isSeparatorCharacter (text[end]); ++end)
+            if (text[end] == '/' || text[end] == '\\')
+                ++slashes;
+
+        const std::string_view name (text.data() + start, colon - start);
+        if (slashes >= 2 || isSpecialScheme (name))
+            return Scheme{std::string (name), end};
+        return std::nullopt;
+    }
+
+    /** Where the authority of the first address in text starts, when that is at or before limit.
+        Each colon's scheme and separator are looked at once: linear in the text. */
+    std::optional<size_t> firstAuthorityBefore (const std::string& text, size_t limit)
+    {
+        for (auto colon = text.find (':'); colon != std::string::npos && colon < limit;
+             colon = text.find (':', colon + 1))
+            if (const auto scheme = schemeAt (text, colon); scheme.has_value() && scheme->authorityStart <= limit)
+                return scheme->authorityStart;
+        return std::nullopt;
+    }
+
+    /** The scheme a whole address starts with, when it starts with one. */
+    std::optional<Scheme> schemeOfAddress (const std::string& address)
+    {
+        const auto colon = address.find (':');
+        if (colon == std::string::npos || colon == 0 || !isLetter (address[0]))
+            return std::nullopt;
+        for (size_t i = 0; i < colon; ++i)
+            if (!isSchemeCharacter (address[i]))
+                return std::nullopt;
+        return schemeAt (address, colon);
+    }
+
+    /** Text of bytes cut only next to ASCII characters, which stay valid UTF-8. */
+    juce::String fromUtf8 (const std::string& bytes)
+    {
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    }
 } // namespace
 
 juce::File logsFolder()
@@ -474,28 +742,29 @@ juce::String formatLine (const juce::String& message, juce::Time time)
 
 juce::String withoutUserInformation (const juce::String& text)
 {
-    auto result = text;
+    const std::string bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto lastAt = bytes.rfind ('@');
+    if (lastAt == std::string::npos)
+        return text;
 
-    for (int from = 0;;)
-    {
-        const auto scheme = result.indexOf (from, "://");
-        if (scheme < 0)
-            return result;
+    const auto userInformation = firstAuthorityBefore (bytes, lastAt);
+    if (!userInformation.has_value())
+        return text;
 
-        // The authority runs to the first '/', '?', '#' or white space; its user information ends
-        // at its last '@' (a password may hold one).
-        const auto start = scheme + 3;
-        auto end = start;
-        while (end < result.length() && !juce::String ("/?#").containsChar (result[end])
-               && !juce::CharacterFunctions::isWhitespace (result[end]))
-            ++end;
+    return fromUtf8 (bytes.substr (0, *userInformation) + bytes.substr (lastAt + 1));
+}
 
-        const auto at = result.substring (start, end).lastIndexOfChar ('@');
-        if (at >= 0)
-            result = result.substring (0, start) + result.substring (start + at + 1);
+juce::String loggedAddress (const juce::String& address)
+{
+    const std::string bytes (address.toRawUTF8(), address.getNumBytesAsUTF8());
+    const auto scheme = schemeOfAddress (bytes);
 
-        from = start;
-    }
+    auto rest = scheme.has_value() ? bytes.substr (scheme->authorityStart) : bytes;
+    if (const auto at = rest.rfind ('@'); at != std::string::npos)
+        rest.erase (0, at + 1);
+    rest.erase (std::min (rest.find_first_of ("?#"), rest.size()));
+
+    return fromUtf8 (scheme.has_value() ? scheme->name + "://" + rest : rest);
 }
 
 void write (const juce::String& message)

@@ -22,6 +22,11 @@ inline constexpr size_t maxWaitingBytes = 256 * 1024;
     are dropped. */
 inline constexpr int maxHandedOverLogs = 8;
 
+/** The most a hand-over log holds: the lines that waited and the line that counts the dropped
+    ones. One write takes in at most maxHandedOverLogs of them, oldest first; a larger one, or one
+    that is not UTF-8, was not left by a writer and is kept aside as "brimel.damaged-*.log". */
+inline constexpr juce::int64 maxHandedOverLogBytes = (juce::int64) maxWaitingBytes + 1024;
+
 /** settings folder + "logs". */
 juce::File logsFolder();
 
@@ -37,8 +42,16 @@ juce::String rotatedName (int n);
 juce::String formatLine (const juce::String& message, juce::Time time);
 
 /** The text with the user name and password of every address in it dropped:
-    "https://al:secret@host/x" reads "https://host/x". Logs get attached to support requests. */
+    "https://al:secret@host/x" reads "https://host/x". Logs get attached to support requests.
+    Parsers differ in where a password ends (a space, '/', '?', '#' or '\\' may be part of it), so
+    everything from the first address's authority through the last '@' of the text goes: more
+    than the user information where the text is unusual, never less. Linear in the text. */
 juce::String withoutUserInformation (const juce::String& text);
+
+/** An address as the log may show it: its scheme, host, port and path, with the user information
+    dropped as withoutUserInformation does, and the query and fragment (which may carry tokens)
+    cut off: "https://al:pw@host:8080/u.json?key=1" reads "https://host:8080/u.json". */
+juce::String loggedAddress (const juce::String& address);
 
 /** Appends one whole line, rotating first when the file would grow past maxLogBytes. Every process
     rotates and appends under one cross-process lock ("brimel.log.lock" in the logs folder), and

@@ -649,16 +649,35 @@ TEST (HostHostileFiles, TheUserNameAndPasswordOfTheUpdateAddressNeverReachTheLog
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
 
-    ProbeHome home;
-    ASSERT_TRUE (writeText (home.settingsFile(),
-                            settingsText ("<VALUE name=\"updateUrl\" val=\"http://al:s3cret@127.0.0.1:9/updates/brimel.json\"/>")));
+    // Passwords holding the characters at which one parser or another ends them, and user parts
+    // so long that a filter of quadratic cost would hold the host for minutes.
+    const auto path = juce::String ("@127.0.0.1:9/updates/brimel.json");
+    const juce::String addresses[] = {
+        "http://agent7:s3cr3t" + path,
+        "http://agent7:s3c r3t" + path,
+        "http://agent7:s3c/r3t" + path,
+        "http://agent7:s3c?r3t" + path,
+        "http://agent7:s3c#r3t" + path,
+        "http:/\\agent7:s3cr3t" + path,
+        "http://agent7" + juce::String::repeatedString ("a", 100000) + path,
+        "http://agent7" + juce::String::repeatedString ("a", 300000) + path,
+    };
 
-    EXPECT_EQ (home.runProbe ("Update check failed"), "");
+    for (const auto& address : addresses)
+    {
+        SCOPED_TRACE (address.substring (0, 40));
+        ProbeHome home;
+        ASSERT_TRUE (
+            writeText (home.settingsFile(), settingsText ("<VALUE name=\"updateUrl\" val=\"" + address + "\"/>")));
 
-    const auto log = home.logFile().loadFileAsString();
-    EXPECT_TRUE (home.logMessages().contains ("Update check failed: no answer from http://127.0.0.1:9/updates/brimel.json"))
-        << log;
-    EXPECT_FALSE (log.contains ("s3cret")) << log;
-    EXPECT_FALSE (log.contains ("al:")) << log;
+        EXPECT_EQ (home.runProbe ("Update check failed"), "");
+
+        const auto log = home.logFile().loadFileAsString();
+        EXPECT_TRUE (
+            home.logMessages().contains ("Update check failed: no answer from http://127.0.0.1:9/updates/brimel.json"))
+            << log;
+        for (const auto* part : {"agent7", "s3c", "r3t"})
+            EXPECT_FALSE (log.contains (part)) << part << " in\n" << log;
+    }
 }
 } // namespace

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <regex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 namespace clap = brimel::test::clap;
@@ -184,5 +187,106 @@ TEST (HostLog, ALogNoProcessCanRotateStopsAtTwiceItsLimit)
 
     EXPECT_LE (config.logFile().getSize(), 2 * limit);
     EXPECT_TRUE (config.logFile().loadFileAsString().endsWith ("\n"));
+}
+/** A hand-over log as the plug-in's writer names it; a larger age is a later one. */
+juce::File handOverLog (const OwnConfigFolder& config, int age)
+{
+    return config.logFile().getSiblingFile ("brimel.pending-" +
+                                            juce::String (1765000000000 + age).paddedLeft ('0', 15) + "-4242-" +
+                                            juce::String (age) + ".log");
+}
+
+int numberOfLinks (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) info.st_nlink : 0;
+}
+
+TEST (HostLog, AHandOverLogLinkedToAFileOfTheUsersIsNeitherReadNorRemoved)
+{
+    const juce::String marker = "MARKER-5e1f the user's own line";
+
+    for (const bool symbolic : {true, false})
+    {
+        SCOPED_TRACE (symbolic ? "a symbolic link" : "a hard link");
+        OwnConfigFolder config;
+        ASSERT_TRUE (config.logFile().getParentDirectory().createDirectory());
+        const auto usersFile = config.folder.getChildFile ("notes.txt");
+        ASSERT_TRUE (usersFile.replaceWithText (marker + "\n", false, false, "\n"));
+        const auto link = handOverLog (config, 0);
+        if (symbolic)
+        {
+            ASSERT_TRUE (usersFile.createSymbolicLink (link, false));
+        }
+        else
+        {
+            ASSERT_EQ (::link (usersFile.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+        }
+
+        startBothModules();
+
+        const auto lines = config.messages();
+        ASSERT_FALSE (lines.isEmpty());
+        for (const auto& line : lines)
+            EXPECT_TRUE (isStartLine (line, "VST3") || isStartLine (line, "CLAP")) << line;
+        EXPECT_FALSE (config.logFile().loadFileAsString().contains ("MARKER")) << "read";
+
+        EXPECT_EQ (usersFile.loadFileAsString(), marker + "\n");
+        EXPECT_EQ (link.isSymbolicLink(), symbolic) << "removed";
+        EXPECT_EQ (numberOfLinks (usersFile), symbolic ? 1 : 2) << "removed";
+    }
+}
+
+TEST (HostLog, PlantedHandOverLogsAreTakenInNoFasterThanWritersLeaveThemAndTheHistoryStays)
+{
+    // As many as the writers ever leave: the most one write takes in.
+    constexpr int takenPerWrite = 8;
+
+    for (const int planted : {40, 200})
+    {
+        SCOPED_TRACE (juce::String (planted) + " planted");
+        OwnConfigFolder config;
+        const auto folder = config.logFile().getParentDirectory();
+        ASSERT_TRUE (folder.createDirectory());
+
+        // A history in all three logs, and logs of filler at 512 KiB each, past what a writer leaves.
+        const auto history = [] (const juce::String& name)
+        { return "2026-12-14 10:00:00 history of " + name + "\n2026-12-14 10:00:01 more of " + name + "\n"; };
+        for (const auto* name : {"brimel.log", "brimel.1.log", "brimel.2.log"})
+            ASSERT_TRUE (folder.getChildFile (name).replaceWithText (history (name), false, false, "\n"));
+
+        const auto fillerLine =
+            juce::String ("2026-12-14 10:00:00 filler ") + juce::String::repeatedString ("f", 36) + "\n";
+        const auto filler = juce::String::repeatedString (fillerLine, 512 * 1024 / fillerLine.length());
+        ASSERT_EQ (filler.length(), 512 * 1024);
+        for (int age = 0; age < planted; ++age)
+            ASSERT_TRUE (handOverLog (config, age).replaceWithText (filler, false, false, "\n"));
+
+        startBothModules();
+
+        EXPECT_EQ (folder.getChildFile ("brimel.2.log").loadFileAsString(), history ("brimel.2.log"));
+        EXPECT_EQ (folder.getChildFile ("brimel.1.log").loadFileAsString(), history ("brimel.1.log"));
+
+        auto lines = config.messages();
+        ASSERT_GE (lines.size(), 3);
+        EXPECT_EQ (lines[0], "history of brimel.log");
+        EXPECT_EQ (lines[1], "more of brimel.log");
+        lines.removeRange (0, 2);
+        for (const auto& line : lines)
+            EXPECT_TRUE (isStartLine (line, "VST3") || isStartLine (line, "CLAP")) << line;
+
+        // None was taken in; each write set aside no more than it may take in, oldest first.
+        const auto pending = folder.findChildFiles (juce::File::findFiles, false, "brimel.pending-*.log");
+        const auto aside = folder.findChildFiles (juce::File::findFiles, false, "brimel.damaged-*.log");
+        EXPECT_EQ (pending.size() + aside.size(), planted);
+        EXPECT_GE (aside.size(), takenPerWrite);
+        EXPECT_LE (aside.size(), takenPerWrite * lines.size());
+        EXPECT_FALSE (handOverLog (config, 0).exists());
+        EXPECT_TRUE (handOverLog (config, planted - 1).exists());
+        for (const auto& file : aside)
+            EXPECT_EQ (file.getSize(), 512 * 1024) << file.getFileName();
+    }
 }
 } // namespace

@@ -28,22 +28,76 @@ TEST (Log, LinesAreTimestampedWithLineBreaksReplaced)
     EXPECT_EQ (log::formatLine (juce::String::fromUTF8 ("caf\xc3\xa9"), time), juce::String::fromUTF8 ("2026-11-16 09:05:07 caf\xc3\xa9\n"));
 }
 
-TEST (Log, AddressesLoseTheirUserNameAndPassword)
+TEST (Log, AddressesLoseEverythingAParserCouldTakeForAUserOrPassword)
 {
+    // Parsers end a password at different characters; whatever one of them takes for user
+    // information goes, through the last '@', even where that drops more than a user part.
     const std::pair<const char*, const char*> cases[] = {
-        { "no answer from https://al:s3cret@host.example/u.json", "no answer from https://host.example/u.json" },
-        { "http://al@host:8080?q=a@b", "http://host:8080?q=a@b" },
-        { "https://al:p@ss@host/x and ftp://b:c@d/e", "https://host/x and ftp://d/e" },
-        { "https://host/path@not-a-user", "https://host/path@not-a-user" },
-        { "mail al@example.com at http://host", "mail al@example.com at http://host" },
-        { "cut off at http://al:pw@", "cut off at http://" },
+        {"no answer from https://al:s3cret@host.example/u.json", "no answer from https://host.example/u.json"},
+        {"http://user:s3c/r3t@host/p", "http://host/p"},
+        {"http://user:s3c?r3t@host/p", "http://host/p"},
+        {"http://user:s3c#r3t@host/p", "http://host/p"},
+        {"http://user:s3c r3t@host/p", "http://host/p"},
+        {"http:/\\user:s3cr3t@host/p", "http:/\\host/p"},
+        {"http:\\\\user:s3cr3t@host/p", "http:\\\\host/p"},
+        {"HTTPS:user:s3cr3t@host/p", "HTTPS:host/p"},
+        {"http: //user:s3cr3t@host/p", "http: //host/p"},
+        {"http://al@host:8080?q=a@b", "http://b"},
+        {"https://al:p@ss@host/x and ftp://b:c@d/e", "https://d/e"},
+        {"https://host/path@not-a-user", "https://not-a-user"},
+        {"cut off at http://al:pw@", "cut off at http://"},
+        {"mail al@example.com at http://host", "mail al@example.com at http://host"},
+        {"Preset file refused: ~/Presets/a:b@c.brimel", "Preset file refused: ~/Presets/a:b@c.brimel"},
+        {"caf\xc3\xa9 http://\xc3\xbc:p\xc3\xa4@h\xc3\xb4st/x", "caf\xc3\xa9 http://h\xc3\xb4st/x"},
     };
 
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ (log::withoutUserInformation (text), expected) << text;
+        EXPECT_EQ (log::withoutUserInformation (juce::String::fromUTF8 (text)), juce::String::fromUTF8 (expected))
+            << text;
 
     const juce::Time time (2026, 10, 16, 9, 5, 7, 0, true);
     EXPECT_EQ (log::formatLine ("from http://u:p@h/x", time), "2026-11-16 09:05:07 from http://h/x\n");
+    EXPECT_EQ (log::formatLine ("from http:\n//u:p@h/x", time), "2026-11-16 09:05:07 from http: //h/x\n");
+}
+
+TEST (Log, AnAddressIsLoggedAsSchemeHostPortAndPathOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://host.example/updates/brimel.json", "https://host.example/updates/brimel.json"},
+        {"https://al:pw@host:8080/u.json?key=1#top", "https://host:8080/u.json"},
+        {"http://user:s3c/r3t@127.0.0.1:9/u", "http://127.0.0.1:9/u"},
+        {"http://user:s3c?r3t@127.0.0.1:9/u", "http://127.0.0.1:9/u"},
+        {"http://user:s3c#r3t@127.0.0.1:9/u", "http://127.0.0.1:9/u"},
+        {"http://user:s3c r3t@127.0.0.1:9/u", "http://127.0.0.1:9/u"},
+        {"http:/\\user:s3cr3t@127.0.0.1:9/u", "http://127.0.0.1:9/u"},
+        {"http:user:s3cr3t@127.0.0.1:9/u", "http://127.0.0.1:9/u"},
+        {"user:s3cr3t@127.0.0.1:9/u", "127.0.0.1:9/u"},
+        {"//user:s3cr3t@127.0.0.1:9/u", "127.0.0.1:9/u"},
+        {"https://host/u?user:s3cr3t", "https://host/u"},
+    };
+
+    for (const auto& [address, expected] : cases)
+        EXPECT_EQ (log::loggedAddress (address), expected) << address;
+}
+
+TEST (Log, AUserPartOfHundredsOfThousandsOfCharactersIsDroppedWhole)
+{
+    // Each character of the user part was once found again from the start of the text.
+    for (const int length : {100000, 300000})
+    {
+        SCOPED_TRACE (length);
+        const auto user = juce::String::repeatedString ("a", length);
+        const auto address = "http://" + user + "@127.0.0.1:9/u";
+
+        EXPECT_EQ (log::withoutUserInformation ("no answer from " + address), "no answer from http://127.0.0.1:9/u");
+        EXPECT_EQ (log::loggedAddress (address), "http://127.0.0.1:9/u");
+
+        const auto inThePath = "http://127.0.0.1:9/" + user;
+        EXPECT_EQ (log::withoutUserInformation (inThePath), inThePath);
+
+        const auto manySchemes = juce::String::repeatedString ("a:", length / 2) + "@";
+        EXPECT_EQ (log::withoutUserInformation (manySchemes), manySchemes);
+    }
 }
 
 TEST (Log, FilesLieInTheLogsFolderBesideTheSettings)
@@ -441,6 +495,73 @@ TEST (Log, AProcessHoldingTheLockAgainAndAgainLosesNoLineAndLetsNoFilePassTheLim
         ASSERT_TRUE (juce::isPositiveAndBelow (p, processes)) << all[i];
         ASSERT_EQ (all[i], "p" + juce::String (p) + " " + juce::String (next[(size_t) p]++));
     }
+}
+
+/** A hand-over log as a writer names it; a larger age is a later one. */
+juce::File handOverLog (int age)
+{
+    return log::logsFolder().getChildFile ("brimel.pending-" + juce::String (1765000000000 + age).paddedLeft ('0', 15) +
+                                           "-12345-" + juce::String (age) + ".log");
+}
+
+juce::Array<juce::File> filesNamed (const juce::String& pattern)
+{
+    return log::logsFolder().findChildFiles (juce::File::findFiles, false, pattern);
+}
+
+TEST (Log, HandOverLogsAreTakenInOldestFirstAtMostAsManyAsWritersLeave)
+{
+    testing_helpers::ScopedConfigHome home;
+    ASSERT_TRUE (log::logsFolder().createDirectory());
+
+    // Made newest first, so that no listing order gives the oldest first by chance.
+    constexpr int planted = 40;
+    for (int age = planted; --age >= 0;)
+        ASSERT_TRUE (handOverLog (age).replaceWithText ("2026-12-14 10:00:00 handed " + juce::String (age) + "\n"));
+
+    log::write ("first");
+    juce::StringArray expected;
+    for (int age = 0; age < log::maxHandedOverLogs; ++age)
+        expected.add ("handed " + juce::String (age));
+    expected.add ("first");
+    EXPECT_EQ (wholeLines (log::logFile()), expected);
+    EXPECT_EQ (filesNamed ("brimel.pending-*.log").size(), planted - log::maxHandedOverLogs);
+
+    // The next write takes the next ones.
+    log::write ("second");
+    const auto lines = wholeLines (log::logFile());
+    ASSERT_EQ (lines.size(), 2 * log::maxHandedOverLogs + 2);
+    EXPECT_EQ (lines[log::maxHandedOverLogs + 1], "handed " + juce::String (log::maxHandedOverLogs));
+    EXPECT_EQ (lines[lines.size() - 1], "second");
+}
+
+TEST (Log, HandOverLogsNoWriterCouldHaveLeftAreKeptAsideUnread)
+{
+    testing_helpers::ScopedConfigHome home;
+    ASSERT_TRUE (log::logsFolder().createDirectory());
+
+    // The largest a writer leaves is taken in; a byte more, or bytes that are no text, are not.
+    const auto line = juce::String ("2026-12-14 10:00:00 ") + juce::String::repeatedString ("c", 43) + "\n";
+    const auto atTheCap = juce::String::repeatedString (line, (int) (log::maxHandedOverLogBytes / line.length()));
+    ASSERT_EQ (atTheCap.length(), log::maxHandedOverLogBytes);
+    ASSERT_TRUE (handOverLog (0).replaceWithText (atTheCap + "x", false, false, "\n"));
+    ASSERT_TRUE (handOverLog (1).replaceWithData ("\xff\xfe\n", 3));
+    ASSERT_TRUE (handOverLog (2).replaceWithText (atTheCap, false, false, "\n"));
+
+    log::write ("first");
+
+    auto lines = wholeLines (log::logFile());
+    ASSERT_EQ (lines.size(), atTheCap.length() / line.length() + 1);
+    EXPECT_EQ (lines[lines.size() - 1], "first");
+    lines.removeString (line.substring (20).trimEnd());
+    EXPECT_EQ (lines, juce::StringArray ("first"));
+
+    EXPECT_TRUE (filesNamed ("brimel.pending-*.log").isEmpty());
+    const auto keptAside = [] (int age)
+    { return handOverLog (age).getSiblingFile (handOverLog (age).getFileName().replace ("pending", "damaged")); };
+    EXPECT_EQ (keptAside (0).loadFileAsString(), atTheCap + "x");
+    EXPECT_EQ (keptAside (1).getSize(), 3);
+    EXPECT_FALSE (keptAside (2).exists());
 }
 
 //==============================================================================
