@@ -53,4 +53,38 @@ inline juce::String settingsFileOfAMebibyte()
     return out.toString();
 }
 
+/** count empty elements of distinct names of four letters (`<abcd/>`), in descending order, as
+    manyAttributes gives its names. */
+inline juce::String manyElementNames (int count)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr int base = 52;
+    juce::MemoryOutputStream out;
+    for (int i = count; --i >= 0;)
+        out << '<' << letters[i / (base * base * base) % base] << letters[i / (base * base) % base]
+            << letters[i / base % base] << letters[i % base] << "/>";
+    return out.toString();
+}
+
+/** A settings or hand-over file of the framework's format holding count keys. */
+inline juce::String settingsFileOfKeys (int count)
+{
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
+    for (int i = 0; i < count; ++i)
+        out << "  <VALUE name=\"key" << i << "\" val=\"value " << i << "\"/>\n";
+    out << "</PROPERTIES>\n";
+    return out.toString();
+}
+
+/** A list value of count preset keys ("U:" and a name made of the number and tail), as it is
+    written in a file: entries joined by an escaped line feed. */
+inline juce::String escapedListOf (int count, const juce::String& tail)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < count; ++i)
+        out << (i > 0 ? "&#10;" : "") << "U:" << i << tail;
+    return out.toString();
+}
+
 } // namespace testing_helpers
