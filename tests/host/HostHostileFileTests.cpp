@@ -736,49 +736,51 @@ TEST (HostHostileFiles, ASettingsOrHandOverFilePastALimitIsKeptAsideAndThePlugin
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
 
+    // Each within the mebibyte the files may be.
     const auto namesFile = settingsText (testing_helpers::manyElementNames (172000));
-    const auto listMerge = settingsText ("<VALUE name=\"favourites\" val=\"" + testing_helpers::escapedListOf (45000, "ours")
-                                         + "\"/>\n  <VALUE name=\"base favourites\" val=\""
-                                         + testing_helpers::escapedListOf (45000, "before") + "\"/>");
+    const auto keysFile = testing_helpers::settingsFileOfKeys (31000);
+    const auto longList = settingsText ("<VALUE name=\"favourites\" val=\"" + testing_helpers::escapedListOf (45000, "t") + "\"/>");
+    const auto mergeOverIt = settingsText ("<VALUE name=\"favourites\" val=\"U:ours\"/>\n  <VALUE name=\"base favourites\" val=\""
+                                           + testing_helpers::escapedListOf (45000, "b") + "\"/>");
+    const auto small = settingsText ("<VALUE name=\"favourites\" val=\"U:theirs\"/>\n  " + updateUrlValue);
+    const std::map<juce::String, juce::String> smallValues{ { "favourites", "U:theirs" },
+                                                            { "updateUrl", "http://127.0.0.1:9/updates/brimel.json" } };
     struct Case
     {
         const char* what;
-        bool handedOver;
-        juce::String text;
+        juce::String settings, handOver;
     };
     const Case cases[] = {
-        { "172,000 names as the settings file", false, namesFile },
-        { "31,000 keys as the settings file", false, testing_helpers::settingsFileOfKeys (31000) },
-        { "172,000 names handed over", true, namesFile },
-        { "31,000 keys handed over", true, testing_helpers::settingsFileOfKeys (31000) },
-        { "a list of 45,000 entries handed over over another", true, listMerge },
+        { "172,000 names as the settings file", namesFile, {} },
+        { "31,000 keys as the settings file", keysFile, {} },
+        { "172,000 names handed over", small, namesFile },
+        { "31,000 keys handed over", small, keysFile },
+        { "a list of 45,000 entries and a change handed over from another of 45,000", longList, mergeOverIt },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         ProbeHome home;
-        const auto file = c.handedOver ? handOverNamed (home, "0000aaaa") : home.settingsFile();
-        ASSERT_TRUE (writeText (file, c.text));
-        if (c.handedOver)
+        ASSERT_TRUE (writeText (home.settingsFile(), c.settings));
+        const auto handOver = handOverNamed (home, "0000aaaa");
+        if (c.handOver.isNotEmpty())
         {
-            ASSERT_TRUE (writeText (home.settingsFile(),
-                                    settingsText ("<VALUE name=\"favourites\" val=\"U:theirs\"/>\n  " + updateUrlValue)));
+            ASSERT_TRUE (writeText (handOver, c.handOver));
         }
 
         EXPECT_EQ (home.runProbe(), "");
 
-        const auto kept = home.settingsFolder().getChildFile (c.handedOver ? "settings.pending.damaged.xml" : "settings.damaged.xml");
-        EXPECT_TRUE (kept.loadFileAsString() == c.text);
-        EXPECT_FALSE (file.exists() && file != home.settingsFile());
+        const auto keptSettings = home.damagedCopy().loadFileAsString();
+        const auto keptHandOver = home.settingsFolder().getChildFile ("settings.pending.damaged.xml").loadFileAsString();
+        EXPECT_TRUE (c.settings == small ? keptSettings.isEmpty() : keptSettings == c.settings);
+        EXPECT_TRUE (keptHandOver == c.handOver);
+        EXPECT_FALSE (handOver.exists());
 
         auto saved = home.savedValues();
         EXPECT_EQ (saved.erase ("lastUpdateCheck"), 1u);
-        const auto expected = c.handedOver
-                                  ? std::map<juce::String, juce::String>{ { "favourites", "U:theirs" },
-                                                                          { "updateUrl", "http://127.0.0.1:9/updates/brimel.json" } }
-                                  : std::map<juce::String, juce::String>{};
-        EXPECT_EQ (saved, expected);
+        const auto defaults = c.settings == small ? smallValues : std::map<juce::String, juce::String>();
+        EXPECT_EQ (saved, defaults);
     }
 }
 
