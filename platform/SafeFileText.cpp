@@ -431,6 +431,30 @@ bool replaceByRenaming (const juce::File& source, const juce::File& target)
 #endif
 }
 
+bool moveWithoutReplacing (const juce::File& source, const juce::File& target)
+{
+    const auto from = source.getFullPathName(), to = target.getFullPathName();
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+
+#if JUCE_LINUX
+    if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+
+#if JUCE_WINDOWS
+    return !target.exists() && source.moveFileTo (target);
+#else
+    // Where the file system cannot rename that way: a new link fails when target exists.
+    if (::link (from.toRawUTF8(), to.toRawUTF8()) != 0)
+        return false;
+    ::unlink (from.toRawUTF8());
+    return true;
+#endif
+}
+
 bool makeFolder (const juce::File& folder)
 {
     if (folder.isDirectory())

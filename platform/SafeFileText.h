@@ -19,6 +19,11 @@ std::optional<juce::String> textFromUtf8 (const void* data, size_t numBytes);
     a copy would open it, and a FIFO or device can block an open for ever. */
 bool replaceByRenaming (const juce::File& source, const juce::File& target);
 
+/** Moves a file to target by renaming it only while nothing lies at target, also when another
+    process makes target at that moment: it never replaces anything. False when it did not move
+    (errno says EEXIST when target was taken). */
+bool moveWithoutReplacing (const juce::File& source, const juce::File& target);
+
 /** True when the path leads (through symbolic links) to a regular file: not a folder,
     FIFO, socket or device. */
 bool isRegularFile (const juce::File& file);

@@ -11,10 +11,18 @@
 #include <atomic>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace halvik::settings
 {
@@ -113,21 +121,26 @@ namespace
         return stored.found;
     }
 
-    /** Where an unreadable file is kept: the first free numbered name, or once every one is taken,
-        the last (so the oldest copies stay). */
-    juce::File freeDamagedCopyName (const juce::File& damaged)
+    /** Moves an unreadable file to the first free numbered name beside namedLike; the name it has
+        now, or nothing when every name is taken (a file there is never replaced). */
+    std::optional<juce::File> keepUnderFreeName (const juce::File& damaged, const juce::File& namedLike)
     {
-        for (int n = 1; n < maxDamagedCopies; ++n)
-            if (!damagedCopyOf (damaged, n).exists() && !damagedCopyOf (damaged, n).isSymbolicLink())
-                return damagedCopyOf (damaged, n);
-
-        return damagedCopyOf (damaged, maxDamagedCopies);
+        for (int n = 1; n <= maxDamagedCopies; ++n)
+        {
+            const auto copy = damagedCopyOf (namedLike, n);
+            if (keldor::moveWithoutReplacing (damaged, copy))
+                return copy;
+            if (errno != EEXIST)
+                return std::nullopt;
+        }
+        return std::nullopt;
     }
 
     /** A regular file that could not be read may still be the user's settings, damaged: it is
-        renamed rather than overwritten (where a link leads, so the link stays). Anything else in its
-        place in the folder (a FIFO, a device) is replaced; where a link leads, it is never
-        replaced (see keldor::replaceFileText). */
+        renamed rather than overwritten (where a link leads, so the link stays), and only to a name
+        that nothing has taken: while every one is taken, it stays and nothing is saved over it.
+        Anything else in its place in the folder (a FIFO, a device) is replaced; where a link
+        leads, it is never replaced (see keldor::replaceFileText). */
     juce::Result keepUnreadableFile()
     {
         const auto damaged = keldor::linkTarget (file());
@@ -138,14 +151,76 @@ namespace
         if (keldor::isReadOnly (damaged))
             return juce::Result::fail ("the file is read-only");
 
-        const auto copy = freeDamagedCopyName (damaged);
+        const auto copy = keepUnderFreeName (damaged, damaged);
 
-        if (!keldor::replaceByRenaming (damaged, copy))
-            return juce::Result::fail ("the unreadable file cannot be kept");
+        if (!copy.has_value())
+            return juce::Result::fail ("the unreadable file cannot be kept under a free name");
 
         halvik::log::write ("Settings file that could not be read kept as: " +
-                            halvik::log::abbreviatePath (copy.getFullPathName()));
+                            halvik::log::abbreviatePath (copy->getFullPathName()));
         return juce::Result::ok();
+    }
+
+    /** A handed-over file taken by a process is moved to a hidden name of its own, which no listing
+        of handed-over files shows, so that no other process applies it too: "." + its name without
+        ".xml" + this mark + a tail of the taker's own. */
+    const juce::String takenMark = "~taken-";
+
+    bool renameFile (const juce::File& from, const juce::File& to)
+    {
+        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    /** The name a taken handed-over file had before it was taken. */
+    juce::File handedOverNameOf (const juce::File& taken)
+    {
+        const auto name = taken.getFileName();
+        return taken.getSiblingFile (name.substring (1, name.indexOf (takenMark)) + ".xml");
+    }
+
+    bool sameFile (const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+
+    /** Opens a regular file in the folder itself, never through a link, and never a device or
+        FIFO, whose opening alone can block or act; -1 for anything else. */
+    int openRegularFile (const juce::File& file)
+    {
+        const auto path = file.getFullPathName();
+        struct stat named {}, opened {};
+        if (::lstat (path.toRawUTF8(), &named) != 0 || ! S_ISREG (named.st_mode))
+            return -1;
+
+        const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0 && (::fstat (fd, &opened) != 0 || ! S_ISREG (opened.st_mode)))
+        {
+            ::close (fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    /** A taker holds a lock on the file for as long as it has it taken, and the system lets go of
+        that lock when the taker ends in any way. A taken file nobody holds was left by a process
+        that ended before it saved or handed on its values: it goes back under its own name. */
+    void putBackWhatEndedProcessesTook()
+    {
+        for (const auto& taken : folder().findChildFiles (juce::File::findFiles, false,
+                                                          ".settings.pending-*" + takenMark + "*.tmp"))
+        {
+            const auto path = taken.getFullPathName();
+            const auto fd = openRegularFile (taken);
+            if (fd < 0)
+                continue;
+
+            struct stat held {}, named {};
+            if (::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::fstat (fd, &held) == 0
+                && ::lstat (path.toRawUTF8(), &named) == 0 && sameFile (held, named))
+                renameFile (taken, handedOverNameOf (taken));
+
+            ::close (fd);
+        }
     }
 
     /** Changes a process could not save before it let go of the file (at GUI shutdown or module
@@ -153,6 +228,7 @@ namespace
         the lock, in any process, applies them (oldest first) and deletes them. */
     juce::Array<juce::File> handedOverFiles()
     {
+        putBackWhatEndedProcessesTook();
         auto found = folder().findChildFiles (juce::File::findFiles, false, "settings.pending-*.xml");
         std::sort (found.begin(), found.end(),
                    [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
@@ -177,26 +253,36 @@ namespace
                              const juce::String& changed)
     {
         const auto before = splitList (base), after = splitList (changed);
-        auto entries = splitList (current);
+        const std::unordered_set<juce::String> inBefore (before.begin(), before.end()), inAfter (after.begin(), after.end());
 
-        for (const auto& entry : before)
-            if (! after.contains (entry))
-                entries.removeString (entry);
+        juce::StringArray entries;
+        std::unordered_set<juce::String> inEntries;
+        for (const auto& entry : splitList (current))
+        {
+            if (inBefore.count (entry) > 0 && inAfter.count (entry) == 0)
+                continue;
+            entries.add (entry);
+            inEntries.insert (entry);
+        }
 
-        const auto isNew = [&] (const juce::String& entry) { return ! before.contains (entry) && ! entries.contains (entry); };
+        const auto takeIfNew = [&] (const juce::String& entry)
+        { return inBefore.count (entry) == 0 && inEntries.insert (entry).second; };
 
         if (key == keys::recentPresets)
         {
+            juce::StringArray added;
             for (int i = after.size(); --i >= 0;)
-                if (isNew (after[i]))
-                    entries.insert (0, after[i]);
+                if (takeIfNew (after[i]))
+                    added.add (after[i]);
+
+            std::reverse (added.begin(), added.end());
+            added.addArray (entries);
+            return joinList (added);
         }
-        else
-        {
-            for (const auto& entry : after)
-                if (isNew (entry))
-                    entries.add (entry);
-        }
+
+        for (const auto& entry : after)
+            if (takeIfNew (entry))
+                entries.add (entry);
 
         return joinList (entries);
     }
@@ -207,6 +293,15 @@ namespace
         list another process changed since, which takes the change. */
     void applyHandedOver (juce::PropertiesFile& f, const HandedOverValues& values)
     {
+        const juce::ScopedLock sl (f.getLock());
+        auto& properties = f.getAllProperties();
+
+        std::unordered_map<juce::String, juce::String> current;
+        for (int i = 0; i < properties.size(); ++i)
+            current.emplace (properties.getAllKeys()[i], properties.getAllValues()[i]);
+
+        std::map<juce::String, juce::String> updates;
+
         for (const auto& [key, changed] : values)
         {
             if (key.startsWith (baseValuePrefix) || key.startsWith (absentBasePrefix))
@@ -214,28 +309,70 @@ namespace
 
             const auto base = values.find (baseValuePrefix + key);
             const bool wasAbsent = values.count (absentBasePrefix + key) > 0;
-            const bool changedSince = f.containsKey (key)
-                                      && (wasAbsent || (base != values.end() && f.getValue (key) != base->second));
+            const auto now = current.find (key);
+            const bool changedSince = now != current.end()
+                                      && (wasAbsent || (base != values.end() && now->second != base->second));
 
-            if (changedSince && isList (key))
-                f.setValue (key, mergedList (key, f.getValue (key), wasAbsent ? juce::String() : base->second, changed));
-            else
-                f.setValue (key, changed);
+            const auto value = changedSince && isList (key)
+                                   ? mergedList (key, now->second, wasAbsent ? juce::String() : base->second, changed)
+                                   : changed;
+
+            if (now == current.end() || now->second != value)
+                updates[key] = value;
         }
+
+        if (updates.empty())
+            return;
+
+        properties.addMap (updates);
+        f.setNeedsToBeSaved (true);
     }
 
-    /** A handed-over file this process has taken out of the way: moved to a hidden name of its
-        own, which no listing of handed-over files shows, so that no other process applies it too. */
-    struct TakenHandOver
+    /** A handed-over file this process has taken and holds (see putBackWhatEndedProcessesTook).
+        It is deleted only once its values are saved or handed over again, and otherwise goes back
+        under its own name, so that no moment loses them. */
+    class TakenHandOver
     {
+    public:
+        TakenHandOver (juce::File originalName, juce::File takenName, int heldFd, HandedOverValues readValues)
+            : original (std::move (originalName)), taken (std::move (takenName)), values (std::move (readValues)), fd (heldFd)
+        {
+        }
+
+        TakenHandOver (TakenHandOver&& other) noexcept
+            : original (other.original), taken (other.taken), values (std::move (other.values)), fd (std::exchange (other.fd, -1))
+        {
+        }
+
+        TakenHandOver& operator= (TakenHandOver&&) = delete;
+
+        ~TakenHandOver() { putBack(); }
+
+        /** Its values are saved or handed over again. Deleted while still held, so that no process
+            ever takes it for one whose taker ended. */
+        void finish()
+        {
+            if (fd < 0)
+                return;
+            taken.deleteFile();
+            ::close (std::exchange (fd, -1));
+        }
+
+        void putBack()
+        {
+            if (fd < 0)
+                return;
+            renameFile (taken, original);
+            ::close (std::exchange (fd, -1));
+        }
+
+        const HandedOverValues& changes() const { return values; }
+
+    private:
         juce::File original, taken;
         HandedOverValues values;
+        int fd;
     };
-
-    bool renameFile (const juce::File& from, const juce::File& to)
-    {
-        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
-    }
 
     /** One line per file and process for a handed-over file that stays where it is: it is not
         applied, so that it can never override a later change again and again. */
@@ -247,43 +384,56 @@ namespace
     }
 
     /** A damaged handed-over file holds the user's change as much as a damaged settings file does:
-        it is kept the same way, under a numbered name of its own. */
-    void keepDamagedHandOver (const juce::File& taken)
+        it is kept the same way, under a numbered name of its own, or left where it was while every
+        such name is taken. */
+    void keepDamagedHandOver (const juce::File& pending, const juce::File& taken)
     {
-        const auto copy = freeDamagedCopyName (folder().getChildFile ("settings.pending.xml"));
-        const auto kept = keldor::replaceByRenaming (taken, copy) ? copy : taken;
+        auto kept = keepUnderFreeName (taken, folder().getChildFile ("settings.pending.xml"));
+
+        if (! kept.has_value() && renameFile (taken, pending))
+            kept = pending;
 
         halvik::log::write ("Settings changes that could not be read kept as: "
-                            + halvik::log::abbreviatePath (kept.getFullPathName()));
+                            + halvik::log::abbreviatePath (kept.value_or (taken).getFullPathName()));
     }
 
-    /** Takes a handed-over file out of the way and reads it; nothing when another process took it
-        first, when it cannot be moved (logged once) or when it cannot be read (kept and logged). */
+    /** Takes a handed-over file out of the way, holds it and reads it; nothing when another process
+        holds it or took it first, when it is no regular file of its own, when it cannot be moved
+        (logged once) or when it cannot be read (kept and logged). */
     std::optional<TakenHandOver> takeHandedOver (Shared& s, const juce::File& pending)
     {
-        if (! keldor::isRegularFile (pending))
-            return std::nullopt; // not a file a process handed over
+        const auto fd = openRegularFile (pending);
+        if (fd < 0)
+            return std::nullopt;
+
+        if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (fd);
+            return std::nullopt; // not a file a process handed over, or another process holds it
+        }
 
         static std::atomic<int> counter { 0 };
-        const auto taken = folder().getChildFile ("." + pending.getFileNameWithoutExtension() + "~taken-"
+        const auto taken = folder().getChildFile ("." + pending.getFileNameWithoutExtension() + takenMark
                                                   + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + "-"
                                                   + juce::String (counter++) + ".tmp");
         if (! renameFile (pending, taken))
         {
             if (errno != ENOENT)
                 noteStuckHandOver (s, pending);
+            ::close (fd);
             return std::nullopt;
         }
 
         auto stored = readStoredValues (taken);
 
-        if (stored.found == StoredValues::Found::unreadable)
-            keepDamagedHandOver (taken);
-
         if (stored.found != StoredValues::Found::values)
+        {
+            keepDamagedHandOver (pending, taken);
+            ::close (fd);
             return std::nullopt;
+        }
 
-        return TakenHandOver { pending, taken, std::move (stored.values) };
+        return TakenHandOver (pending, taken, fd, std::move (stored.values));
     }
 
     std::vector<TakenHandOver> takeHandedOver (Shared& s)
@@ -302,21 +452,19 @@ namespace
     {
         const auto onDisk = readStoredValues (file()).values;
         auto scratch = newFileObject();
-
-        for (const auto& [key, value] : onDisk)
-            scratch->getAllProperties().set (key, value);
+        scratch->getAllProperties().addMap (onDisk);
 
         // Older handed-over files go into the new one, so that they never pile up: at most one is
         // left by a line of sessions whose saves all fail, holding the newest value of each key.
-        const auto older = takeHandedOver (s);
+        auto older = takeHandedOver (s);
 
         for (const auto& t : older)
-            applyHandedOver (*scratch, t.values);
+            applyHandedOver (*scratch, t.changes());
 
         for (const auto& edit : s.queued)
             edit (*scratch);
 
-        juce::StringPairArray differing;
+        std::map<juce::String, juce::String> differing;
         const auto& values = scratch->getAllProperties();
 
         for (int i = 0; i < values.size(); ++i)
@@ -327,24 +475,24 @@ namespace
 
             if (it == onDisk.end() || it->second != value)
             {
-                differing.set (key, value);
+                differing[key] = value;
                 if (it == onDisk.end())
-                    differing.set (absentBasePrefix + key, "1");
+                    differing[absentBasePrefix + key] = "1";
                 else
-                    differing.set (baseValuePrefix + key, it->second);
+                    differing[baseValuePrefix + key] = it->second;
             }
         }
 
         const auto keepOlder = [&older] (bool merged)
         {
-            for (const auto& t : older)
+            for (auto& t : older)
                 if (merged)
-                    t.taken.deleteFile();
+                    t.finish();
                 else
-                    renameFile (t.taken, t.original);
+                    t.putBack();
         };
 
-        if (differing.size() == 0)
+        if (differing.empty())
         {
             keepOlder (true);
             return;
@@ -355,7 +503,9 @@ namespace
         const auto pending = folder().getChildFile (name);
         const auto where = halvik::log::abbreviatePath (pending.getFullPathName());
 
-        const auto written = writeStoredValues (pending, differing).wasOk();
+        juce::StringPairArray toWrite;
+        toWrite.addMap (differing);
+        const auto written = writeStoredValues (pending, toWrite).wasOk();
         keepOlder (written);
 
         if (written)
@@ -442,27 +592,27 @@ namespace
         const auto found = reloadFromDisk (s, f);
         f.setNeedsToBeSaved (found == StoredValues::Found::unreadable);
 
-        // Taken out of the way before they are applied, so that each applies once: from now on
-        // they are this process's changes (oldest first, before its own), kept until saved.
-        if (acrossProcesses.isHeld())
-        {
-            auto taken = takeHandedOver (s);
-            std::vector<Edit> edits;
-            for (auto& t : taken)
-            {
-                edits.push_back ([changes = std::move (t.values)] (juce::PropertiesFile& into) { applyHandedOver (into, changes); });
-                t.taken.deleteFile();
-            }
-            s.queued.insert (s.queued.begin(), edits.begin(), edits.end());
-        }
+        // Taken out of the way before they are applied, so that each applies once: they apply
+        // oldest first, before this process's own changes, and are deleted only once saved.
+        auto taken = acrossProcesses.isHeld() ? takeHandedOver (s) : std::vector<TakenHandOver>();
+
+        for (const auto& t : taken)
+            applyHandedOver (f, t.changes());
 
         for (const auto& queuedEdit : s.queued)
             queuedEdit (f);
 
+        const auto saved = [&]
+        {
+            for (auto& t : taken)
+                t.finish();
+            s.queued.clear();
+        };
+
         if (! f.needsToBeSaved())
         {
-            // The file already holds every queued change.
-            s.queued.clear();
+            // The file already holds every change.
+            saved();
             s.retryWanted = false;
             return;
         }
@@ -472,14 +622,16 @@ namespace
         if (why.isEmpty())
         {
             f.setNeedsToBeSaved (false);
-            s.queued.clear();
-            noteSaveResult (s, true, {});
+            saved();
         }
         else
         {
-            noteSaveResult (s, false, why);
+            // Handed over as they were, for the next save or hand-over in any process.
+            for (auto& t : taken)
+                t.putBack();
         }
 
+        noteSaveResult (s, why.isEmpty(), why);
         s.retryWanted = ! s.queued.empty() && ! acrossProcesses.isHeld();
     }
 

@@ -13,14 +13,82 @@ namespace
     const juce::Identifier nameAttribute{"name"};
     const juce::Identifier valueAttribute{"val"};
 
-    /** The value as the framework's reader takes it: a child element as one line of XML,
-        otherwise the attribute's text. */
-    juce::String valueOf (const juce::XmlElement& element)
+    /** The value as the framework's reader takes it: its first child (an element as one line of
+        XML), otherwise the attribute's text. */
+    juce::String valueOf (const keldor::XmlNode& element)
     {
-        if (const auto* child = element.getFirstChildElement())
-            return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        if (!element.children.empty())
+            return element.children.front().toString();
 
-        return element.getStringAttribute (valueAttribute);
+        for (const auto& [name, value] : element.attributes)
+            if (name == valueAttribute.toString())
+                return value;
+        return {};
+    }
+
+    juce::String nameOf (const keldor::XmlNode& element)
+    {
+        for (const auto& [name, value] : element.attributes)
+            if (name == nameAttribute.toString())
+                return value;
+        return {};
+    }
+
+    int linesOf (const juce::String& value)
+    {
+        int lines = 1;
+        for (auto p = value.getCharPointer(); !p.isEmpty(); ++p)
+            lines += *p == '\n' ? 1 : 0;
+        return lines;
+    }
+
+    /** The file's text as the writer makes it of these values, or why the reader would not read
+        such a file: the writer never writes one, and the reader refuses a file it could not
+        write again. */
+    struct StoredText
+    {
+        juce::String text, failure;
+    };
+
+    StoredText storedText (const juce::StringArray& keys, const juce::StringArray& values)
+    {
+        if (keys.size() > maxKeys)
+            return {{}, "it would hold more keys than a settings file can"};
+
+        for (const auto& value : values)
+            if ((juce::int64) value.getNumBytesAsUTF8() > maxValueBytes || linesOf (value) > maxListEntries)
+                return {{}, "a value would be longer than a settings file can hold"};
+
+        juce::XmlElement root (rootTag);
+
+        // Prepended from the last, because appending walks the whole list of children each time.
+        for (int i = keys.size(); --i >= 0;)
+        {
+            auto* element = new juce::XmlElement (valueTag);
+            // A character no XML text can carry would make the whole file unreadable.
+            element->setAttribute (nameAttribute, keldor::withXmlCharactersOnly (keys[i]));
+            element->setAttribute (valueAttribute, keldor::withXmlCharactersOnly (values[i]));
+            root.prependChildElement (element);
+        }
+
+        auto text = root.toString();
+        if ((juce::int64) text.getNumBytesAsUTF8() > maxFileBytes)
+            return {{}, "it would be larger than a settings file can be"};
+
+        return {std::move (text), {}};
+    }
+
+    bool canBeWrittenAgain (const std::map<juce::String, juce::String>& values)
+    {
+        juce::StringArray keys, texts;
+        keys.ensureStorageAllocated ((int) values.size());
+        texts.ensureStorageAllocated ((int) values.size());
+        for (const auto& [key, value] : values)
+        {
+            keys.add (key);
+            texts.add (value);
+        }
+        return storedText (keys, texts).failure.isEmpty();
     }
 } // namespace
 
@@ -37,48 +105,43 @@ StoredValues readStoredValues (const juce::File& file)
     if (!text.has_value())
         return result;
 
-    const auto root = keldor::readXml (*text, xmlLimits);
+    const auto root = keldor::readXmlNodes (*text, xmlLimits);
 
-    // Compared without hasTagName, which treats a difference in letter case as a programming error.
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase (rootTag))
+    if (root.isText() || !root.name.equalsIgnoreCase (rootTag))
         return result;
 
-    for (const auto* element : root->getChildIterator())
+    int keys = 0;
+    std::map<juce::String, juce::String> values;
+
+    for (const auto& element : root.children)
     {
-        if (!element->getTagName().equalsIgnoreCase (valueTag))
+        if (element.isText() || !element.name.equalsIgnoreCase (valueTag))
             continue;
 
-        const auto name = element->getStringAttribute (nameAttribute);
+        if (++keys > maxKeys)
+            return result;
 
-        if (name.isNotEmpty())
-            result.values[name] = valueOf (*element);
+        if (const auto name = nameOf (element); name.isNotEmpty())
+            values[name] = valueOf (element);
     }
 
+    if (!canBeWrittenAgain (values))
+        return result;
+
+    result.values = std::move (values);
     result.found = StoredValues::Found::values;
     return result;
 }
 
 juce::Result writeStoredValues (const juce::File& file, const juce::StringPairArray& values)
 {
-    juce::XmlElement root (rootTag);
+    // Never what the reader refuses: the next read would find the file unreadable.
+    const auto stored = storedText (values.getAllKeys(), values.getAllValues());
 
-    // Prepended from the last, because appending walks the whole list of children each time.
-    for (int i = values.size(); --i >= 0;)
-    {
-        auto* element = new juce::XmlElement (valueTag);
-        // A character no XML text can carry would make the whole file unreadable.
-        element->setAttribute (nameAttribute, keldor::withXmlCharactersOnly (values.getAllKeys()[i]));
-        element->setAttribute (valueAttribute, keldor::withXmlCharactersOnly (values.getAllValues()[i]));
-        root.prependChildElement (element);
-    }
+    if (stored.failure.isNotEmpty())
+        return juce::Result::fail (stored.failure);
 
-    // Never more than the reader takes: the next read would find the file unreadable.
-    const auto text = root.toString();
-
-    if ((juce::int64) text.getNumBytesAsUTF8() > maxFileBytes)
-        return juce::Result::fail ("it would be larger than a settings file can be");
-
-    return keldor::replaceFileText (file, text);
+    return keldor::replaceFileText (file, stored.text);
 }
 
 juce::File damagedCopyOf (const juce::File& file, int number)

@@ -58,6 +58,7 @@ namespace
     struct XmlElements
     {
         using Node = std::unique_ptr<juce::XmlElement>;
+        static constexpr bool pooledNames = true;
 
         static Node make (const juce::Identifier& tag) { return std::make_unique<juce::XmlElement> (tag); }
 
@@ -90,6 +91,7 @@ namespace
     struct ValueTrees
     {
         using Node = juce::ValueTree;
+        static constexpr bool pooledNames = true;
 
         static Node make (const juce::Identifier& tag) { return juce::ValueTree (tag); }
 
@@ -142,6 +144,43 @@ namespace
             for (auto& child : children)
                 node.appendChild (child, nullptr);
         }
+    };
+
+    /** Plain elements: every name stays a text of the element that holds it. */
+    struct XmlNodes
+    {
+        using Node = XmlNode;
+        static constexpr bool pooledNames = false;
+
+        /** Nothing for a name the framework's element would not accept, so that both trees take
+            the same texts. */
+        static std::optional<Node> make (const XML_Char* name, const XML_Char** attributes, int numAttributes)
+        {
+            Node node;
+            node.name = juce::String::fromUTF8 (name);
+            if (!juce::XmlElement::isValidXmlName (node.name))
+                return std::nullopt;
+
+            node.attributes.reserve ((size_t) numAttributes);
+            for (int i = 0; i < numAttributes; ++i)
+            {
+                auto attributeName = juce::String::fromUTF8 (attributes[2 * i]);
+                if (!juce::XmlElement::isValidXmlName (attributeName))
+                    return std::nullopt;
+                node.attributes.emplace_back (std::move (attributeName),
+                                              juce::String::fromUTF8 (attributes[2 * i + 1]));
+            }
+            return node;
+        }
+
+        static void addText (std::vector<Node>& children, const std::string& text)
+        {
+            Node node;
+            node.text = juce::String::fromUTF8 (text.data(), (int) text.size());
+            children.push_back (std::move (node));
+        }
+
+        static void adopt (Node& node, std::vector<Node>& children) { node.children = std::move (children); }
     };
 
     /** Builds a tree from expat's events. Each open element keeps its children in a list of its
@@ -264,6 +303,27 @@ namespace
                 numAttributes > limits.maxAttributesPerElement || !countReferences())
                 return refuse();
 
+            for (int i = 0; i < numAttributes; ++i)
+                if (std::strlen (attributes[2 * i + 1]) > (size_t) limits.maxValueBytes)
+                    return refuse();
+
+            if constexpr (Trees::pooledNames)
+                startPooled (name, attributes, numAttributes);
+            else
+                startPlain (name, attributes, numAttributes);
+        }
+
+        void startPlain (const XML_Char* name, const XML_Char** attributes, int numAttributes)
+        {
+            auto element = Trees::make (name, attributes, numAttributes);
+            if (!element.has_value())
+                return refuse();
+
+            open.push_back ({std::move (*element), {}});
+        }
+
+        void startPooled (const XML_Char* name, const XML_Char** attributes, int numAttributes)
+        {
             const auto* tag = identifierOf (name);
             if (tag == nullptr)
                 return refuse();
@@ -329,6 +389,10 @@ namespace
 
             const auto shows = std::any_of (text, text + length, [] (char c) { return !isXmlWhitespace (c); });
             if (shows && instructionBeforeText)
+                return refuse();
+
+            auto& into = inCdata ? cdata : pendingText;
+            if (into.size() + (size_t) length > (size_t) limits.maxValueBytes)
                 return refuse();
 
             if (inCdata)
@@ -439,6 +503,61 @@ std::unique_ptr<juce::XmlElement> readXml (const juce::String& text, const XmlLi
 juce::ValueTree readValueTree (const juce::String& text, const XmlLimits& limits)
 {
     return read<ValueTrees> (text, limits);
+}
+
+XmlNode readXmlNodes (const juce::String& text, const XmlLimits& limits)
+{
+    return read<XmlNodes> (text, limits);
+}
+
+namespace
+{
+    /** The framework's escaping of an attribute value or of text, taken from its own writer on an
+        element of a known name, so that no name of the text enters its pool. */
+    juce::String escaped (const juce::String& text, bool asAttribute)
+    {
+        static const juce::Identifier carrierTag{"x"}, carrierAttribute{"v"};
+        juce::XmlElement carrier (carrierTag);
+        if (asAttribute)
+            carrier.setAttribute (carrierAttribute, text);
+        else
+            carrier.addTextElement (text);
+
+        const auto written = carrier.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        // Written as <x v="..."/> or as <x>...</x>.
+        return asAttribute ? written.substring (6, written.length() - 3) : written.substring (3, written.length() - 4);
+    }
+
+    void writeNode (const XmlNode& node, juce::MemoryOutputStream& out)
+    {
+        if (node.isText())
+        {
+            out << escaped (node.text, false);
+            return;
+        }
+
+        out << '<' << node.name;
+        for (const auto& [name, value] : node.attributes)
+            out << ' ' << name << "=\"" << escaped (value, true) << '"';
+
+        if (node.children.empty())
+        {
+            out << "/>";
+            return;
+        }
+
+        out << '>';
+        for (const auto& child : node.children)
+            writeNode (child, out);
+        out << "</" << node.name << '>';
+    }
+} // namespace
+
+juce::String XmlNode::toString() const
+{
+    juce::MemoryOutputStream out;
+    writeNode (*this, out);
+    return out.toUTF8();
 }
 
 juce::String withXmlCharactersOnly (const juce::String& text)

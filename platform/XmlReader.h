@@ -5,6 +5,8 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace keldor
 {
@@ -31,6 +33,25 @@ struct XmlLimits
     /** Entity and character references. A writer escapes only what it must, so a text made of
         references is no file of ours. */
     int maxReferences = std::numeric_limits<int>::max();
+
+    /** UTF-8 bytes of one attribute value, or of one piece of text between markup. */
+    int maxValueBytes = std::numeric_limits<int>::max();
+};
+
+/** An element as plain text, kept out of the framework's shared pool of names (whose insertions
+    cost the square of the number of names): for files whose names mean nothing to the reader but
+    the few it looks for. A text element has no name and holds its text. */
+struct XmlNode
+{
+    juce::String name;
+    std::vector<std::pair<juce::String, juce::String>> attributes;
+    std::vector<XmlNode> children;
+    juce::String text;
+
+    bool isText() const { return name.isEmpty(); }
+
+    /** The element on one line, escaped as the framework's writer escapes it. */
+    juce::String toString() const;
 };
 
 /** The one reader of XML text from outside: settings files, host states and preset files.
@@ -57,6 +78,10 @@ std::unique_ptr<juce::XmlElement> readXml (const juce::String& text, const XmlLi
     that grows with the text's size alone for each element's attributes. A property given twice
     ("name" beside "base64:name") refuses the text. An invalid tree for a text it refuses. */
 juce::ValueTree readValueTree (const juce::String& text, const XmlLimits& limits);
+
+/** The same text read by the same rules into plain elements, none of whose names reach the
+    framework's shared pool. An element without a name for a text it refuses. */
+XmlNode readXmlNodes (const juce::String& text, const XmlLimits& limits);
 
 /** The text with every character removed that XML cannot carry, not even as a reference (control
     characters other than tab, line feed and carriage return, and U+FFFE and U+FFFF): what a writer

@@ -3,6 +3,7 @@
 // case. The editor reads the settings file when it is built and saves it once (the daily update
 // check stores its time), so every case shows both what the plug-in reads and what it writes back.
 #include "helpers/UniqueTempFolder.h"
+#include "helpers/WorstCaseXml.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -679,5 +680,146 @@ TEST (HostHostileFiles, TheUserNameAndPasswordOfTheUpdateAddressNeverReachTheLog
         for (const auto* part : {"agent7", "s3c", "r3t"})
             EXPECT_FALSE (log.contains (part)) << part << " in\n" << log;
     }
+}
+TEST (HostHostileFiles, ASettingsFileWhoseValueGrowsOnWritingIsSavedAndReadAgainAlike)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    // Legal XML that the writer escapes to four times its size.
+    const auto arrows = juce::String::repeatedString (">", 300000);
+    ProbeHome home;
+    ASSERT_TRUE (writeText (home.settingsFile(), settingsText ("<VALUE name=\"notes\" val=\"" + arrows + "\"/>\n  " + updateUrlValue)));
+
+    for (int session = 1; session <= 2; ++session)
+    {
+        SCOPED_TRACE (session);
+        EXPECT_EQ (home.runProbe(), "");
+
+        const auto saved = home.savedValues();
+        EXPECT_TRUE (saved.count ("notes") == 1 && saved.at ("notes") == arrows);
+        EXPECT_EQ (saved.count ("lastUpdateCheck"), 1u);
+        EXPECT_FALSE (home.damagedCopy().exists());
+        for (const auto& line : home.logMessages())
+            EXPECT_FALSE (line.startsWith ("Settings")) << line;
+    }
+}
+
+TEST (HostHostileFiles, KeepingAnUnreadableFileAsideNeverOverwritesAFileOfTheUsers)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    // The settings file is a link to the user's notes, beside every name a kept copy could take.
+    ProbeHome home;
+    const auto docs = home.folder.getChildFile ("docs");
+    ASSERT_TRUE (docs.createDirectory());
+    std::map<juce::String, juce::String> before{ { "notes.txt", "my notes, not XML" } };
+    for (const auto* name : { "notes.damaged.txt", "notes.damaged.2.txt", "notes.damaged.3.txt", "notes.damaged.4.txt",
+                              "notes.damaged.5.txt" })
+        before[name] = juce::String ("mine: ") + name;
+    for (const auto& [name, text] : before)
+        ASSERT_TRUE (writeText (docs.getChildFile (name), text));
+    ASSERT_TRUE (docs.getChildFile ("notes.txt").createSymbolicLink (home.settingsFile(), true));
+
+    EXPECT_EQ (home.runProbe (saveFailedText), "");
+
+    std::map<juce::String, juce::String> after;
+    for (const auto& f : docs.findChildFiles (juce::File::findFiles, false))
+        after[f.getFileName()] = f.loadFileAsString();
+    EXPECT_EQ (after, before);
+    EXPECT_TRUE (home.settingsFile().isSymbolicLink());
+}
+
+TEST (HostHostileFiles, ASettingsOrHandOverFilePastALimitIsKeptAsideAndThePluginOpensWithDefaults)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    // Each within the mebibyte the files may be.
+    const auto namesFile = settingsText (testing_helpers::manyElementNames (172000));
+    const auto keysFile = testing_helpers::settingsFileOfKeys (31000);
+    const auto longList = settingsText ("<VALUE name=\"favourites\" val=\"" + testing_helpers::escapedListOf (45000, "t") + "\"/>");
+    const auto mergeOverIt = settingsText ("<VALUE name=\"favourites\" val=\"U:ours\"/>\n  <VALUE name=\"base favourites\" val=\""
+                                           + testing_helpers::escapedListOf (45000, "b") + "\"/>");
+    const auto small = settingsText ("<VALUE name=\"favourites\" val=\"U:theirs\"/>\n  " + updateUrlValue);
+    const std::map<juce::String, juce::String> smallValues{ { "favourites", "U:theirs" },
+                                                            { "updateUrl", "http://127.0.0.1:9/updates/brimel.json" } };
+    struct Case
+    {
+        const char* what;
+        juce::String settings, handOver;
+    };
+    const Case cases[] = {
+        { "172,000 names as the settings file", namesFile, {} },
+        { "31,000 keys as the settings file", keysFile, {} },
+        { "172,000 names handed over", small, namesFile },
+        { "31,000 keys handed over", small, keysFile },
+        { "a list of 45,000 entries and a change handed over from another of 45,000", longList, mergeOverIt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProbeHome home;
+        ASSERT_TRUE (writeText (home.settingsFile(), c.settings));
+        const auto handOver = handOverNamed (home, "0000aaaa");
+        if (c.handOver.isNotEmpty())
+        {
+            ASSERT_TRUE (writeText (handOver, c.handOver));
+        }
+
+        EXPECT_EQ (home.runProbe(), "");
+
+        const auto keptSettings = home.damagedCopy().loadFileAsString();
+        const auto keptHandOver = home.settingsFolder().getChildFile ("settings.pending.damaged.xml").loadFileAsString();
+        EXPECT_TRUE (c.settings == small ? keptSettings.isEmpty() : keptSettings == c.settings);
+        EXPECT_TRUE (keptHandOver == c.handOver);
+        EXPECT_FALSE (handOver.exists());
+
+        auto saved = home.savedValues();
+        EXPECT_EQ (saved.erase ("lastUpdateCheck"), 1u);
+        const auto defaults = c.settings == small ? smallValues : std::map<juce::String, juce::String>();
+        EXPECT_EQ (saved, defaults);
+    }
+}
+
+TEST (HostHostileFiles, AHostKilledWhileAHandOverWaitsForItsSaveLosesNoChange)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+
+    ProbeHome home;
+    ASSERT_TRUE (writeText (home.settingsFile(), settingsText (updateUrlValue)));
+    ASSERT_TRUE (writeHandOver (handOverNamed (home, "0000aaaa"), { { "tooltips", "0" } }));
+
+    // The plug-in takes the handed-over change and cannot save it; the host is killed then.
+    ASSERT_EQ (::chmod (home.settingsFile().getFullPathName().toRawUTF8(), 0444), 0);
+    setenv ("XDG_CONFIG_HOME", home.folder.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess probe;
+    const auto started = probe.start (juce::StringArray (BRIMEL_EDITOR_PROBE), 0);
+    setenv ("XDG_CONFIG_HOME", home.config.toRawUTF8(), 1);
+    ASSERT_TRUE (started);
+
+    const auto saveFailed = [&]
+    {
+        for (const auto& line : home.logMessages())
+            if (line.startsWith (saveFailedText))
+                return true;
+        return false;
+    };
+    const auto giveUp = juce::Time::getMillisecondCounter() + 120000;
+    while (!saveFailed() && probe.isRunning() && juce::Time::getMillisecondCounter() < giveUp)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (saveFailed()) << home.logMessages().joinIntoString ("\n");
+    ASSERT_TRUE (probe.kill());
+    probe.waitForProcessToFinish (-1);
+
+    // The next session saves it.
+    ASSERT_EQ (::chmod (home.settingsFile().getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_EQ (home.runProbe(), "");
+    const auto saved = home.savedValues();
+    EXPECT_TRUE (saved.count ("tooltips") == 1 && saved.at ("tooltips") == "0") << home.logMessages().joinIntoString ("\n");
+    EXPECT_TRUE (handOverFiles (home).isEmpty()) << handOverFiles (home).joinIntoString (", ");
 }
 } // namespace

@@ -232,7 +232,8 @@ TEST (Settings, AChangeThatWouldPassTheSizeLimitStaysInMemoryAndNeverMakesTheFil
     testing_helpers::ScopedConfigHome home;
     settings::setValue (keys::tooltips, false);
 
-    const auto big = juce::String::repeatedString ("x", (int) halvik::settings::maxFileBytes);
+    // Written as four bytes each.
+    const auto big = juce::String::repeatedString (">", halvik::settings::maxValueBytes);
     settings::setValue ("big", big);
     EXPECT_TRUE (settings::getText ("big") == big);
     EXPECT_EQ (onDisk ("big"), "<absent>");
@@ -550,26 +551,25 @@ TEST (Settings, TwoProcessesChangingTheFileAtOnceLoseNothing)
     EXPECT_EQ (settings::getText ("Pcount"), juce::String (ours));
 }
 
-TEST (Settings, EveryDamagedFileIsKeptAndTheLogSaysWhere)
+TEST (Settings, EveryDamagedFileIsKeptAndTheLogSaysWhereButNeverOverAnotherFile)
 {
     testing_helpers::ScopedConfigHome home;
     ASSERT_TRUE (settings::folder().createDirectory());
     const auto kept = [] (int n) { return settings::damagedCopyOf (settings::file(), n); };
+    const auto damaged = [] (int round) { return "<PROPERTIES><VALUE name=\"round\" val=\"" + juce::String (round) + "\"/>"; };
 
-    // Damaged again and again: one more than the copies kept, each found by a change of a setting.
+    // Damaged again and again, each found by a change of a setting, until every name is taken.
     juce::StringArray expectedLines;
-    for (int round = 1; round <= settings::maxDamagedCopies + 1; ++round)
+    for (int round = 1; round <= settings::maxDamagedCopies; ++round)
     {
         SCOPED_TRACE (round);
-        const auto damaged = "<PROPERTIES><VALUE name=\"round\" val=\"" + juce::String (round) + "\"/>";
-        ASSERT_TRUE (settings::file().replaceWithText (damaged));
+        ASSERT_TRUE (settings::file().replaceWithText (damaged (round)));
         settings::release();
 
         settings::setValue (keys::tooltips, false);
-        const auto copy = kept (juce::jmin (round, settings::maxDamagedCopies));
-        EXPECT_EQ (copy.loadFileAsString(), damaged);
+        EXPECT_EQ (kept (round).loadFileAsString(), damaged (round));
         expectedLines.add ("Settings file that could not be read kept as: "
-                           + halvik::log::abbreviatePath (copy.getFullPathName()));
+                           + halvik::log::abbreviatePath (kept (round).getFullPathName()));
 
         juce::StringArray keptLines;
         for (const auto& line : logMessages())
@@ -577,16 +577,199 @@ TEST (Settings, EveryDamagedFileIsKeptAndTheLogSaysWhere)
                 keptLines.add (line);
         EXPECT_EQ (keptLines, expectedLines);
     }
-
-    // The oldest copies stay; the last name holds the latest.
     EXPECT_EQ (kept (1).getFileName(), "settings.damaged.xml");
     EXPECT_EQ (kept (2).getFileName(), "settings.damaged.2.xml");
-    for (int n = 1; n < settings::maxDamagedCopies; ++n)
-        EXPECT_TRUE (kept (n).loadFileAsString().contains ("val=\"" + juce::String (n) + "\"")) << n;
-    EXPECT_TRUE (kept (settings::maxDamagedCopies)
-                     .loadFileAsString()
-                     .contains ("val=\"" + juce::String (settings::maxDamagedCopies + 1) + "\""));
     EXPECT_EQ (onDisk (keys::tooltips), "0");
+
+    // One more: it stays where it is, every kept file stays as it was, and the change waits.
+    const auto last = damaged (settings::maxDamagedCopies + 1);
+    ASSERT_TRUE (settings::file().replaceWithText (last));
+    settings::release();
+    settings::setValue (keys::presetKeepOpen, true);
+
+    EXPECT_TRUE (settings::getBool (keys::presetKeepOpen));
+    EXPECT_EQ (settings::file().loadFileAsString(), last);
+    for (int n = 1; n <= settings::maxDamagedCopies; ++n)
+        EXPECT_EQ (kept (n).loadFileAsString(), damaged (n)) << n;
+    EXPECT_TRUE (logMessages().contains (failedSaveLine + "the unreadable file cannot be kept under a free name): "
+                                         "$XDG_CONFIG_HOME/Halvik DSP/BRIMEL/settings.xml; "
+                                         "the changes are kept and saved with the next change"))
+        << logMessages().joinIntoString ("\n");
+
+    // Once the user has made room, the next change keeps it and saves.
+    ASSERT_TRUE (kept (settings::maxDamagedCopies).deleteFile());
+    settings::setValue (keys::tooltips, true);
+    EXPECT_EQ (kept (settings::maxDamagedCopies).loadFileAsString(), last);
+    EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
+    EXPECT_EQ (logMessages()[logMessages().size() - 1], savedAgainLine);
+}
+
+juce::String valueElement (const juce::String& key, const juce::String& escapedValue, char quote = '"')
+{
+    return "<VALUE name=\"" + key + "\" val=" + juce::String::charToString (quote) + escapedValue
+           + juce::String::charToString (quote) + "/>";
+}
+
+/** A settings file of the framework's format holding "tooltips", then what is given. */
+juce::String propertiesText (const juce::String& inside)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + valueElement (keys::tooltips, "1") + inside
+           + "</PROPERTIES>";
+}
+
+juce::String keysFile (int count)
+{
+    juce::MemoryOutputStream text;
+    for (int i = 1; i < count; ++i)
+        text << valueElement ("key" + juce::String (i), "v");
+    return propertiesText (text.toString());
+}
+
+juce::String listFile (int entries)
+{
+    juce::StringArray list;
+    for (int i = 0; i < entries; ++i)
+        list.add ("U:" + juce::String (i));
+    return propertiesText (valueElement (keys::favourites, list.joinIntoString ("&#10;")));
+}
+
+juce::String elementsFile (int names)
+{
+    // The root, one value of three names, and empty elements for the rest.
+    return propertiesText (juce::String::repeatedString ("<i/>", names - 4));
+}
+
+juce::String nestedFile (int depth)
+{
+    return propertiesText (juce::String::repeatedString ("<a>", depth - 1) + juce::String::repeatedString ("</a>", depth - 1));
+}
+
+TEST (Settings, AFileWithinEveryLimitReadsAndSavesAgainAndOnePastOneIsKeptAside)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String atTheLimit, overIt;
+    };
+    const auto quotes = [] (int n) { return juce::String::repeatedString ("\"", n); };
+    const Case cases[] = {
+        { "keys", keysFile (settings::maxKeys), keysFile (settings::maxKeys + 1) },
+        { "entries of a list", listFile (settings::maxListEntries), listFile (settings::maxListEntries + 1) },
+        { "bytes of a value", propertiesText (valueElement ("v", juce::String::repeatedString ("x", settings::maxValueBytes))),
+          propertiesText (valueElement ("v", juce::String::repeatedString ("x", settings::maxValueBytes + 1))) },
+        { "names", elementsFile (settings::xmlLimits.maxNames), elementsFile (settings::xmlLimits.maxNames + 1) },
+        { "nesting", nestedFile (settings::xmlLimits.maxDepth), nestedFile (settings::xmlLimits.maxDepth + 1) },
+        // Each '>' is written back as four bytes, each '"' as six: the file must fit once written.
+        { "size once written", propertiesText (valueElement ("updateUrl", juce::String::repeatedString (">", 300000))),
+          propertiesText (valueElement ("updateUrl", quotes ((int) settings::maxFileBytes / 6 + 1), '\'')) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        {
+            testing_helpers::ScopedConfigHome home;
+            ASSERT_TRUE (settings::folder().createDirectory());
+            ASSERT_TRUE (settings::file().replaceWithText (c.atTheLimit));
+            const auto read = settings::readStoredValues (settings::file());
+            ASSERT_EQ (read.found, settings::StoredValues::Found::values);
+
+            // Saved with a change, and read again with the same values.
+            settings::setValue (keys::tooltips, false);
+            auto again = settings::readStoredValues (settings::file());
+            ASSERT_EQ (again.found, settings::StoredValues::Found::values);
+            EXPECT_EQ (again.values[keys::tooltips], "0");
+            again.values[keys::tooltips] = "1";
+            EXPECT_TRUE (again.values == read.values);
+            EXPECT_FALSE (settings::damagedCopyOf (settings::file()).exists());
+            EXPECT_TRUE (logMessages().isEmpty()) << logMessages().joinIntoString ("\n");
+        }
+        {
+            testing_helpers::ScopedConfigHome home;
+            ASSERT_TRUE (settings::folder().createDirectory());
+            ASSERT_TRUE (settings::file().replaceWithText (c.overIt));
+            const auto original = settings::file().loadFileAsString();
+
+            EXPECT_EQ (settings::readStoredValues (settings::file()).found, settings::StoredValues::Found::unreadable);
+            EXPECT_TRUE (settings::getBool (keys::tooltips));
+            settings::setValue (keys::presetKeepOpen, true);
+            EXPECT_TRUE (settings::damagedCopyOf (settings::file()).loadFileAsString() == original);
+            EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
+            EXPECT_EQ (logMessages(), juce::StringArray (unreadableLine, keptLine));
+        }
+    }
+}
+
+/** Writes a file as a session whose save failed hands its changes over: each value, and a mark
+    that the settings file did not hold the key. */
+void handOverInto (const juce::File& file, const std::map<juce::String, juce::String>& values)
+{
+    juce::StringPairArray pairs;
+    for (const auto& [key, value] : values)
+    {
+        pairs.set (key, value);
+        pairs.set ("absent " + key, "1");
+    }
+    ASSERT_TRUE (settings::writeStoredValues (file, pairs).wasOk());
+}
+
+juce::StringArray handOverFileNames()
+{
+    juce::StringArray names;
+    for (const auto& f : settings::folder().findChildFiles (juce::File::findFiles, false, "*settings.pending*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+TEST (Settings, AHandOverIsRemovedOnlyOnceItsValuesAreSaved)
+{
+    testing_helpers::ScopedConfigHome home;
+    ASSERT_TRUE (settings::folder().createDirectory());
+    ASSERT_TRUE (settings::file().replaceWithText (propertiesText (valueElement (keys::favourites, "U:a"))));
+    const auto handOver = settings::folder().getChildFile ("settings.pending-000000000000001-aaaa.xml");
+    handOverInto (handOver, { { keys::tooltips, "0" } });
+
+    // The save of what was handed over fails: the file stays under its own name, whole.
+    ASSERT_EQ (::chmod (settings::file().getFullPathName().toRawUTF8(), 0444), 0);
+    const auto original = handOver.loadFileAsString();
+    EXPECT_FALSE (settings::getBool (keys::tooltips));
+    EXPECT_EQ (handOverFileNames(), juce::StringArray (handOver.getFileName()));
+    EXPECT_EQ (handOver.loadFileAsString(), original);
+
+    // A process that ended while it held a handed-over file left it under a hidden name: it goes
+    // back, and both are saved with the next change.
+    const auto leftTaken = settings::folder().getChildFile (".settings.pending-000000000000002-bbbb~taken-7-0.tmp");
+    handOverInto (leftTaken, { { keys::hiddenPresets, "Vocal - Smooth Lead" } });
+    ASSERT_EQ (::chmod (settings::file().getFullPathName().toRawUTF8(), 0644), 0);
+    settings::setValue (keys::presetKeepOpen, true);
+
+    EXPECT_EQ (onDisk (keys::tooltips), "0");
+    EXPECT_EQ (onDisk (keys::hiddenPresets), "Vocal - Smooth Lead");
+    EXPECT_EQ (onDisk (keys::favourites), "U:a");
+    EXPECT_EQ (onDisk (keys::presetKeepOpen), "1");
+    EXPECT_TRUE (handOverFileNames().isEmpty()) << handOverFileNames().joinIntoString (", ");
+}
+
+TEST (Settings, AListChangeHandedOverMergesWithAListChangedSince)
+{
+    testing_helpers::ScopedConfigHome home;
+    ASSERT_TRUE (settings::folder().createDirectory());
+    ASSERT_TRUE (settings::file().replaceWithText (
+        propertiesText (valueElement (keys::favourites, "U:theirs&#10;U:kept&#10;U:dropped")
+                        + valueElement (keys::recentPresets, "F:c&#10;F:a"))));
+
+    // Handed over when the lists were otherwise: ours dropped one, added one and moved recents.
+    juce::StringPairArray handed;
+    handed.set (keys::favourites, "U:kept\nU:ours");
+    handed.set ("base favourites", "U:kept\nU:dropped");
+    handed.set (keys::recentPresets, "F:new\nF:b\nF:a");
+    handed.set ("base recentPresets", "F:b\nF:a");
+    ASSERT_TRUE (settings::writeStoredValues (settings::folder().getChildFile ("settings.pending-000000000000001-aaaa.xml"), handed)
+                     .wasOk());
+
+    EXPECT_EQ (settings::getList (keys::favourites), juce::StringArray ({ "U:theirs", "U:kept", "U:ours" }));
+    EXPECT_EQ (settings::getList (keys::recentPresets), juce::StringArray ({ "F:new", "F:c", "F:a" }));
 }
 
 TEST (Settings, AWellFormedFileReadsWithEveryValueAndAHostileOneStaysRefused)

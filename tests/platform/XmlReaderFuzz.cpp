@@ -109,6 +109,7 @@ TEST (XmlReaderFuzz, NoMutatedFileHurtsTheReaderAndEveryAcceptedTreeReadsBack)
     limits.maxDepth = 32;
     limits.maxNames = 4096;
     limits.maxReferences = 100000;
+    limits.maxValueBytes = 4096;
 
     Mutator mutator (seed);
     juce::int64 accepted = 0, done = 0;
@@ -124,6 +125,10 @@ TEST (XmlReaderFuzz, NoMutatedFileHurtsTheReaderAndEveryAcceptedTreeReadsBack)
 
         const auto sameValueTree = testing_helpers::valueTreeFault (*text, limits);
         ASSERT_TRUE (sameValueTree.isEmpty()) << sameValueTree << "\ninput (base64): "
+                                              << juce::Base64::toBase64 (input.data(), input.size());
+
+        const auto samePlainTree = testing_helpers::plainTreeFault (*text, limits);
+        ASSERT_TRUE (samePlainTree.isEmpty()) << samePlainTree << "\ninput (base64): "
                                               << juce::Base64::toBase64 (input.data(), input.size());
 
         const auto tree = keldor::readXml (*text, limits);

@@ -95,4 +95,47 @@ inline juce::String valueTreeFault (const juce::String& text, const keldor::XmlL
     return tree.isEquivalentTo (converted) ? juce::String()
                                            : "the value trees differ:\n" + tree.toXmlString() + "\n" + converted.toXmlString();
 }
+/** Element and plain trees alike: text as its text in brackets, elements with their attributes. */
+inline juce::String treeText (const juce::XmlElement& xml)
+{
+    if (xml.isTextElement())
+        return "[" + xml.getText() + "]";
+
+    juce::String out = "<" + xml.getTagName();
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        out << " " << xml.getAttributeName (i) << "=" << xml.getAttributeValue (i).quoted();
+    out << ">";
+    for (const auto* child : xml.getChildIterator())
+        out << treeText (*child);
+    return out + "</" + xml.getTagName() + ">";
+}
+
+inline juce::String treeText (const keldor::XmlNode& node)
+{
+    if (node.isText())
+        return "[" + node.text + "]";
+
+    juce::String out = "<" + node.name;
+    for (const auto& [name, value] : node.attributes)
+        out << " " << name << "=" << value.quoted();
+    out << ">";
+    for (const auto& child : node.children)
+        out << treeText (child);
+    return out + "</" + node.name + ">";
+}
+
+/** Empty when the plain reader refuses what the element reader refuses and reads the rest into the
+    same tree, else what differs. */
+inline juce::String plainTreeFault (const juce::String& text, const keldor::XmlLimits& limits)
+{
+    const auto xml = keldor::readXml (text, limits);
+    const auto plain = keldor::readXmlNodes (text, limits);
+    if (xml == nullptr)
+        return plain.isText() ? juce::String() : "the plain reader accepts what the element reader refuses";
+    if (plain.isText())
+        return "the plain reader refuses a sound tree";
+
+    const auto before = treeText (*xml), after = treeText (plain);
+    return before == after ? juce::String() : "the plain tree differs:\n" + before + "\n" + after;
+}
 } // namespace testing_helpers

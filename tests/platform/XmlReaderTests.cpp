@@ -125,6 +125,7 @@ TEST (XmlReader, EveryLimitHoldsAtItsEdge)
     limits.maxNames = 101;
     limits.maxAttributesPerElement = 60;
     limits.maxReferences = 50;
+    limits.maxValueBytes = 200;
 
     struct Case
     {
@@ -138,8 +139,14 @@ TEST (XmlReader, EveryLimitHoldsAtItsEdge)
         {"attributes of one element", attributes (60), attributes (61)},
         {"references in a value", references (50), references (51)},
         {"references in text", referencesInText (50), referencesInText (51)},
-        {"size", testing_helpers::filledTo ("<a b=\"@\"/>", 100000, 'x'),
-         testing_helpers::filledTo ("<a b=\"@\"/>", 100001, 'x')},
+        {"bytes of a value", "<a b=\"" + juce::String::repeatedString ("x", 199) + "&amp;\"/>",
+         "<a b=\"" + juce::String::repeatedString ("x", 200) + "&amp;\"/>"},
+        {"bytes of a text", "<a>" + juce::String::repeatedString ("x", 100) + "<!-- c -->" + juce::String::repeatedString ("y", 100) + "</a>",
+         "<a>" + juce::String::repeatedString ("x", 100) + "<!-- c -->" + juce::String::repeatedString ("y", 101) + "</a>"},
+        {"bytes of a CDATA section", "<a><![CDATA[" + juce::String::repeatedString ("x", 200) + "]]></a>",
+         "<a><![CDATA[" + juce::String::repeatedString ("x", 201) + "]]></a>"},
+        {"size", testing_helpers::filledTo ("<a><!--@--></a>", 100000, 'x'),
+         testing_helpers::filledTo ("<a><!--@--></a>", 100001, 'x')},
     };
 
     for (const auto& c : cases)
@@ -147,6 +154,8 @@ TEST (XmlReader, EveryLimitHoldsAtItsEdge)
         SCOPED_TRACE (c.what);
         EXPECT_NE (readXml (c.atTheLimit, limits), nullptr);
         EXPECT_EQ (readXml (c.overIt, limits), nullptr);
+        EXPECT_FALSE (keldor::readXmlNodes (c.atTheLimit, limits).isText());
+        EXPECT_TRUE (keldor::readXmlNodes (c.overIt, limits).isText());
     }
 }
 
@@ -162,6 +171,25 @@ TEST (XmlReader, WhatTheFrameworkWritesReadsBack)
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (treeOf (*again), treeOf (root));
     EXPECT_EQ (again->getChildElement (0)->getStringAttribute ("val"), "bellescapeend");
+}
+
+TEST (XmlReader, PlainElementsReadAsTheFrameworksTreeAndWriteAsItsWriterDoes)
+{
+    const juce::String texts[] = {
+        "<a b=\"1 &lt; 2 &amp; &quot;q&quot;\" c=\"tab&#9;line&#10;\"><c/>text &gt; more<d e=\"\"/></a>",
+        "<a>caf\u00e9 &#x1F600;</a>",
+        "<a><![CDATA[ <raw> & ]]></a>",
+    };
+
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (text);
+        const auto xml = readXml (text, {});
+        const auto plain = keldor::readXmlNodes (text, {});
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (testing_helpers::treeText (plain), testing_helpers::treeText (*xml));
+        EXPECT_EQ (plain.toString(), oneLine (*xml));
+    }
 }
 
 TEST (XmlReader, KeepsOnlyCharactersXmlCanCarry)

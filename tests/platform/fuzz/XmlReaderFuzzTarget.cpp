@@ -3,7 +3,7 @@
 // file, host state and preset readers read it: as UTF-8 text with their limits. The reader must
 // neither crash nor loop, every tree it accepts must read back the same after the framework's
 // writer wrote it, and the value tree it builds directly must be the one the framework makes of
-// its element tree.
+// its element tree, and the plain tree it builds must be the element tree.
 #include "platform/SafeFileText.h"
 #include "tests/platform/XmlReaderRoundTrip.h"
 
@@ -21,11 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     keldor::XmlLimits preset;
     preset.maxNames = 1001;
     preset.maxReferences = 100000;
+    preset.maxValueBytes = 4096;
     keldor::XmlLimits settings;
 
     for (const auto& limits : {preset, settings})
     {
         if (const auto fault = testing_helpers::valueTreeFault (*text, limits); fault.isNotEmpty())
+        {
+            std::fprintf (stderr, "%s\n", fault.toRawUTF8());
+            std::abort();
+        }
+
+        if (const auto fault = testing_helpers::plainTreeFault (*text, limits); fault.isNotEmpty())
         {
             std::fprintf (stderr, "%s\n", fault.toRawUTF8());
             std::abort();
