@@ -375,8 +375,8 @@ TEST_F (HostEditorKeys, AfterAValueBoxOrTheFileDialogClosesTheEditorsShortcutsAn
         ASSERT_TRUE (window.key ("space"));
         EXPECT_TRUE (pumpUntil ([&] { return ear.keysReceived().size() > spaces; }, deadlineMs))
             << "Space reaches the host; it got " << ear.keysReceived().joinIntoString (", ");
-        savePng (window.screenshot(), juce::String ("editor-hosted-keys-after-") +
-                                          juce::String (closing.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz"));
+        const auto shotName = juce::String (closing.name).toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz ");
+        savePng (window.screenshot(), "editor-hosted-keys-after-" + shotName.replaceCharacter (' ', '-'));
     }
 }
 
@@ -393,7 +393,9 @@ TEST_F (HostEditorKeys, EachKeyTheEditorDoesNotUseReachesAHostThatHandsKeysBackO
     expectEachTypedKeyReachesAHandBackHostOnce (
         hostWindow, [] (const juce::StringArray& args) { return runXdotool (args); },
         [] (const std::function<bool()>& done, int ms) { return pumpUntil (done, ms); });
-    savePng (window.screenshot(), "editor-hosted-keys-handed-back");
+    // With the window manager's title bar above the editor, when one runs.
+    savePng (grabScreen (window.editor().getScreenBounds().expanded (0, 40)),
+             "editor-hosted-keys-handed-back" + juce::SystemStats::getEnvironmentVariable ("BRIMEL_SHOT_SUFFIX", {}));
 }
 
 TEST (HostEditorKeysClap, KeysTheEditorDoesNotUseReachTheHostsOwnWindowInTheClapModule)
