@@ -1,4 +1,5 @@
 #include "browser/PresetBrowser.h"
+#include "kit/HostKeys.h"
 
 #include "kit/Drawing.h"
 #include "kit/Fonts.h"
@@ -508,8 +509,12 @@ void PresetBrowser::takeKeysBack()
 {
     // A dialog's window had the keys; when it goes, they would go to no window of the plug-in (or
     // to the host), and the list's keys (Escape, the arrows) would stop working until a click.
+    // With no window manager they went to no window at all: the plug-in's window takes them back.
     if (isShowing())
+    {
+        takeBackKeysLeftNowhere (*this);
         grabKeyboardFocus();
+    }
 }
 
 void PresetBrowser::rename (const Item& item)

@@ -104,6 +104,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     setLinkCallbacks();
 
     setWantsKeyboardFocus (true);
+    halvik::watchHandedInKeys();
     juce::Desktop::getInstance().addFocusChangeListener (this);
     addMouseListener (&clickWatcher, true);
     setResizable (true, true);

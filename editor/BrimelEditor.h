@@ -220,6 +220,8 @@ private:
         what holds them, go to the user's field in what holds them; keys sent anywhere else by the
         user or by what holds them make that the user's field. */
     void settleKeys (juce::Component& focused, bool handedBack);
+    /** Gives the keys to the editor when they fell to no component while its window kept them. */
+    void takeDroppedKeys();
     /** Every change of the keyboard focus, as it happens, with its cause. */
     void keysMoved (FocusChangeType cause);
     /** A mouse press anywhere in the editor: the field it gives the keys to, and the value box closed

@@ -185,7 +185,12 @@ void BrimelEditor::keysMoved (FocusChangeType cause)
         return;
     const juce::ScopedValueSetter<bool> settling (settlingKeys, true);
 
+    // The window system gave the editor's window the keys back just now, and the framework handed
+    // them to what had them when they left.
+    const bool windowGotKeysBack = halvik::keysJustCameBackToWindow();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr)
+        takeDroppedKeys();
     if (focused == nullptr || (focused != this && !isParentOf (focused)))
     {
         // To no window, to the host, or to a window of its own (a menu, a dialog). The framework
@@ -212,10 +217,27 @@ void BrimelEditor::keysMoved (FocusChangeType cause)
     // The framework hands the keys back to what had them when they left, or to the editor; a field
     // that takes them anywhere else was sent them.
     const bool cameBack = std::exchange (keysAway, false) || heldWhenAway != nullptr;
-    const bool handedBack = cameBack && (focused == heldWhenAway.getComponent() || focused == this);
+    const bool handedBack =
+        windowGotKeysBack || (cameBack && (focused == heldWhenAway.getComponent() || focused == this));
     if (handedBack)
         heldWhenAway = nullptr;
     settleKeys (*focused, handedBack);
+}
+
+void BrimelEditor::takeDroppedKeys()
+{
+    // A field that had the keys went (a value box, a plate) while the editor's window kept them:
+    // the framework can leave them with no component, and then the wrapper's component around the
+    // editor hears every key in its place, which neither runs the editor's shortcuts nor hands the
+    // keys it does not use to the host. Asked once the field has gone, on the next turn of the loop.
+    closeLater (
+        [] (BrimelEditor& editor)
+        {
+            auto* peer = editor.getPeer();
+            if (juce::Component::getCurrentlyFocusedComponent() == nullptr && editor.isShowing() && peer != nullptr &&
+                peer->isFocused())
+                editor.grabKeyboardFocus();
+        });
 }
 
 void BrimelEditor::userClicked (const juce::MouseEvent& e)
@@ -241,6 +263,12 @@ void BrimelEditor::userClicked (const juce::MouseEvent& e)
     // inside what has them already.
     if (!clicked->getMouseClickGrabsKeyboardFocus())
         return;
+    // A window manager focuses the host's window on every click, the framework's own request for
+    // the click can carry an older time and lose to it, and what the framework believes has the
+    // keys is only learnt from the window system after this click: the click's own request goes
+    // first, always.
+    halvik::takeWindowFocusForClick (*this);
+
     // What the framework counts as having the keys has them only while the window does: after the
     // window system took them from under a field unnoticed, a click on that field takes them back.
     auto* peer = getPeer();
@@ -254,16 +282,26 @@ void BrimelEditor::userClicked (const juce::MouseEvent& e)
             break;
         }
         if (focused != nullptr && c->isParentOf (focused))
-            return; // a click inside what has the keys leaves them there
+        {
+            taker = focused; // a click inside what has the keys leaves them there
+            break;
+        }
     }
-    if (taker == nullptr || taker == focused || taker->isParentOf (focused))
-        return; // the click, or what it opened (a tag input), put the keys where it wanted them
+    if (taker == nullptr)
+        return;
+    if (taker == focused || taker->isParentOf (focused))
+    {
+        // The click, or what it opened (a tag input), put the keys where it wanted them. That stays
+        // the user's choice when the window system hands the window the keys back after the click.
+        if (focused != keyHolder())
+            userField = focused;
+        return;
+    }
 
     // The framework asked for the keys for the click and lost them to the window manager, which
     // focused the host's window on the same click: the click's own request goes first now.
     if (taker != keyHolder())
         userField = taker;
-    halvik::takeWindowFocusForClick (*this);
     if (auto* holder = keyHolder(); holder != nullptr && (taker == holder || !holder->isParentOf (taker)))
         taker = &keyTarget (*holder);
     taker->grabKeyboardFocus();

@@ -5,6 +5,7 @@
 // editor and does nothing once the editor is gone.
 
 #include "editor/BrimelEditor.h"
+#include "kit/HostKeys.h"
 
 #include "browser/PresetBrowser.h"
 #include "engine/BrimelProcessor.h"
@@ -98,6 +99,34 @@ void letEscapeCancel (juce::Component& dialog)
     hook (dialog);
 }
 
+/** The dialog's name field, the first text field in it. */
+juce::TextEditor* nameField (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->getWantsKeyboardFocus())
+            return field;
+        if (auto* inner = nameField (*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+/** The dialog's window took the keys for itself whenever the window system gave them to it, and
+    they moved on to the name field only a turn of the loop later, when the framework told of the
+    change: what was typed in between, with the keys already in the window, went nowhere. The window
+    now hands them to the field at once, as it opens and on every focus-in. */
+void letNameFieldTakeTheKeys (juce::Component& dialog)
+{
+    auto* field = nameField (dialog);
+    if (field == nullptr)
+        return;
+    field->setExplicitFocusOrder (1);
+    dialog.setWantsKeyboardFocus (false);
+    if (dialog.hasKeyboardFocus (false))
+        field->grabKeyboardFocus();
+}
+
 /** Hands the chosen file to `use` only while the editor still exists: a cancelled dialog, or
     one answered after the editor closed, does nothing. */
 template <typename Use>
@@ -108,11 +137,18 @@ void launchForEditor (juce::FileChooser& chooser, int flags, BrimelEditor& edito
                          {
                              auto* const owner = safe.getComponent();
                              const auto file = dialog.getResult();
+                             // The dialog's window is gone, and with no window manager the keys
+                             // went with it to no window at all: they come back to the editor.
+                             if (owner != nullptr)
+                                 halvik::takeBackKeysLeftNowhere (*owner);
                              if (owner != nullptr && file.getFullPathName().isNotEmpty())
                                  use (*owner, file);
                          });
     if (auto* dialog = juce::Component::getCurrentlyModalComponent())
+    {
         letEscapeCancel (*dialog);
+        letNameFieldTakeTheKeys (*dialog);
+    }
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "kit/HostKeys.h"
 
 #include <cstring>
+#include <utility>
 
 namespace halvik
 {
@@ -16,13 +17,13 @@ namespace
     constexpr int keyPressEvent = 2;
 
     /** The X key symbol of a key as the framework reports it on X: special keys carry the low byte
-        of their symbol (with the extended flag for the cursor block and the function keys), text
-        keys their character. */
+        of their symbol (with the framework's extended flag, the bit the cursor keys share, for the
+        cursor block and the function keys), text keys their character. */
     KeySym keySymbolOf (const juce::KeyPress& key)
     {
         const int code = key.getKeyCode();
-        constexpr int extended = 0x10000;
-        if ((code & extended) != 0)
+        const int extended = juce::KeyPress::leftKey & ~0xff;
+        if ((code & extended) == extended)
             return (KeySym) (0xff00 | (code & 0xff));
         switch (code)
         {
@@ -88,6 +89,22 @@ namespace
         return (::Window) window;
     }
 
+    // The framework's own reader of X events, and whether the key event it read last was sent by a
+    // program. Both are touched only on the message thread, where the framework reads its events
+    // and then handles each at once, so the flag describes the key being handled.
+    decltype (juce::X11Symbols::xNextEvent) frameworkNextEvent = nullptr;
+    bool lastKeyHandedIn = false;
+    bool focusInUnread = false;
+
+    int nextEventNotingHandedInKeys (::Display* display, XEvent* event)
+    {
+        const int result = frameworkNextEvent (display, event);
+        if (event->type == keyPressEvent || event->type == KeyRelease)
+            lastKeyHandedIn = event->xany.send_event != False;
+        focusInUnread = event->type == FocusIn;
+        return result;
+    }
+
     /** The nearest window above `window` that some client listens to keys on. */
     ::Window keyListenerAbove (::Display* display, ::Window window, ::Window& root)
     {
@@ -109,7 +126,7 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key)
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     auto* peer = editor.getPeer();
     const auto symbol = keySymbolOf (key);
-    if (display == nullptr || peer == nullptr || symbol == NoSymbol)
+    if (display == nullptr || peer == nullptr || symbol == NoSymbol || lastKeyWasHandedIn())
         return false;
 
     auto* x = juce::X11Symbols::getInstance();
@@ -137,6 +154,28 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key)
     sent = x->xSendEvent (display, host, False, KeyReleaseMask, &event) != 0 && sent;
     x->xFlush (display);
     return sent;
+}
+
+void watchHandedInKeys()
+{
+    // Each module carries its own framework, with its own table of X functions: the wrapper goes
+    // into this one's, once per table (the framework makes a new one if it ever starts X again).
+    auto* x = juce::X11Symbols::getInstance();
+    if (x->xNextEvent == &nextEventNotingHandedInKeys)
+        return;
+    frameworkNextEvent = x->xNextEvent;
+    x->xNextEvent = &nextEventNotingHandedInKeys;
+}
+
+bool keysJustCameBackToWindow()
+{
+    return std::exchange (focusInUnread, false) &&
+           juce::X11Symbols::getInstance()->xNextEvent == &nextEventNotingHandedInKeys;
+}
+
+bool lastKeyWasHandedIn()
+{
+    return lastKeyHandedIn && juce::X11Symbols::getInstance()->xNextEvent == &nextEventNotingHandedInKeys;
 }
 
 bool takeWindowFocusForClick (juce::Component& component)
@@ -172,6 +211,24 @@ bool takeBackKeysLeftNowhere (juce::Component& component)
 }
 #else
 bool passKeyToHost (juce::Component&, const juce::KeyPress&)
+{
+    return false;
+}
+
+void watchHandedInKeys() {}
+
+bool keysJustCameBackToWindow()
+{
+    return false;
+}
+
+bool keysJustCameBackToWindow()
+{
+    return std::exchange (focusInUnread, false) &&
+           juce::X11Symbols::getInstance()->xNextEvent == &nextEventNotingHandedInKeys;
+}
+
+bool lastKeyWasHandedIn()
 {
     return false;
 }

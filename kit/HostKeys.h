@@ -12,8 +12,29 @@ namespace halvik
     The editor holds the X keyboard focus after any click on it, so that its own shortcuts work;
     without this a key it does not use, Space for the host's transport say, would be lost to the
     host. True when the key was sent; false off Linux, without an X display, for a key the keyboard
-    cannot type, or when no window above the editor's listens for keys. */
+    cannot type, when no window above the editor's listens for keys, or when the key being handled
+    was handed in by a program rather than typed (see watchHandedInKeys).
+
+    A key is passed on only when the X server itself made it (a key typed, a key repeat), never one
+    that a program sent, which the server marks for good: a host that hands the keys it does not
+    use back into the plug-in's window (and one can only do that by sending them) gets each typed
+    key once and never again, so no key can go round between the two. */
 bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key);
+
+/** Starts noting, for every key event the framework reads from X in this module, whether a program
+    sent it rather than the X server making it; passKeyToHost asks about the key being handled.
+    Call it on the message thread before the editor shows; calling it again does nothing. */
+void watchHandedInKeys();
+
+/** Whether the X event being handled now is the window system giving the keys to a window of this
+    module (a focus-in), once per such event. The framework then hands them to whatever had them
+    when they left, which after a click on another field is not what the user chose. False off
+    Linux, without an X display, and before watchHandedInKeys. */
+bool keysJustCameBackToWindow();
+
+/** Whether the key event the framework read last was sent by a program (a host handing a key in)
+    rather than typed. False off Linux, without an X display, and before watchHandedInKeys. */
+bool lastKeyWasHandedIn();
 
 /** Gives the X keyboard focus to `component`'s window at once, for a click the user just made in
     it. A window manager focuses the host's window on that same click, and the framework's own

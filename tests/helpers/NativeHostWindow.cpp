@@ -3,6 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace brimel::test
 {
 NativeHostWindow::NativeHostWindow (juce::Rectangle<int> area)
@@ -20,6 +24,7 @@ NativeHostWindow::NativeHostWindow (juce::Rectangle<int> area)
     hints.width = area.getWidth();
     hints.height = area.getHeight();
     XSetWMNormalHints (x, window, &hints);
+    XStoreName (x, window, "CLAP host");
     XMapWindow (x, window);
     XSync (x, False);
     ear = std::make_unique<WindowKeyEar> (window);
@@ -82,5 +87,154 @@ juce::StringArray WindowKeyEar::keysReceived()
         }
     }
     return keys;
+}
+} // namespace brimel::test
+
+namespace brimel::test
+{
+namespace
+{
+    bool isInside (Display* x, Window w, Window outer)
+    {
+        for (auto at = w; at != None && at != PointerRoot;)
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (x, at, &root, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == outer)
+                return true;
+            if (parent == root)
+                return false;
+            at = parent;
+        }
+        return false;
+    }
+
+    /** The focus window, when it lies inside `outer`; 0 otherwise. */
+    Window focusInside (Display* x, Window outer)
+    {
+        // Held, so that no window found goes before it is asked about.
+        XGrabServer (x);
+        Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus (x, &focus, &revertTo);
+        const auto inside = focus != None && focus != PointerRoot && isInside (x, focus, outer) ? focus : None;
+        XUngrabServer (x);
+        return inside;
+    }
+
+    juce::String keyNameOf (XKeyEvent& key)
+    {
+        const char* name = XKeysymToString (XLookupKeysym (&key, 0));
+        return name != nullptr ? name : "?";
+    }
+} // namespace
+
+unsigned long xFocusInside (unsigned long window)
+{
+    auto* x = XOpenDisplay (nullptr);
+    if (x == nullptr)
+        return 0;
+    const auto inside = focusInside (x, window);
+    XCloseDisplay (x);
+    return inside;
+}
+
+HandBackHost::HandBackHost (unsigned long hostWindow)
+    : window (hostWindow)
+{
+    auto* x = XOpenDisplay (nullptr);
+    display = x;
+    if (x == nullptr || pipe2 (stopPipe, O_CLOEXEC) != 0)
+        return;
+    XSelectInput (x, window, KeyPressMask | KeyReleaseMask);
+    XSync (x, False);
+    thread = std::thread ([this] { run(); });
+}
+
+HandBackHost::~HandBackHost()
+{
+    if (thread.joinable())
+    {
+        [[maybe_unused]] const auto written = write (stopPipe[1], "x", 1);
+        thread.join();
+    }
+    for (const int fd : stopPipe)
+        if (fd >= 0)
+            close (fd);
+    if (auto* x = static_cast<Display*> (display))
+        XCloseDisplay (x);
+}
+
+int HandBackHost::presses (const juce::String& keyName)
+{
+    const std::lock_guard<std::mutex> held (lock);
+    const auto found = counts.find (keyName);
+    return found != counts.end() ? found->second : 0;
+}
+
+void HandBackHost::run()
+{
+    auto* x = static_cast<Display*> (display);
+    pollfd fds[2] = {{ConnectionNumber (x), POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+    for (;;)
+    {
+        while (XPending (x) > 0)
+        {
+            XEvent event;
+            XNextEvent (x, &event);
+            if (event.type != KeyPress && event.type != KeyRelease)
+                continue;
+            if (event.type == KeyPress)
+            {
+                const std::lock_guard<std::mutex> held (lock);
+                ++counts[keyNameOf (event.xkey)];
+            }
+            // The host has no use for it: back into the plug-in's window, which has the keys.
+            const auto plugin = focusInside (x, window);
+            if (plugin == None)
+                continue;
+            event.xkey.window = plugin;
+            event.xkey.subwindow = None;
+            XSendEvent (x, plugin, False, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+            XFlush (x);
+        }
+        if (poll (fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0)
+            return;
+    }
+}
+
+TypedKeyEar::TypedKeyEar (unsigned long w, const juce::String& keyName)
+    : window (w)
+    , name (keyName)
+{
+    auto* x = XOpenDisplay (nullptr);
+    display = x;
+    if (x == nullptr)
+        return;
+    XSelectInput (x, window, KeyPressMask);
+    XSync (x, False);
+}
+
+TypedKeyEar::~TypedKeyEar()
+{
+    if (auto* x = static_cast<Display*> (display))
+        XCloseDisplay (x);
+}
+
+int TypedKeyEar::presses()
+{
+    if (auto* x = static_cast<Display*> (display))
+    {
+        XSync (x, False);
+        XEvent event;
+        while (XCheckWindowEvent (x, window, KeyPressMask, &event))
+            if (event.xany.send_event == False && keyNameOf (event.xkey) == name)
+                ++count;
+    }
+    return count;
 }
 } // namespace brimel::test

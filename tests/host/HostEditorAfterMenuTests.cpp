@@ -225,6 +225,16 @@ public:
         return waitForWindowManager() && waitFor ([&] { return xFocusIsOn (title); }, deadlineMs);
     }
 
+    /** The host's own top-level window, which the plug-in's window lies in. */
+    virtual unsigned long hostWindow() const = 0;
+
+    /** Waits until the plug-in's window, inside the host's, has the keys: what is typed before
+        would go to whichever window had them. */
+    bool waitForKeysInPlugin()
+    {
+        return waitFor ([&] { return xFocusInside (hostWindow()) != 0; }, deadlineMs);
+    }
+
     /** The visible menu windows on the screen, the main menu first (its sub-menu opens to its right). */
     std::vector<juce::Rectangle<int>> menuWindows()
     {
@@ -304,6 +314,10 @@ public:
     void pump (int ms) override { pumpMessages (ms); }
     bool xdotool (const juce::StringArray& args) override { return runXdotool (args); }
     juce::Rectangle<int> editorArea() const override { return window.editor().getScreenBounds(); }
+    unsigned long hostWindow() const override
+    {
+        return window.getPeer() != nullptr ? (unsigned long) window.getPeer()->getNativeHandle() : 0ul;
+    }
     juce::String stateAttribute (const char* name) override
     {
         const auto state = ourState (plugin);
@@ -347,6 +361,7 @@ public:
         hosted.gui->get_size (hosted.plugin, &w, &h);
         return {parent.screenPosition().x, parent.screenPosition().y, (int) w, (int) h};
     }
+    unsigned long hostWindow() const override { return parent.id(); }
     juce::String stateAttribute (const char* name) override
     {
         const auto bytes = hosted.saveState();
@@ -470,6 +485,8 @@ private:
     {
         if (!openBrowser())
             return ::testing::AssertionFailure() << "the browser does not open";
+        if (!driver.waitForKeysInPlugin())
+            return ::testing::AssertionFailure() << "the plug-in's window does not get the keys";
         driver.key ("Escape");
         if (!driver.waitFor ([&] { return !driver.browserShows(); }, keyEffectMs))
             return ::testing::AssertionFailure() << "Escape does not close the browser";
@@ -484,6 +501,8 @@ private:
         if (!openBrowser())
             return ::testing::AssertionFailure() << "the browser does not open";
         const auto unfiltered = grabScreen (driver.editorArea());
+        if (!driver.waitForKeysInPlugin())
+            return ::testing::AssertionFailure() << "the plug-in's window does not get the keys";
         driver.type (search);
         const auto filtered = driver.waitFor (
             [&] { return driver.rowsDifferFrom (unfiltered); },
@@ -518,6 +537,8 @@ private:
         const auto name = "Saved after " + juce::String (nameOf (before)).upToFirstOccurrenceOf (",", false, false);
         if (!driver.click (saveAsKey) || !driver.waitForLight (underCard, true))
             return ::testing::AssertionFailure() << "the plate does not open";
+        if (!driver.waitForKeysInPlugin())
+            return ::testing::AssertionFailure() << "the plug-in's window does not get the keys";
         if (auto written = typedNameWrites (name); !written)
             return written;
         if (!driver.waitForLight (underCard, false))
@@ -530,6 +551,8 @@ private:
         // About is the main menu's last row, above the border of 10.
         if (!openMainMenu() || !driver.pointAtMenuRow (0, -20.5f, true) || !driver.waitForLight (underCard, true))
             return ::testing::AssertionFailure() << "the about card does not open";
+        if (!driver.waitForKeysInPlugin())
+            return ::testing::AssertionFailure() << "the plug-in's window does not get the keys";
         driver.key ("Escape");
         if (!driver.waitForLight (underCard, false, keyEffectMs))
             return ::testing::AssertionFailure() << "Escape does not close the about card";
@@ -586,6 +609,8 @@ private:
         // The plate opens on the name, which holds the current preset's name.
         const auto name = driver.presetName();
         driver.click (plateDescriptionBox);
+        if (!driver.waitForKeysInPlugin())
+            return ::testing::AssertionFailure() << "the plug-in's window does not get the keys";
         driver.type (described);
         shot ("description-typed");
         driver.key ("Return");
@@ -609,6 +634,8 @@ private:
             return ::testing::AssertionFailure() << "the browser does not open";
         const auto unfiltered = grabScreen (driver.editorArea());
         driver.click (searchBox);
+        if (!driver.waitForKeysInPlugin())
+            return ::testing::AssertionFailure() << "the plug-in's window does not get the keys";
         driver.type ("zzz");
         driver.key ("ctrl+a");
         driver.type ("mooth");
@@ -652,14 +679,16 @@ private:
     ::testing::AssertionResult valueBoxClickAway()
     {
         const auto gainBefore = driver.stateAttribute ("gain");
-        if (!openValueBox())
-            return ::testing::AssertionFailure() << "Ctrl-click does not open the value box";
+        if (!openValueBox() || !driver.waitForKeysInPlugin())
+            return ::testing::AssertionFailure() << "Ctrl-click does not open the value box with the keys";
         driver.type ("12");
         shot ("value-box-typed");
         driver.click (blankPanel);
         if (!driver.waitFor ([&] { return !valueBoxShows(); }, keyEffectMs))
             return ::testing::AssertionFailure() << "a click on the panel leaves the value box open";
         driver.waitPastDoubleClickTime();
+        if (!driver.waitForKeysInPlugin())
+            return ::testing::AssertionFailure() << "the plug-in's window does not get the keys after the click";
         driver.type ("9");
         driver.key ("Return");
         // X input is handled in order: once a box opened after those keys shows, they have been seen.

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -262,7 +263,10 @@ HostWindow::HostWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topL
 
     setOpaque (true);
     setTopLeftPosition (topLeft);
-    addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    // An ordinary top-level window with a title bar, as every host gives a plug-in's editor: the
+    // window manager, when one runs, manages, frames and focuses it on each click.
+    setName (hostWindowTitle);
+    addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
     setVisible (true);
     toFront (true);
     pumpUntil ([this] { return isShowing() && getPeer() != nullptr; });
@@ -303,12 +307,14 @@ bool HostWindow::waitForSize (int width, int height, int timeoutMs, int widthSla
 
 bool HostWindow::pluginWindowCovers (juce::Rectangle<int> screenArea) const
 {
-    // This window, the embedding's window inside it, then the plug-in's own.
+    // This window (inside a window manager's frame, when one runs), the embedding's window inside
+    // it, then the plug-in's own.
     const auto at = windowsAt (screenArea.getCentre());
     auto* peer = getPeer();
-    return peer != nullptr && at.chain.size() >= 3 &&
-           at.chain.front() == (Window) (juce::pointer_sized_uint) peer->getNativeHandle() &&
-           at.innermost.contains (screenArea);
+    if (peer == nullptr)
+        return false;
+    const auto own = std::find (at.chain.begin(), at.chain.end(), (Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    return own != at.chain.end() && std::distance (own, at.chain.end()) >= 3 && at.innermost.contains (screenArea);
 }
 
 float HostWindow::scale() const

@@ -88,6 +88,9 @@ private:
     std::atomic<long> threadId{0};
 };
 
+/** The title of the host's window. */
+inline constexpr const char* hostWindowTitle = "Test host";
+
 /** The host's window: the plug-in's editor embedded in a top-level component that follows its size. */
 class HostWindow : public juce::Component, private juce::ComponentListener
 {
