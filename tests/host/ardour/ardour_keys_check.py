@@ -591,20 +591,17 @@ class ArdourCheck:
         self.click(BLANK_PANEL)
         self.wait_for_keys_in_plugin_window()
         self.shot("panel-clicked")
-        for key in ("1", "BackSpace"):
-            mark = ear.mark()
-            self.key(key)
-            # Counted over a span, not waited for: what is checked is that nothing more comes.
-            time.sleep(BOUNCE_WINDOW_S)
-            presses = [synthetic for k, synthetic in ear.since(mark) if k == key]
-            self.expect(len(presses) <= 1, "%s reaches Ardour's plug-in window at most once (%d key presses in "
-                                           "%.0f s, %d of them synthetic)"
-                        % (key, len(presses), BOUNCE_WINDOW_S, sum(presses)))
-            self.shot("after-" + key)
-            if len(presses) > 1:
-                # A bouncing key goes on until the user clicks outside the plug-in: a click on
-                # Ardour's main window ends it, and the panel takes the keys again after it.
-                self.stop_a_bounce(ear, key)
+        self.keys_reach_ardour_at_most_once(ear, "")
+
+        # With the keyboard button of Ardour's plug-in window on, Ardour hands every key it gets
+        # there into the plug-in's window: a key the editor hands over comes straight back.
+        self.set_ardour_keyboard_button(True)
+        self.click(BLANK_PANEL)
+        self.wait_for_keys_in_plugin_window()
+        self.keys_reach_ardour_at_most_once(ear, " with Ardour's keyboard button on")
+        self.set_ardour_keyboard_button(False)
+        self.click(BLANK_PANEL)
+        self.wait_for_keys_in_plugin_window()
 
         start = wait_for(lambda: [self.osc.playhead()] if self.osc.playhead() is not None else None, "the playhead")[0]
         self.key("Right")
@@ -619,6 +616,35 @@ class ArdourCheck:
         self.osc.send("/transport_stop")
         wait_for(lambda: self.osc.speed() == 0.0, "the transport to stop")
         return ear
+
+    def keys_reach_ardour_at_most_once(self, ear, how):
+        for key in ("1", "BackSpace"):
+            mark = ear.mark()
+            self.key(key)
+            # Counted over a span, not waited for: what is checked is that nothing more comes.
+            time.sleep(BOUNCE_WINDOW_S)
+            presses = [synthetic for k, synthetic in ear.since(mark) if k == key]
+            self.expect(len(presses) <= 1, "%s reaches Ardour's plug-in window at most once%s (%d key presses in "
+                                           "%.0f s, %d of them synthetic)"
+                        % (key, how, len(presses), BOUNCE_WINDOW_S, sum(presses)))
+            self.shot("after-" + key + how.replace(" ", "-").replace("'", ""))
+            if len(presses) > 1:
+                # A bouncing key goes on until the user clicks outside the plug-in: a click on
+                # Ardour's main window ends it, and the panel takes the keys again after it.
+                self.stop_a_bounce(ear, key)
+
+    def set_ardour_keyboard_button(self, on):
+        """Ardour's plug-in window has a toolbar above the plug-in, ending on the right in a button
+        that lets the plug-in have the keys Ardour would use as shortcuts; it shows green when on."""
+        x, y, w, h = window_geometry(self.plugin_window)
+        at = (w - 18, 20)
+        green = lambda: (lambda c: c[1] > c[0] + 40 and c[1] > c[2] + 40)(
+            grab(self.plugin_window)[2][at[1]][at[0]])
+        if green() != on:
+            xdotool("mousemove", "--sync", x + at[0], y + at[1], "click", "1")
+        if not self.poll(lambda: green() == on):
+            raise CheckFailed("Ardour's keyboard button did not turn " + ("on" if on else "off"))
+        self.shot("keyboard-button-" + ("on" if on else "off"))
 
     def stop_a_bounce(self, ear, keysym):
         # The title bar of Ardour's main window, which the window manager focuses on a click.
