@@ -8,7 +8,8 @@ folder, scans the bundle with Ardour's own scanner, builds a one-track session w
 it, starts a JACK server (dummy backend) and Ardour, opens the plug-in's window from the mixer, and
 then checks with xdotool:
 
-- after a click on the panel, 1 and BackSpace reach Ardour's plug-in window at most once each, Right
+- after a click on the panel, 1 and BackSpace reach Ardour's plug-in window at most once each (also
+  with the window's keyboard button on, where Ardour hands every key it gets into the plug-in), Right
   moves Ardour's playhead and Space starts the transport;
 - after a value box is committed, Ctrl+Z undoes it at once;
 - a click on DESCRIPTION in the SAVE AS plate and typing fill the saved preset's description.
@@ -717,7 +718,7 @@ class ArdourCheck:
         root = ET.parse(path).getroot()
         description = root.get("presetDescription", "")
         self.expect(described in description, "DESCRIPTION takes what is typed after a click on it (%s, "
-                                              "description \"%s\")" % (os.path.basename(path), description))
+                                              "description \"%s\")" % (os.path.relpath(path, self.home), description))
         self.shot("preset-saved")
 
     def preset_files(self):
