@@ -295,6 +295,19 @@ def child_windows(window):
             for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*?: \(.*?\)\s+(\d+)x(\d+)\+", out, re.M)]
 
 
+def same_client(a, b):
+    """Whether two windows come from one X connection: the server hands each connection the ids
+    of one range, 0x200000 wide on Xorg and Xvfb."""
+    return a >> 21 == b >> 21
+
+
+def takes_key_presses(window):
+    """Whether some client has selected KeyPress on the window."""
+    out = run("xwininfo", "-id", str(window), "-events").stdout
+    wanted = out.split("Someone wants these events:", 1)[-1].split("Do not propagate", 1)[0]
+    return "KeyPress" in wanted.split()
+
+
 def focused_window():
     result = run("xdotool", "getwindowfocus", "-f", check=False)
     return int(result.stdout.strip()) if result.returncode == 0 and result.stdout.strip() else None
@@ -480,22 +493,29 @@ class ArdourCheck:
         self.plugin_window = wait_for(plugin_window, "the plug-in's window", every=0)
 
         def editor():
-            # The plug-in's own window is the deepest one of the editor's size in Ardour's window.
-            big = [k for k in child_windows(self.plugin_window) if k[1] >= 900 and k[2] >= 300]
-            return big[-1][0] if big else None
+            # The plug-in's own window, once it has the editor's size: the one in Ardour's window
+            # that another X connection than Ardour's made (the X server gives each connection a
+            # range of window ids of its own).
+            big = [k for k in child_windows(self.plugin_window)
+                   if not same_client(k[0], self.plugin_window) and k[1] >= 900 and k[2] >= 300]
+            return big[0][0] if big else None
 
         self.editor_window = wait_for(editor, "the plug-in's editor inside Ardour's window")
         wait_for(self.editor_bright, "the editor to paint")
         log("plug-in window", hex(self.plugin_window), "editor", hex(self.editor_window),
-            window_geometry(self.editor_window))
+            window_geometry(self.editor_window), "; below Ardour's window:",
+            " ".join("%x:%dx%d" % k for k in child_windows(self.plugin_window)))
         self.shot("plugin-window")
 
     def ardour_windows(self):
-        """Ardour's windows in its plug-in window: the top-level one and every window below it
-        that is not the plug-in's (GTK's focus window among them, which gets the keys while the
-        window manager gives the window the focus)."""
-        below_editor = {k[0] for k in child_windows(self.editor_window)} | {self.editor_window}
-        return [self.plugin_window] + [k[0] for k in child_windows(self.plugin_window) if k[0] not in below_editor]
+        """Ardour's windows in its plug-in window that Ardour takes key presses on: the top-level
+        one and GTK's focus window. Only those: a key sent to a window on which no client takes
+        key presses goes on to the nearest ancestor that one does, so a listener of ours on the
+        window that holds the plug-in's would catch the keys the plug-in hands to Ardour there,
+        and Ardour would never see them."""
+        ours = [self.plugin_window] + [k[0] for k in child_windows(self.plugin_window)
+                                       if same_client(k[0], self.plugin_window)]
+        return [w for w in ours if takes_key_presses(w)]
 
     def processor_row(self):
         """The middle of the plug-in's row in the mixer: Ardour paints a plug-in before the fader as
@@ -589,6 +609,7 @@ class ArdourCheck:
 
     def keys_after_a_panel_click(self):
         ear = KeyEar(self.processes, self.ardour_windows(), self.home)
+        log("counting key presses on Ardour's windows", " ".join(hex(w) for w in self.ardour_windows()))
         self.click(BLANK_PANEL)
         self.wait_for_keys_in_plugin_window()
         self.shot("panel-clicked")
