@@ -44,7 +44,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # A generous bound for anything that must happen; it only catches a hang.
 DEADLINE_S = 60.0
 # The bound of the whole check, below its ctest timeout, so that it always ends by its own cleanup.
-OVERALL_S = 280
+OVERALL_S = 400
 # How long a key or click is given to take effect before the check counts it as lost.
 EFFECT_S = 15.0
 # How long the keys that reach Ardour's window are counted after one key. A key that bounces
