@@ -93,7 +93,7 @@ def run(*cmd, check=True):
 
 class Processes:
     """Every long-running process of the check, each the leader of a process group of its own, so
-    that ending the group also ends whatever it started (Ardour's scanners, JACK's threads)."""
+    that ending the group also ends whatever it started (Ardour's helper programs)."""
 
     def __init__(self):
         self.running = []
@@ -110,6 +110,7 @@ class Processes:
             try:
                 os.killpg(proc.pid, signal.SIGTERM)
             except ProcessLookupError:
+                proc.wait()
                 continue
             try:
                 proc.wait(timeout=10)
@@ -468,6 +469,7 @@ class ArdourCheck:
             osc = Osc(port)
             if osc.playhead() is not None:
                 return osc
+            osc.sock.close()
         return None
 
     def ardour_log(self):
