@@ -60,6 +60,8 @@ GAIN_KNOB = (318.0, 192.0)
 SAVE_AS_KEY = (555.0, 19.5)
 UNDER_PLATE = (300.0, 20.0)
 PLATE_DESCRIPTION = ((210.0 + 240.0) * 10.0 / 9.0, (8.0 + 212.0) * 10.0 / 9.0)
+# A point on DESCRIPTION's top edge, on the same scale.
+DESCRIPTION_EDGE = (420.0, (8.0 + 212.0 - 14.5) * 10.0 / 9.0)
 DESIGN_WIDTH = 1000.0
 
 
@@ -730,6 +732,10 @@ class ArdourCheck:
             raise CheckFailed("the SAVE AS plate does not open")
         self.shot("save-as-plate")
         self.click(PLATE_DESCRIPTION)
+        # Typed once the box shows that it holds the keys, as a user would see before typing. The
+        # saved file decides: when the box never shows it, the typing shows where the keys went.
+        if not self.poll(self.description_shows_focus):
+            log("DESCRIPTION does not show that it holds the keys after a click on it")
         self.type(described)
         self.shot("description-typed")
         self.key("Return")
@@ -743,6 +749,16 @@ class ArdourCheck:
         self.expect(described in description, "DESCRIPTION takes what is typed after a click on it (%s, "
                                               "description \"%s\")" % (os.path.relpath(path, self.home), description))
         self.shot("preset-saved")
+
+    def description_shows_focus(self):
+        """The plate draws the box that holds the keys with a warm border (the others' is grey):
+        looked for on DESCRIPTION's top edge."""
+        x, y, w, h = window_geometry(self.editor_window)
+        scale = w / DESIGN_WIDTH
+        width, height, pixels = grab(self.editor_window)
+        edge = [pixels[int(yy * scale)][int(DESCRIPTION_EDGE[0] * scale)]
+                for yy in range(int(DESCRIPTION_EDGE[1]) - 4, int(DESCRIPTION_EDGE[1]) + 5)]
+        return any(r - b >= 20 for r, g, b in edge)
 
     def preset_files(self):
         found = []
