@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, then the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the threaded tests under ThreadSanitizer.
+# Builds and runs every test: the normal suite, the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer. Each suite runs while
+# the next build compiles, on an X display and in a home of its own: the editor tests take their
+# display one at a time and leave cores idle, which the next build and the other suites use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -16,10 +18,12 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
 # one an aborted test leaves behind) goes with the run. The temporary folder sits beside the home
 # folder, not in it, so that a test's temporary paths never read as paths in the home folder.
 run_folder="$(mktemp -d)"
-trap 'rm -rf "$run_folder"' EXIT
+trap 'end_all_suites; rm -rf "$run_folder"' EXIT
 test_home="$run_folder/home"
 mkdir -p "$test_home" "$run_folder/tmp"
 export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config" TMPDIR="$run_folder/tmp"
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # Tests that write files fail when the disk is full: each run says how much room was left.
 report_space() {
@@ -29,24 +33,97 @@ report_space() {
     du -sh "$1" "$CCACHE_DIR" 2>/dev/null || true
 }
 
-run_suite() {
-    local dir="$1" type="$2" sanitize="$3" filter="$4"
+# Every process a suite's tests start carries the suite's mark in its environment, also a child
+# forked by a test that never started its program. Whatever of them still runs once the suite has
+# ended (an X server that a test's with-wm.sh has just told to end is given a few seconds) is named,
+# ended, and fails the run.
+processes_marked() {
+    grep -lzx -- "BRIMEL_TEST_SUITE=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
+}
+
+end_leftover_processes() {
+    local leftover tries=100
+    while leftover="$(processes_marked "$1")" && [ -n "$leftover" ] && [ $((tries--)) -gt 0 ]; do
+        sleep 0.1
+    done
+    [ -z "$leftover" ] && return 0
+    echo "Processes of the tests in $1 still running after them, now ended:"
+    ps -o pid,ppid,etime,pcpu,args -p "$(echo $leftover | tr ' ' ,)" || true
+    kill -KILL $leftover 2>/dev/null || true
+    return 1
+}
+
+configure_and_build() {
+    local dir="$1" type="$2" sanitize="$3" start=$SECONDS
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DBRIMEL_BUILD_TESTS=ON \
-          -DBRIMEL_SANITIZE="$sanitize" -DBRIMEL_TEST_HOME="$test_home"
+          -DBRIMEL_SANITIZE="$sanitize" -DBRIMEL_TEST_HOME="$run_folder/home-$dir"
     cmake --build "$dir" -j "$jobs"
+    echo "$dir built in $((SECONDS - start)) s"
+}
+
+run_tests() {
+    local dir="$1" start=$SECONDS status=0
+    shift
     report_space "$dir"
-    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 $filter
+    HOME="$run_folder/home-$dir" XDG_CONFIG_HOME="$run_folder/home-$dir/.config" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" tools/with-desktop-settings.sh \
+        env BRIMEL_TEST_SUITE="$run_folder/$dir" \
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@" || status=$?
+    end_leftover_processes "$run_folder/$dir" || status=1
+    echo "The tests in $dir took $((SECONDS - start)) s"
+    return "$status"
+}
+
+# A suite runs in the background, in a process group of its own; its output is kept in its build
+# folder and shown when it ends.
+declare -A suite_pids=()
+start_tests() {
+    local dir="$1"
+    shift
+    echo "The tests in $dir run now; their output goes to $dir/tests.log"
+    set -m
+    run_tests "$dir" "$@" >"$dir/tests.log" 2>&1 &
+    suite_pids[$dir]=$!
+    set +m
+}
+
+finish_tests() {
+    local status=0
+    wait "${suite_pids[$1]}" || status=$?
+    unset "suite_pids[$1]"
+    echo "==== The tests in $1"
+    cat "$1/tests.log"
+    return "$status"
+}
+
+# When the command ends early (a build failed, or it was interrupted), no suite runs on.
+end_all_suites() {
+    local dir
+    for dir in "${!suite_pids[@]}"; do
+        kill -- "-${suite_pids[$dir]}" 2>/dev/null || true
+        processes_marked "$run_folder/$dir" | xargs -r kill -KILL 2>/dev/null || true
+    done
 }
 
 # The normal suite also runs the hosted editor's keys tests a second time under a window manager
-# (tests labelled window-manager, each on a display of its own through tools/with-wm.sh); the
-# sanitizer builds leave that second run out.
-run_suite build-tests RelWithDebInfo "" ""
+# (tests labelled window-manager, each on a display of its own through tools/with-wm.sh). The
+# sanitizer build leaves out the benchmarks, that second run, and the keys and keys-after-menu
+# tables: they check which window holds the keys, take the shared display one at a time for
+# minutes, and drive nothing of the editor that the walk through it does not drive there too.
+configure_and_build build-tests RelWithDebInfo ""
+start_tests build-tests
+suites=(build-tests)
 
 if [ "${BRIMEL_SANITIZERS:-1}" = 1 ]; then
-    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    run_suite build-asan Debug "address,undefined" "-LE benchmark|window-manager"
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    run_suite build-tsan RelWithDebInfo "thread" "-L threads"
+    configure_and_build build-asan Debug "address,undefined"
+    start_tests build-asan -LE "benchmark|window-manager" -E "HostEditorKeys|HostEditorAfterMenu"
+    configure_and_build build-tsan RelWithDebInfo "thread"
+    start_tests build-tsan -L threads
+    suites+=(build-asan build-tsan)
 fi
+
+failed=0
+for dir in "${suites[@]}"; do
+    finish_tests "$dir" || failed=1
+done
+echo "The test command took $SECONDS s"
+exit "$failed"

@@ -6,7 +6,7 @@ set -euo pipefail
 for tool in openbox xvfb-run xprop; do
     command -v "$tool" >/dev/null || { echo "with-wm.sh: $tool is missing (tools/deps.sh installs it)" >&2; exit 2; }
 done
-exec xvfb-run -a -s "-screen 0 ${WM_SCREEN:-1920x1200x24} -noreset" bash -c '
+exec xvfb-run -a -s "-screen 0 ${WM_SCREEN:-1920x1200x24} -noreset" "$(dirname "$0")/with-desktop-settings.sh" bash -c '
     openbox --sm-disable >/dev/null 2>&1 & wm=$!
     trap "kill $wm 2>/dev/null || true" EXIT
     # The window manager has the screen once the root window names its check window.

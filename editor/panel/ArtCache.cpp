@@ -47,10 +47,13 @@ juce::Image ArtCache::getImage (const juce::String& name, const juce::String& ex
         return found->second;
 
     // A missing or undecodable file is remembered as a null image, so it is looked up once.
+    // Decoded here rather than through the framework's image cache: that cache keeps a copy for
+    // seconds on a timer of its own, still running when a host unloads the module on a thread
+    // that is not the module's message thread.
     juce::Image image;
     int size = 0;
     if (const auto* data = findArtResource (key, size))
-        image = juce::ImageCache::getFromMemory (data, size);
+        image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
 
     cache->images.emplace (key, image);
     return image;

@@ -41,6 +41,20 @@ TEST (ArtCache, ImagesAreDecodedOncePerScale)
     EXPECT_EQ (lowAgain.getPixelData(), low.getPixelData());
 }
 
+TEST (ArtCache, TheArtStaysOutOfTheFrameworksImageCache)
+{
+    // The framework's image cache would keep a copy alive on its own timer after the last editor
+    // has gone, and a host that unloads the module then ends that timer off the message thread.
+    int size = 0;
+    const auto* data = brimel::ui::findArtResource ("bg_1x.jpg", size);
+    ASSERT_NE (data, nullptr);
+    {
+        auto holder = brimel::ui::sharedArtCache();
+        ASSERT_TRUE (ArtCache::getImage ("bg", "jpg", false).isValid());
+    }
+    EXPECT_FALSE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isValid());
+}
+
 TEST (ArtCache, FailedLookUpsAreCachedAsNullImages)
 {
     auto holder = brimel::ui::sharedArtCache();

@@ -2,6 +2,7 @@
 // editor: each case runs a probe host of its own (EditorProbe.cpp), so a hang or a crash fails the
 // case. The editor reads the settings file when it is built and saves it once (the daily update
 // check stores its time), so every case shows both what the plug-in reads and what it writes back.
+#include "helpers/SanitizerReports.h"
 #include "helpers/UniqueTempFolder.h"
 #include "helpers/WorstCaseXml.h"
 
@@ -97,7 +98,8 @@ struct ProbeHome
         juce::StringArray command (BRIMEL_EDITOR_PROBE);
         if (untilLogHolds.isNotEmpty())
             command.addArray ({ "--until-log", untilLogHolds });
-        const auto started = probe.start (command, juce::ChildProcess::wantStdOut);
+        const testing_helpers::SanitizerReports reports;
+        const auto started = reports.start (probe, command, juce::ChildProcess::wantStdOut);
         setenv ("XDG_CONFIG_HOME", config.toRawUTF8(), 1);
 
         if (!started)
@@ -106,7 +108,7 @@ struct ProbeHome
         if (!probe.waitForProcessToFinish (120000))
         {
             probe.kill();
-            return "the host hung";
+            return "the host hung" + reports.text();
         }
 
         const auto output = probe.readAllProcessOutput();
@@ -114,8 +116,9 @@ struct ProbeHome
 
         // A process killed by a signal reads as exit code 0 here; only the printed line proves
         // that the probe got to its end.
-        if (code != 0 || !output.contains ("editor opened"))
-            return "the host ended without opening the editor (exit code " + juce::String (code) + "): " + output;
+        if (code != 0 || !output.contains ("editor opened") || reports.text().isNotEmpty())
+            return "the host ended without opening the editor (exit code " + juce::String (code) + "): " + output
+                   + reports.text();
 
         return {};
     }
