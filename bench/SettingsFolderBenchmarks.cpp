@@ -4,6 +4,7 @@
 // closes) in a fresh home, and prints the seconds that took.
 //
 //   brimel_settings_folder_bench [runs]   (the fastest of runs per row; 1 when not given)
+#include "bench/FreshFolder.h"
 #include "helpers/WorstCaseXml.h"
 
 #include <juce_core/juce_core.h>
@@ -15,16 +16,6 @@
 
 namespace
 {
-/** A new folder of its own under the temporary folder. */
-juce::File freshFolder (const juce::String& prefix)
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile (prefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
-                      .getNonexistentSibling();
-    folder.createDirectory();
-    return folder;
-}
-
 const juce::String updateUrl = "http://127.0.0.1:9/updates/brimel.json";
 
 juce::String settingsText (const juce::String& values)
@@ -39,7 +30,7 @@ juce::String value (const juce::String& key, const juce::String& escaped)
 
 struct Home
 {
-    juce::File folder = freshFolder ("brimel-settings-bench-");
+    juce::File folder = bench::freshFolder ("brimel-settings-bench-");
 
     juce::File settingsFolder() const { return folder.getChildFile ("Halvik DSP/BRIMEL"); }
     juce::File settingsFile() const { return settingsFolder().getChildFile ("settings.xml"); }

@@ -2,22 +2,13 @@
 // files within its limits at doubling sizes, and files past them (distinct names), each with a
 // fitted complexity. Its time must grow with the size of the file alone.
 #include "platform/SettingsFile.h"
+#include "bench/FreshFolder.h"
 #include "tests/helpers/WorstCaseXml.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-/** A new folder of its own under the temporary folder. */
-juce::File freshFolder (const juce::String& prefix)
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile (prefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
-                      .getNonexistentSibling();
-    folder.createDirectory();
-    return folder;
-}
-
 juce::String settingsText (const juce::String& inside)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + inside + "\n</PROPERTIES>\n";
@@ -25,7 +16,7 @@ juce::String settingsText (const juce::String& inside)
 
 void readSettings (benchmark::State& state, const juce::String& text)
 {
-    const auto folder = freshFolder ("brimel-settings-reader-bench-");
+    const auto folder = bench::freshFolder ("brimel-settings-reader-bench-");
     const auto file = folder.getChildFile ("settings.xml");
     file.replaceWithText (text);
 

@@ -8,25 +8,11 @@ namespace
 {
 using keldor::readXml;
 using keldor::XmlLimits;
+using testing_helpers::treeText;
 
 juce::String oneLine (const juce::XmlElement& xml)
 {
     return xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-}
-
-/** Text elements as their text in brackets, so that a lost or split one shows in a comparison. */
-juce::String treeOf (const juce::XmlElement& xml)
-{
-    if (xml.isTextElement())
-        return "[" + xml.getText() + "]";
-
-    juce::String out = "<" + xml.getTagName();
-    for (int i = 0; i < xml.getNumAttributes(); ++i)
-        out << " " << xml.getAttributeName (i) << "=" << xml.getAttributeValue (i).quoted();
-    out << ">";
-    for (const auto* child : xml.getChildIterator())
-        out << treeOf (*child);
-    return out + "</" + xml.getTagName() + ">";
 }
 
 TEST (XmlReader, BuildsTheTreeTheFrameworksParserBuilds)
@@ -53,7 +39,7 @@ TEST (XmlReader, BuildsTheTreeTheFrameworksParserBuilds)
         const auto ours = readXml (text, {});
         ASSERT_NE (framework, nullptr);
         ASSERT_NE (ours, nullptr);
-        EXPECT_EQ (treeOf (*ours), treeOf (*framework));
+        EXPECT_EQ (treeText (*ours), treeText (*framework));
     }
 }
 
@@ -169,7 +155,7 @@ TEST (XmlReader, WhatTheFrameworkWritesReadsBack)
 
     const auto again = readXml (root.toString(), {});
     ASSERT_NE (again, nullptr);
-    EXPECT_EQ (treeOf (*again), treeOf (root));
+    EXPECT_EQ (treeText (*again), treeText (root));
     EXPECT_EQ (again->getChildElement (0)->getStringAttribute ("val"), "bellescapeend");
 }
 
