@@ -5,6 +5,7 @@
 // the browser opens). Each row runs a probe host of its own, so a row that hangs or crashes the
 // module fails alone: the call returns, the text is refused (a damaged settings file is kept aside
 // byte for byte) and the host ends normally.
+#include "helpers/SanitizerReports.h"
 #include "helpers/UniqueTempFolder.h"
 #include "helpers/WorstCaseXml.h"
 
@@ -89,7 +90,8 @@ struct ProbeHome
         setenv ("XDG_CONFIG_HOME", configFolder().getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_DATA_HOME", folder.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
         juce::ChildProcess probe;
-        const auto started = probe.start (command, juce::ChildProcess::wantStdOut);
+        const testing_helpers::SanitizerReports reports;
+        const auto started = reports.start (probe, command, juce::ChildProcess::wantStdOut);
         restore (previous);
 
         if (!started)
@@ -98,7 +100,7 @@ struct ProbeHome
         if (!probe.waitForProcessToFinish (180000))
         {
             probe.kill();
-            return "the host hung";
+            return "the host hung" + reports.text();
         }
 
         const auto output = probe.readAllProcessOutput();
@@ -106,8 +108,8 @@ struct ProbeHome
 
         // A process killed by a signal reads as exit code 0 here; only the printed line proves
         // that the probe got to its end.
-        if (code != 0 || output.trim().isEmpty())
-            return "the host ended abnormally (exit code " + juce::String (code) + "): " + output;
+        if (code != 0 || output.trim().isEmpty() || reports.text().isNotEmpty())
+            return "the host ended abnormally (exit code " + juce::String (code) + "): " + output + reports.text();
 
         return output.trim();
     }
