@@ -220,6 +220,9 @@ private:
         what holds them, go to the user's field in what holds them; keys sent anywhere else by the
         user or by what holds them make that the user's field. */
     void settleKeys (juce::Component& focused, bool handedBack);
+    /** Right after the window system gave the keys back to a window of this module and the
+        framework handed them on: the keys go to the user's field in the editor that has them. */
+    static void keysCameBackToWindow();
     /** Gives the keys to the editor when they fell to no component while its window kept them. */
     void takeDroppedKeys();
     /** Every change of the keyboard focus, as it happens, with its cause. */

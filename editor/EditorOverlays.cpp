@@ -185,9 +185,6 @@ void BrimelEditor::keysMoved (FocusChangeType cause)
         return;
     const juce::ScopedValueSetter<bool> settling (settlingKeys, true);
 
-    // The window system gave the editor's window the keys back just now, and the framework handed
-    // them to what had them when they left.
-    const bool windowGotKeysBack = halvik::keysJustCameBackToWindow();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused == nullptr)
         takeDroppedKeys();
@@ -217,11 +214,27 @@ void BrimelEditor::keysMoved (FocusChangeType cause)
     // The framework hands the keys back to what had them when they left, or to the editor; a field
     // that takes them anywhere else was sent them.
     const bool cameBack = std::exchange (keysAway, false) || heldWhenAway != nullptr;
-    const bool handedBack =
-        windowGotKeysBack || (cameBack && (focused == heldWhenAway.getComponent() || focused == this));
+    const bool handedBack = cameBack && (focused == heldWhenAway.getComponent() || focused == this);
     if (handedBack)
         heldWhenAway = nullptr;
     settleKeys (*focused, handedBack);
+}
+
+void BrimelEditor::keysCameBackToWindow()
+{
+    // The window system gave a window of this module the keys, and the framework handed them to
+    // what had them when they left: after a click that the window manager answered by focusing the
+    // host's window first, that is the field before the one clicked. The keys go where the user
+    // sent them last, before any key typed after the click is handled.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* editor = focused != nullptr ? focused->findParentComponentOfClass<BrimelEditor>() : nullptr;
+    if (editor == nullptr || editor->settlingKeys)
+        return;
+    const juce::ScopedValueSetter<bool> settling (editor->settlingKeys, true);
+    editor->heldWhenAway = nullptr;
+    editor->keysAway = false;
+    editor->lastHolderOfKeys = focused;
+    editor->settleKeys (*focused, true);
 }
 
 void BrimelEditor::takeDroppedKeys()

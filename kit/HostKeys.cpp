@@ -89,20 +89,38 @@ namespace
         return (::Window) window;
     }
 
-    // The framework's own reader of X events, and whether the key event it read last was sent by a
-    // program. Both are touched only on the message thread, where the framework reads its events
-    // and then handles each at once, so the flag describes the key being handled.
+    // The framework's own reader of X events and its test for waiting ones, whether the key event
+    // it read last was sent by a program, and whether a focus-in was read and is being handled. All
+    // are touched only on the message thread, where the framework reads its events and then handles
+    // each at once, so the flag describes the key being handled; and it asks whether more events
+    // wait, or reads the next, only once the one read before is handled.
     decltype (juce::X11Symbols::xNextEvent) frameworkNextEvent = nullptr;
+    decltype (juce::X11Symbols::xPending) frameworkPending = nullptr;
     bool lastKeyHandedIn = false;
-    bool focusInUnread = false;
+    bool focusInBeingHandled = false;
+    void (*keysCameBack)() = nullptr;
+
+    /** The focus-in read last has been handled, the framework's hand-back of the keys included. */
+    void focusInHandled()
+    {
+        if (std::exchange (focusInBeingHandled, false) && keysCameBack != nullptr)
+            keysCameBack();
+    }
 
     int nextEventNotingHandedInKeys (::Display* display, XEvent* event)
     {
+        focusInHandled();
         const int result = frameworkNextEvent (display, event);
         if (event->type == keyPressEvent || event->type == KeyRelease)
             lastKeyHandedIn = event->xany.send_event != False;
-        focusInUnread = event->type == FocusIn;
+        focusInBeingHandled = event->type == FocusIn;
         return result;
+    }
+
+    int pendingAfterHandledFocusIn (::Display* display)
+    {
+        focusInHandled();
+        return frameworkPending (display);
     }
 
     /** The nearest window above `window` that some client listens to keys on. */
@@ -165,12 +183,13 @@ void watchHandedInKeys()
         return;
     frameworkNextEvent = x->xNextEvent;
     x->xNextEvent = &nextEventNotingHandedInKeys;
+    frameworkPending = x->xPending;
+    x->xPending = &pendingAfterHandledFocusIn;
 }
 
-bool keysJustCameBackToWindow()
+void afterKeysCameBackToWindow (void (*handler)())
 {
-    return std::exchange (focusInUnread, false) &&
-           juce::X11Symbols::getInstance()->xNextEvent == &nextEventNotingHandedInKeys;
+    keysCameBack = handler;
 }
 
 bool lastKeyWasHandedIn()
@@ -217,16 +236,7 @@ bool passKeyToHost (juce::Component&, const juce::KeyPress&)
 
 void watchHandedInKeys() {}
 
-bool keysJustCameBackToWindow()
-{
-    return false;
-}
-
-bool keysJustCameBackToWindow()
-{
-    return std::exchange (focusInUnread, false) &&
-           juce::X11Symbols::getInstance()->xNextEvent == &nextEventNotingHandedInKeys;
-}
+void afterKeysCameBackToWindow (void (*)()) {}
 
 bool lastKeyWasHandedIn()
 {

@@ -22,15 +22,19 @@ namespace halvik
 bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key);
 
 /** Starts noting, for every key event the framework reads from X in this module, whether a program
-    sent it rather than the X server making it; passKeyToHost asks about the key being handled.
-    Call it on the message thread before the editor shows; calling it again does nothing. */
+    sent it rather than the X server making it (passKeyToHost asks about the key being handled),
+    and every focus-in (see afterKeysCameBackToWindow). Call it on the message thread before the
+    editor shows; calling it again does nothing. */
 void watchHandedInKeys();
 
-/** Whether the X event being handled now is the window system giving the keys to a window of this
-    module (a focus-in), once per such event. The framework then hands them to whatever had them
-    when they left, which after a click on another field is not what the user chose. False off
-    Linux, without an X display, and before watchHandedInKeys. */
-bool keysJustCameBackToWindow();
+/** Calls `handler` each time the window system has given the keys to a window of this module (a
+    focus-in) and the framework has handled that: it hands them to whatever had them when they
+    left, which after a click on another field is not what the user chose. The call comes at once,
+    before the framework handles any later event, so before any key typed after it; the framework's
+    own notice of the change comes a turn of the loop later, after keys already waiting. Nothing
+    off Linux, without an X display, or before watchHandedInKeys. One handler for the module: a
+    later call replaces it. */
+void afterKeysCameBackToWindow (void (*handler)());
 
 /** Whether the key event the framework read last was sent by a program (a host handing a key in)
     rather than typed. False off Linux, without an X display, and before watchHandedInKeys. */

@@ -1,7 +1,8 @@
 // The editor's preset dialogs in a real window over a real processor, with real preset files in
 // the tests' home: every save path and its alert, the replace question answered both ways, the
 // quick save, editing a user preset's details with the browser open, the file dialogs driven as
-// a user drives them, the one-button alert, the update badge, and pictures of each dialog.
+// a user drives them, the one-button alert, the update badge, a field clicked as the window gets
+// the keys back, and pictures of each dialog.
 
 #include "browser/PresetBrowser.h"
 #include "browser/PresetMetaPlate.h"
@@ -581,6 +582,59 @@ TEST_F (PresetDialogs, SaveAsTypedForRealAndReplacedWithTheReturnKey)
     EXPECT_EQ (record->meta.category, "Bass");
     EXPECT_EQ (record->meta.tags, list ({"warm", "sub"}));
     EXPECT_EQ (record->meta.description, "Round and full");
+}
+
+/** Runs an X tool to its end without running the message loop meanwhile: what it causes waits in
+    the framework's queue, in the order the window system made it. */
+static bool runWhileTheLoopWaits (const juce::StringArray& args)
+{
+    juce::ChildProcess tool;
+    return tool.start (args, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
+}
+
+static juce::String xWindowOf (juce::Component& c)
+{
+    auto* peer = c.getPeer();
+    return peer != nullptr ? juce::String ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle()) : "";
+}
+
+TEST_F (PresetDialogs, AFieldClickedAsTheWindowGetsTheKeysBackTakesWhatIsTypedAtOnce)
+{
+    // A window manager answers a click in the editor's window by focusing the host's frame first:
+    // the framework notes the field that had the keys (NAME) when they left. The click then gives
+    // DESCRIPTION the keys and the window asks for them back; when the window system's focus-in is
+    // handled, the framework hands them to NAME, and a key typed right after the click, already
+    // waiting behind that focus-in, must still reach DESCRIPTION.
+    editor->showSaveAs();
+    auto* form = plate();
+    ASSERT_NE (form, nullptr);
+    auto& name = form->getNameBox();
+    auto& description = form->getDescriptionBox();
+    ASSERT_TRUE (focusForRealKeys (name));
+    ASSERT_TRUE (settled());
+    const auto nameBefore = name.getText();
+    const auto descriptionBefore = description.getText();
+
+    juce::Component frame;
+    frame.setBounds (1700, 900, 100, 60);
+    frame.addToDesktop (0);
+    frame.setVisible (true);
+    ASSERT_TRUE (waitFor (
+        [&]
+        { return frame.isShowing() && runWhileTheLoopWaits ({"xdotool", "windowfocus", "--sync", xWindowOf (frame)}); }));
+    ASSERT_TRUE (waitFor ([&] { return !name.hasKeyboardFocus (false) && !editor->getPeer()->isFocused(); }));
+    ASSERT_TRUE (settled());
+
+    ASSERT_TRUE (runWhileTheLoopWaits ({"xdotool", "windowfocus", "--sync", xWindowOf (*editor)}));
+    description.grabKeyboardFocus();
+    ASSERT_TRUE (description.hasKeyboardFocus (false));
+    ASSERT_TRUE (runWhileTheLoopWaits ({"xdotool", "type", "x"}));
+
+    ASSERT_TRUE (waitFor ([&] { return name.getText() != nameBefore || description.getText() != descriptionBefore; }));
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (description.getText(), descriptionBefore + "x");
+    EXPECT_EQ (name.getText(), nameBefore);
+    EXPECT_TRUE (description.hasKeyboardFocus (false));
 }
 
 TEST_F (PresetDialogs, QuickSaveSavesOverAUserPresetOrAsksForANewOne)
