@@ -18,4 +18,7 @@ juce::File savePng (const juce::Image& image, const juce::String& name);
 
 /** The screen's pixels in `area` (screen coordinates), or a null image without a display. */
 juce::Image grabScreen (juce::Rectangle<int> area);
+
+/** Whether two valid pictures are the same size and alike pixel for pixel. */
+bool samePixels (const juce::Image& a, const juce::Image& b);
 } // namespace brimel::test

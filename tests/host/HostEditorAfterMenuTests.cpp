@@ -270,11 +270,17 @@ public:
         const auto y = rowY >= 0.0f ? area.getY() + juce::roundToInt (rowY * scale())
                                     : area.getBottom() + juce::roundToInt (rowY * scale());
         const juce::Point<int> row (area.getCentreX(), y);
-        if (juce::Desktop::getInstance().getMousePosition() != row &&
-            !xdotool ({"mousemove", "--sync", juce::String (row.x), juce::String (row.y)}))
+        const auto rowArea = juce::Rectangle<int> (area.getX() + 2, y - 4, area.getWidth() - 4, 8);
+        const auto unlit = grabScreen (rowArea);
+        const bool moves = juce::Desktop::getInstance().getMousePosition() != row;
+        if (moves && !xdotool ({"mousemove", "--sync", juce::String (row.x), juce::String (row.y)}))
             return false;
         if (!click)
             return true;
+        // The menu follows the pointer on a timer of its own: a click before it has lit the row
+        // under the pointer closes it with nothing chosen, which a busy machine makes likely.
+        if (moves)
+            waitFor ([&] { return !samePixels (grabScreen (rowArea), unlit); });
         waitFor ([seen] { return juce::Time::getMillisecondCounter() > seen + 400; });
         return xdotool ({"click", "1"});
     }

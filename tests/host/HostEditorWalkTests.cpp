@@ -59,17 +59,6 @@ void waitPastDoubleClickTime()
     pumpUntil ([due] { return juce::Time::getMillisecondCounter() >= due; }, 5000);
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 /** Waits until the screen inside `area` stays the same over two looks, so that a picture or a
     reference taken now is of a finished paint, not of one under way. */
 bool waitForStill (juce::Rectangle<int> area)
