@@ -108,14 +108,17 @@ end_all_suites() {
 # (tests labelled window-manager, each on a display of its own through tools/with-wm.sh). The
 # sanitizer build leaves out the benchmarks, that second run, and the keys and keys-after-menu
 # tables: they check which window holds the keys, take the shared display one at a time for
-# minutes, and drive nothing of the editor that the walk through it does not drive there too.
+# minutes, and drive nothing of the editor that the walk through it does not drive there too. It
+# also leaves out the host test of a settings value that grows fourfold on writing: its hosts read
+# and write a value of over a megabyte character by character, which takes the unoptimised build
+# minutes per host; the settings tests read and write such values under the sanitizers as well.
 configure_and_build build-tests RelWithDebInfo ""
 start_tests build-tests
 suites=(build-tests)
 
 if [ "${BRIMEL_SANITIZERS:-1}" = 1 ]; then
     configure_and_build build-asan Debug "address,undefined"
-    start_tests build-asan -LE "benchmark|window-manager" -E "HostEditorKeys|HostEditorAfterMenu"
+    start_tests build-asan -LE "benchmark|window-manager" -E "HostEditorKeys|HostEditorAfterMenu|HostHostileFiles.ASettingsFileWhoseValueGrows"
     configure_and_build build-tsan RelWithDebInfo "thread"
     start_tests build-tsan -L threads
     suites+=(build-asan build-tsan)
