@@ -225,17 +225,6 @@ protected:
         ASSERT_TRUE (window->key ("Return"));
     }
 
-    static bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    }
-
     /** A host's own text field: it asks the plug-in for the value and sets it. */
     void vst3Text (const juce::String& text)
     {
