@@ -9,6 +9,28 @@
 
 namespace brimel::test
 {
+namespace
+{
+    /** A connection of its own that hears the key presses reaching `window`, or null without a
+        display. Key presses are the one kind of event that any number of programs may listen to on
+        a window. */
+    Display* openKeyListener (unsigned long window)
+    {
+        auto* x = XOpenDisplay (nullptr);
+        if (x == nullptr)
+            return nullptr;
+        XSelectInput (x, window, KeyPressMask);
+        XSync (x, False);
+        return x;
+    }
+
+    void closeKeyListener (void* display)
+    {
+        if (auto* x = static_cast<Display*> (display))
+            XCloseDisplay (x);
+    }
+} // namespace
+
 NativeHostWindow::NativeHostWindow (juce::Rectangle<int> area)
 {
     auto* x = XOpenDisplay (nullptr);
@@ -51,21 +73,14 @@ juce::Point<int> NativeHostWindow::screenPosition() const
 }
 
 WindowKeyEar::WindowKeyEar (unsigned long w)
-    : window (w)
+    : display (openKeyListener (w))
+    , window (w)
 {
-    auto* x = XOpenDisplay (nullptr);
-    display = x;
-    if (x == nullptr)
-        return;
-    // Key presses are the one kind of event that any number of programs may listen to on a window.
-    XSelectInput (x, window, KeyPressMask);
-    XSync (x, False);
 }
 
 WindowKeyEar::~WindowKeyEar()
 {
-    if (auto* x = static_cast<Display*> (display))
-        XCloseDisplay (x);
+    closeKeyListener (display);
 }
 
 juce::StringArray WindowKeyEar::keysReceived()
@@ -208,21 +223,15 @@ void HandBackHost::run()
 }
 
 TypedKeyEar::TypedKeyEar (unsigned long w, const juce::String& keyName)
-    : window (w)
+    : display (openKeyListener (w))
+    , window (w)
     , name (keyName)
 {
-    auto* x = XOpenDisplay (nullptr);
-    display = x;
-    if (x == nullptr)
-        return;
-    XSelectInput (x, window, KeyPressMask);
-    XSync (x, False);
 }
 
 TypedKeyEar::~TypedKeyEar()
 {
-    if (auto* x = static_cast<Display*> (display))
-        XCloseDisplay (x);
+    closeKeyListener (display);
 }
 
 int TypedKeyEar::presses()
