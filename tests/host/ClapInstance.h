@@ -4,6 +4,7 @@
 
 #include "ClapHost.h"
 #include "helpers/HostedPlugin.h"
+#include "helpers/NativeHostWindow.h"
 
 #include <memory>
 
@@ -36,4 +37,14 @@ struct ClapInstance
             }
     }
 };
+
+/** The editor made at scale 1, embedded in the host's own window and shown, as a host does it. */
+inline bool showEmbedded (clap::HostedClap& hosted, const NativeHostWindow& parent)
+{
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.id();
+    return hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false) && hosted.gui->set_scale (hosted.plugin, 1.0)
+           && hosted.gui->set_parent (hosted.plugin, &window) && hosted.gui->show (hosted.plugin);
+}
 } // namespace brimel::test

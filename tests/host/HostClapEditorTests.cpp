@@ -30,16 +30,6 @@ double storedScale (clap::HostedClap& hosted)
     return state != nullptr ? state->getDoubleAttribute ("uiSize") : -1.0;
 }
 
-/** The editor made at scale 1, embedded in the host's own window and shown, as a host does it. */
-bool showEmbedded (clap::HostedClap& hosted, const brimel::test::NativeHostWindow& parent)
-{
-    clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.id();
-    return hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false) && hosted.gui->set_scale (hosted.plugin, 1.0)
-           && hosted.gui->set_parent (hosted.plugin, &window) && hosted.gui->show (hosted.plugin);
-}
-
 /** Turns the host's main thread until done, for 20 s at the most. */
 bool pumpUntil (clap::HostedClap& hosted, const std::function<bool()>& done)
 {

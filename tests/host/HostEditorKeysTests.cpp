@@ -411,13 +411,7 @@ TEST (HostEditorKeysClap, KeysTheEditorDoesNotUseReachTheHostsOwnWindowInTheClap
 
     NativeHostWindow parent ({30, 30, 1000, 346});
     ASSERT_NE (parent.id(), 0u);
-    clap_window_t w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.id();
-    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
-    hosted.gui->set_scale (hosted.plugin, 1.0);
-    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &w));
-    ASSERT_TRUE (hosted.gui->show (hosted.plugin));
+    ASSERT_TRUE (showEmbedded (hosted, parent));
 
     const auto waitFor = [&hosted] (const std::function<bool()>& done)
     {
@@ -466,13 +460,7 @@ TEST (HostEditorKeysClap, EachKeyTheEditorDoesNotUseReachesAHostThatHandsKeysBac
 
     NativeHostWindow parent ({30, 30, 1000, 346});
     ASSERT_NE (parent.id(), 0u);
-    clap_window_t w{};
-    w.api = CLAP_WINDOW_API_X11;
-    w.x11 = parent.id();
-    ASSERT_TRUE (hosted.gui->create (hosted.plugin, CLAP_WINDOW_API_X11, false));
-    hosted.gui->set_scale (hosted.plugin, 1.0);
-    ASSERT_TRUE (hosted.gui->set_parent (hosted.plugin, &w));
-    ASSERT_TRUE (hosted.gui->show (hosted.plugin));
+    ASSERT_TRUE (showEmbedded (hosted, parent));
 
     const WaitFor waitFor = [&hosted] (const std::function<bool()>& done, int ms)
     {
