@@ -3,6 +3,11 @@
 # Keep results independent of whether the compiler fuses multiply-adds.
 add_compile_options(-ffp-contract=off)
 
+# Every test program links the whole product and framework: uncompressed, their debug information
+# fills many gigabytes per build, more than a build machine's disk may have to spare.
+add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+
 if(BRIMEL_SANITIZE)
     add_compile_options(-fsanitize=${BRIMEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${BRIMEL_SANITIZE})
