@@ -5,6 +5,8 @@
 
 #include "kit/HostKeys.h"
 
+#include "kit/QueuedXEvents.h"
+
 #include <cstring>
 #include <utility>
 
@@ -99,6 +101,10 @@ namespace
     bool lastKeyHandedIn = false;
     bool focusInBeingHandled = false;
     void (*keysCameBack)() = nullptr;
+    // A focus-in taken out of Xlib's queue to be handed to the framework before the events queued
+    // ahead of it, and the connection it came on (none while no such event waits).
+    XEvent focusInFirst{};
+    ::Display* focusInFirstDisplay = nullptr;
 
     /** The focus-in read last has been handled, the framework's hand-back of the keys included. */
     void focusInHandled()
@@ -110,7 +116,16 @@ namespace
     int nextEventNotingHandedInKeys (::Display* display, XEvent* event)
     {
         focusInHandled();
-        const int result = frameworkNextEvent (display, event);
+        int result = 0;
+        if (focusInFirstDisplay == display)
+        {
+            *event = focusInFirst;
+            focusInFirstDisplay = nullptr;
+        }
+        else
+        {
+            result = frameworkNextEvent (display, event);
+        }
         if (event->type == keyPressEvent || event->type == KeyRelease)
             lastKeyHandedIn = event->xany.send_event != False;
         focusInBeingHandled = event->type == FocusIn;
@@ -120,7 +135,32 @@ namespace
     int pendingAfterHandledFocusIn (::Display* display)
     {
         focusInHandled();
-        return frameworkPending (display);
+        return frameworkPending (display) + (focusInFirstDisplay == display ? 1 : 0);
+    }
+
+    /** The framework counts this module as in the background from a focus-out it has handled until
+        it handles the focus-in that follows, and it handles X events in the order they came. Input
+        queued before that focus-in, such as the release of the very click that took the keys back,
+        is handled as if another program had the keys: a popup menu that it opens closes at once.
+        Once the server has answered the request for the keys, the focus-in waiting for `window`
+        is handed over next. */
+    void handleFocusInBeforeQueuedInput (::Display* display, ::Window window)
+    {
+        auto* x = juce::X11Symbols::getInstance();
+        if (x->xNextEvent != &nextEventNotingHandedInKeys || focusInFirstDisplay != nullptr)
+            return;
+        x->xSync (display, False);
+        if (x->xCheckTypedWindowEvent (display, window, FocusIn, &focusInFirst) == False)
+            return;
+        focusInFirstDisplay = display;
+        // Handed over with the events after the one being handled; when the request did not come
+        // from handling an X event, nothing else would wake the framework's handler for it.
+        juce::MessageManager::callAsync (
+            []
+            {
+                if (focusInFirstDisplay != nullptr)
+                    runFrameworksXEventHandler();
+            });
     }
 
     /** The nearest window above `window` that some client listens to keys on. */
@@ -181,6 +221,7 @@ void watchHandedInKeys()
     auto* x = juce::X11Symbols::getInstance();
     if (x->xNextEvent == &nextEventNotingHandedInKeys)
         return;
+    focusInFirstDisplay = nullptr;
     frameworkNextEvent = x->xNextEvent;
     x->xNextEvent = &nextEventNotingHandedInKeys;
     frameworkPending = x->xPending;
@@ -206,6 +247,7 @@ bool takeWindowFocusForClick (juce::Component& component)
 
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     juce::X11Symbols::getInstance()->xSetInputFocus (display, window, RevertToParent, CurrentTime);
+    handleFocusInBeforeQueuedInput (display, window);
     return true;
 }
 

@@ -44,7 +44,9 @@ bool lastKeyWasHandedIn();
     it. A window manager focuses the host's window on that same click, and the framework's own
     request, which carries an older time, then loses to it: the keys would reach the window only
     while the pointer stays over it, and the component the user clicked would never have them.
-    False off Linux or without an X display. */
+    The focus-in that comes back is handed to the framework before any input queued ahead of it,
+    the click's own release among them, so that input is handled with the keys in this module (a
+    menu that the release opens stays open). False off Linux or without an X display. */
 bool takeWindowFocusForClick (juce::Component& component);
 
 /** Takes the X keyboard focus back to `component`'s window when it rests on no window that reads

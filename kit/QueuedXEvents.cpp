@@ -36,20 +36,26 @@ namespace
     }
 } // namespace
 
-bool dispatchQueuedXEvents()
+void runFrameworksXEventHandler()
 {
 #if JUCE_LINUX || JUCE_BSD
-    if (eventsReadAhead() == 0)
-        return false;
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
 
-    // The framework's own handler of its connection: it takes every queued event in order.
-    auto* display = juce::XWindowSystem::getInstanceWithoutCreating()->getDisplay();
+    // The framework's own handler of its connection: it takes every waiting event in order.
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (
         juce::X11Symbols::getInstance()->xConnectionNumber (display));
-    return true;
-#else
-    return false;
 #endif
+}
+
+bool dispatchQueuedXEvents()
+{
+    if (eventsReadAhead() == 0)
+        return false;
+    runFrameworksXEventHandler();
+    return true;
 }
 
 QueuedXEventsPump::QueuedXEventsPump (juce::Component& window)

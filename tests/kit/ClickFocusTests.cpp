@@ -1,0 +1,98 @@
+// A click that takes the X keyboard focus back from another program's window is handled, to its
+// release, as input to the program that has the keys: a popup menu opened on the release stays.
+
+#include "helpers/GuiHarness.h"
+#include "kit/HostKeys.h"
+
+#include <gtest/gtest.h>
+
+// After the test framework, whose names Xlib's macros would take.
+#include <X11/Xlib.h>
+
+namespace
+{
+using namespace brimel::test;
+
+/** Takes the window's focus on each press as the editor does, and notes on each release whether
+    the framework counts its process as the one with the keys, which a popup menu asks before it
+    stays open. */
+struct ClickToFocusPad : juce::Component
+{
+    int ups = 0;
+    bool inForegroundAtRelease = false;
+
+    ClickToFocusPad()
+    {
+        setSize (200, 120);
+        // As on the editor's tool keys: the press itself asks the framework for nothing.
+        setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkslategrey); }
+    void mouseDown (const juce::MouseEvent&) override { halvik::takeWindowFocusForClick (*this); }
+    void mouseUp (const juce::MouseEvent&) override
+    {
+        ++ups;
+        inForegroundAtRelease = juce::Process::isForegroundProcess();
+    }
+};
+
+/** Another program's X connection, which moves the keyboard focus as a window manager or another
+    application would. */
+struct OtherClient
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    ~OtherClient()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    void focus (unsigned long window)
+    {
+        XSetInputFocus (display, (Window) window, RevertToPointerRoot, CurrentTime);
+        XSync (display, False);
+    }
+
+    unsigned long focused() const
+    {
+        Window window = None;
+        int revertTo = 0;
+        XGetInputFocus (display, &window, &revertTo);
+        return window;
+    }
+};
+
+TEST (ClickFocus, TheReleaseOfAClickThatTookTheKeysBackIsHandledWithTheKeysInThisProgram)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+    halvik::watchHandedInKeys();
+    ClickToFocusPad pad;
+    DesktopWindow window (pad);
+    OtherClient other;
+    ASSERT_NE (other.display, nullptr);
+    const auto padWindow = (unsigned long) pad.getPeer()->getNativeHandle();
+
+    other.focus (padWindow);
+    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 20000));
+
+    // A click on the window while another window has the keys, as when a window manager gives
+    // them to the host's own window on that click, and the framework has seen them go.
+    other.focus (DefaultRootWindow (other.display));
+    ASSERT_TRUE (pumpUntil ([] { return !juce::Process::isForegroundProcess(); }, 20000));
+    ASSERT_TRUE (xdotoolMove (screenPositionOf (pad, {60, 50})));
+    juce::ChildProcess xdotool;
+    ASSERT_TRUE (xdotool.start (juce::StringArray{"xdotool", "click", "1"}, 0));
+    ASSERT_TRUE (xdotool.waitForProcessToFinish (10000));
+    ASSERT_EQ (xdotool.getExitCode(), 0u);
+    // The host hands the keys on to the window it embeds before the loop runs again: its focus-in
+    // waits behind the click's press and release.
+    other.focus (padWindow);
+
+    ASSERT_TRUE (pumpUntil ([&pad] { return pad.ups > 0; }, 20000));
+    EXPECT_TRUE (pad.inForegroundAtRelease);
+    EXPECT_EQ (other.focused(), padWindow);
+}
+} // namespace
