@@ -113,10 +113,7 @@ end_all_suites() {
 # and write a value of over a megabyte character by character, which takes the unoptimised build
 # minutes per host; the settings tests read and write such values under the sanitizers as well.
 configure_and_build build-tests RelWithDebInfo ""
-# A test that fails is run once more before it fails the suite: under openbox on a loaded machine
-# the main menu of a managed host window now and then neither opens nor closes in time, a fault
-# still open; every failure stays in the suite's log.
-start_tests build-tests --repeat until-pass:2
+start_tests build-tests
 suites=(build-tests)
 
 if [ "${BRIMEL_SANITIZERS:-1}" = 1 ]; then
