@@ -67,18 +67,26 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     if (display == nullptr)
         return {};
 
+    // The server refuses a grab that reaches past the screen with an X error, which ends a test
+    // program: a window that the window manager is still placing can lie partly off the screen.
+    // Only the part on the screen is grabbed; the rest of the picture stays black.
     juce::Image image;
     const auto root = rootWindow (display);
-    if (auto* x = getImage (display, root, area.getX(), area.getY(), (unsigned) area.getWidth(),
-                            (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    const auto screen = juce::Rectangle<int> (0, 0, DisplayWidth (display, DefaultScreen (display)),
+                                              DisplayHeight (display, DefaultScreen (display)));
+    const auto shown = area.getIntersection (screen);
+    if (auto* x = shown.isEmpty() ? nullptr
+                                  : getImage (display, root, shown.getX(), shown.getY(), (unsigned) shown.getWidth(),
+                                              (unsigned) shown.getHeight(), AllPlanes, ZPixmap))
     {
-        image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false, juce::SoftwareImageType());
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int px = 0; px < area.getWidth(); ++px)
+        image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        const auto offset = shown.getPosition() - area.getPosition();
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int px = 0; px < shown.getWidth(); ++px)
             {
                 const auto p = XGetPixel (x, px, y);
                 image.setPixelAt (
-                    px, y,
+                    offset.x + px, offset.y + y,
                     juce::Colour (channel (p, x->red_mask), channel (p, x->green_mask), channel (p, x->blue_mask)));
             }
         XDestroyImage (x);

@@ -16,7 +16,8 @@ juce::File artefactFolder();
 /** Writes `image` as artefactFolder()/name.png and returns the file. */
 juce::File savePng (const juce::Image& image, const juce::String& name);
 
-/** The screen's pixels in `area` (screen coordinates), or a null image without a display. */
+/** The screen's pixels in `area` (screen coordinates), black where `area` reaches past the screen;
+    a null image without a display or when no part of `area` is on the screen. */
 juce::Image grabScreen (juce::Rectangle<int> area);
 
 /** Whether two valid pictures are the same size and alike pixel for pixel. */
