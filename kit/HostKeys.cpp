@@ -5,8 +5,6 @@
 
 #include "kit/HostKeys.h"
 
-#include "kit/QueuedXEvents.h"
-
 #include <cstring>
 #include <utility>
 
@@ -101,10 +99,12 @@ namespace
     bool lastKeyHandedIn = false;
     bool focusInBeingHandled = false;
     void (*keysCameBack)() = nullptr;
-    // A focus-in taken out of Xlib's queue to be handed to the framework before the events queued
-    // ahead of it, and the connection it came on (none while no such event waits).
-    XEvent focusInFirst{};
-    ::Display* focusInFirstDisplay = nullptr;
+    // A window of this module that a focus-out was read for, with no focus-in read since.
+    ::Window keysLeftWindow = 0;
+    // An event taken out of Xlib's order, to be handed to the framework next, and the connection it
+    // came on (none while no event waits).
+    XEvent heldEvent{};
+    ::Display* heldEventDisplay = nullptr;
 
     /** The focus-in read last has been handled, the framework's hand-back of the keys included. */
     void focusInHandled()
@@ -113,21 +113,48 @@ namespace
             keysCameBack();
     }
 
+    /** Takes the focus-in for `window` that the server has sent by now, if any, out of Xlib's queue. */
+    bool takeWaitingFocusIn (::Display* display, ::Window window, XEvent& focusIn)
+    {
+        auto* x = juce::X11Symbols::getInstance();
+        x->xSync (display, False);
+        return x->xCheckTypedWindowEvent (display, window, FocusIn, &focusIn) != False;
+    }
+
+    // The framework counts this module as in the background from a focus-out it has handled until
+    // it handles the focus-in that follows, and it handles X events in the order they came. Under a
+    // window manager a click first takes the keys to the host's window, and the host hands them on
+    // to the plug-in's window: the click's press and release come ahead of that focus-in, and the
+    // framework, which finds the keys already back when it asks the server at the press, does not
+    // count them as its own until it reaches it. A popup menu that the press or the release opens
+    // meanwhile closes again at once. So a focus-in that waits behind a click goes first.
     int nextEventNotingHandedInKeys (::Display* display, XEvent* event)
     {
         focusInHandled();
         int result = 0;
-        if (focusInFirstDisplay == display)
+        if (heldEventDisplay == display)
         {
-            *event = focusInFirst;
-            focusInFirstDisplay = nullptr;
+            *event = heldEvent;
+            heldEventDisplay = nullptr;
         }
         else
         {
             result = frameworkNextEvent (display, event);
+            XEvent focusIn;
+            if (event->type == ButtonPress && keysLeftWindow != 0 && event->xbutton.window == keysLeftWindow &&
+                takeWaitingFocusIn (display, keysLeftWindow, focusIn))
+            {
+                heldEvent = *event;
+                heldEventDisplay = display;
+                *event = focusIn;
+            }
         }
         if (event->type == keyPressEvent || event->type == KeyRelease)
             lastKeyHandedIn = event->xany.send_event != False;
+        if (event->type == FocusOut)
+            keysLeftWindow = event->xfocus.window;
+        else if (event->type == FocusIn && event->xfocus.window == keysLeftWindow)
+            keysLeftWindow = 0;
         focusInBeingHandled = event->type == FocusIn;
         return result;
     }
@@ -135,32 +162,7 @@ namespace
     int pendingAfterHandledFocusIn (::Display* display)
     {
         focusInHandled();
-        return frameworkPending (display) + (focusInFirstDisplay == display ? 1 : 0);
-    }
-
-    /** The framework counts this module as in the background from a focus-out it has handled until
-        it handles the focus-in that follows, and it handles X events in the order they came. Input
-        queued before that focus-in, such as the release of the very click that took the keys back,
-        is handled as if another program had the keys: a popup menu that it opens closes at once.
-        Once the server has answered the request for the keys, the focus-in waiting for `window`
-        is handed over next. */
-    void handleFocusInBeforeQueuedInput (::Display* display, ::Window window)
-    {
-        auto* x = juce::X11Symbols::getInstance();
-        if (x->xNextEvent != &nextEventNotingHandedInKeys || focusInFirstDisplay != nullptr)
-            return;
-        x->xSync (display, False);
-        if (x->xCheckTypedWindowEvent (display, window, FocusIn, &focusInFirst) == False)
-            return;
-        focusInFirstDisplay = display;
-        // Handed over with the events after the one being handled; when the request did not come
-        // from handling an X event, nothing else would wake the framework's handler for it.
-        juce::MessageManager::callAsync (
-            []
-            {
-                if (focusInFirstDisplay != nullptr)
-                    runFrameworksXEventHandler();
-            });
+        return frameworkPending (display) + (heldEventDisplay == display ? 1 : 0);
     }
 
     /** The nearest window above `window` that some client listens to keys on. */
@@ -221,7 +223,8 @@ void watchHandedInKeys()
     auto* x = juce::X11Symbols::getInstance();
     if (x->xNextEvent == &nextEventNotingHandedInKeys)
         return;
-    focusInFirstDisplay = nullptr;
+    heldEventDisplay = nullptr;
+    keysLeftWindow = 0;
     frameworkNextEvent = x->xNextEvent;
     x->xNextEvent = &nextEventNotingHandedInKeys;
     frameworkPending = x->xPending;
@@ -247,7 +250,6 @@ bool takeWindowFocusForClick (juce::Component& component)
 
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     juce::X11Symbols::getInstance()->xSetInputFocus (display, window, RevertToParent, CurrentTime);
-    handleFocusInBeforeQueuedInput (display, window);
     return true;
 }
 

@@ -23,8 +23,10 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key);
 
 /** Starts noting, for every key event the framework reads from X in this module, whether a program
     sent it rather than the X server making it (passKeyToHost asks about the key being handled),
-    and every focus-in (see afterKeysCameBackToWindow). Call it on the message thread before the
-    editor shows; calling it again does nothing. */
+    and every focus-in (see afterKeysCameBackToWindow). A focus-in that has come for a window of
+    this module while a click on it still waits is handed to the framework before the click, so
+    that the click is handled with the keys in this module. Call it on the message thread before
+    the editor shows; calling it again does nothing. */
 void watchHandedInKeys();
 
 /** Calls `handler` each time the window system has given the keys to a window of this module (a
@@ -44,9 +46,7 @@ bool lastKeyWasHandedIn();
     it. A window manager focuses the host's window on that same click, and the framework's own
     request, which carries an older time, then loses to it: the keys would reach the window only
     while the pointer stays over it, and the component the user clicked would never have them.
-    The focus-in that comes back is handed to the framework before any input queued ahead of it,
-    the click's own release among them, so that input is handled with the keys in this module (a
-    menu that the release opens stays open). False off Linux or without an X display. */
+    False off Linux or without an X display. */
 bool takeWindowFocusForClick (juce::Component& component);
 
 /** Takes the X keyboard focus back to `component`'s window when it rests on no window that reads

@@ -36,26 +36,20 @@ namespace
     }
 } // namespace
 
-void runFrameworksXEventHandler()
-{
-#if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
-        return;
-
-    // The framework's own handler of its connection: it takes every waiting event in order.
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (
-        juce::X11Symbols::getInstance()->xConnectionNumber (display));
-#endif
-}
-
 bool dispatchQueuedXEvents()
 {
+#if JUCE_LINUX || JUCE_BSD
     if (eventsReadAhead() == 0)
         return false;
-    runFrameworksXEventHandler();
+
+    // The framework's own handler of its connection: it takes every queued event in order.
+    auto* display = juce::XWindowSystem::getInstanceWithoutCreating()->getDisplay();
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (
+        juce::X11Symbols::getInstance()->xConnectionNumber (display));
     return true;
+#else
+    return false;
+#endif
 }
 
 QueuedXEventsPump::QueuedXEventsPump (juce::Component& window)

@@ -17,10 +17,6 @@ namespace halvik
     the next X event, often the next move of the mouse, or a release leaves a knob held. */
 bool dispatchQueuedXEvents();
 
-/** Runs the framework's X handler at once, which takes every event waiting for it in order. Does
-    nothing off Linux or without an X display. */
-void runFrameworksXEventHandler();
-
 /** Calls dispatchQueuedXEvents() on the message thread at every frame of a window, so that input
     caught in Xlib's queue is handled within a frame. It rides on the frame callback the framework
     runs for every window anyway: no timer of its own wakes the loop, and looking at the queue is

@@ -1,5 +1,6 @@
-// A click that takes the X keyboard focus back from another program's window is handled, to its
-// release, as input to the program that has the keys: a popup menu opened on the release stays.
+// A click on a window whose keys another window took for that click, and which has them back by
+// the time the click is handled, is handled as input to the program with the keys: a popup menu
+// opened on its press or its release stays open.
 
 #include "helpers/GuiHarness.h"
 #include "kit/HostKeys.h"
@@ -13,13 +14,13 @@ namespace
 {
 using namespace brimel::test;
 
-/** Takes the window's focus on each press as the editor does, and notes on each release whether
-    the framework counts its process as the one with the keys, which a popup menu asks before it
-    stays open. */
+/** Takes the window's focus on each press as the editor does, and notes on each press and release
+    whether the framework counts its process as the one with the keys, which a popup menu asks
+    before it stays open. */
 struct ClickToFocusPad : juce::Component
 {
     int ups = 0;
-    bool inForegroundAtRelease = false;
+    bool inForegroundAtPress = false, inForegroundAtRelease = false;
 
     ClickToFocusPad()
     {
@@ -29,7 +30,11 @@ struct ClickToFocusPad : juce::Component
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkslategrey); }
-    void mouseDown (const juce::MouseEvent&) override { halvik::takeWindowFocusForClick (*this); }
+    void mouseDown (const juce::MouseEvent&) override
+    {
+        inForegroundAtPress = juce::Process::isForegroundProcess();
+        halvik::takeWindowFocusForClick (*this);
+    }
     void mouseUp (const juce::MouseEvent&) override
     {
         ++ups;
@@ -64,7 +69,7 @@ struct OtherClient
     }
 };
 
-TEST (ClickFocus, TheReleaseOfAClickThatTookTheKeysBackIsHandledWithTheKeysInThisProgram)
+TEST (ClickFocus, AClickWhoseKeysCameBackBeforeItIsHandledIsHandledWithTheKeysInThisProgram)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "no display";
@@ -92,6 +97,7 @@ TEST (ClickFocus, TheReleaseOfAClickThatTookTheKeysBackIsHandledWithTheKeysInThi
     other.focus (padWindow);
 
     ASSERT_TRUE (pumpUntil ([&pad] { return pad.ups > 0; }, 20000));
+    EXPECT_TRUE (pad.inForegroundAtPress);
     EXPECT_TRUE (pad.inForegroundAtRelease);
     EXPECT_EQ (other.focused(), padWindow);
 }
