@@ -584,14 +584,6 @@ TEST_F (PresetDialogs, SaveAsTypedForRealAndReplacedWithTheReturnKey)
     EXPECT_EQ (record->meta.description, "Round and full");
 }
 
-/** Runs an X tool to its end without running the message loop meanwhile: what it causes waits in
-    the framework's queue, in the order the window system made it. */
-static bool runWhileTheLoopWaits (const juce::StringArray& args)
-{
-    juce::ChildProcess tool;
-    return tool.start (args, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
-}
-
 static juce::String xWindowOf (juce::Component& c)
 {
     auto* peer = c.getPeer();

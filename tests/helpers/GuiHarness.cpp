@@ -162,6 +162,12 @@ namespace
     constexpr juce::uint32 menuClickGuardMs = 250 + 150;
 } // namespace
 
+bool runWhileTheLoopWaits (const juce::StringArray& command)
+{
+    juce::ChildProcess tool;
+    return tool.start (command, 0) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
+}
+
 bool xdotoolClick (juce::Point<int> screenPosition, int button)
 {
     const juce::String b (button);

@@ -52,6 +52,10 @@ private:
     juce::Component& content;
 };
 
+/** Runs a command (an X tool) to its end without running the message loop meanwhile: the input it
+    causes waits in the framework's queue, in the order the window system made it. */
+bool runWhileTheLoopWaits (const juce::StringArray& command);
+
 /** A real X click at a screen position through xdotool (popup menus ignore injected events). */
 bool xdotoolClick (juce::Point<int> screenPosition, int button = 1);
 

@@ -25,7 +25,8 @@ struct ClickToFocusPad : juce::Component
     ClickToFocusPad()
     {
         setSize (200, 120);
-        // As on the editor's tool keys: the press itself asks the framework for nothing.
+        // The press asks the framework for no keyboard focus: the keys this window gets are the
+        // window system's doing alone.
         setMouseClickGrabsKeyboardFocus (false);
     }
 
@@ -88,10 +89,7 @@ TEST (ClickFocus, AClickWhoseKeysCameBackBeforeItIsHandledIsHandledWithTheKeysIn
     other.focus (DefaultRootWindow (other.display));
     ASSERT_TRUE (pumpUntil ([] { return !juce::Process::isForegroundProcess(); }, 20000));
     ASSERT_TRUE (xdotoolMove (screenPositionOf (pad, {60, 50})));
-    juce::ChildProcess xdotool;
-    ASSERT_TRUE (xdotool.start (juce::StringArray{"xdotool", "click", "1"}, 0));
-    ASSERT_TRUE (xdotool.waitForProcessToFinish (10000));
-    ASSERT_EQ (xdotool.getExitCode(), 0u);
+    ASSERT_TRUE (runWhileTheLoopWaits ({"xdotool", "click", "1"}));
     // The host hands the keys on to the window it embeds before the loop runs again: its focus-in
     // waits behind the click's press and release.
     other.focus (padWindow);
