@@ -124,9 +124,22 @@ if [ "${BRIMEL_SANITIZERS:-1}" = 1 ]; then
     suites+=(build-asan build-tsan)
 fi
 
+# A failed suite's log can run to megabytes; its failures and sanitizer reports are repeated at the
+# very end, where a shortened copy of the output still shows them.
+summarise_failures() {
+    echo "==== What failed in $1"
+    grep -E -A 14 '^==[0-9]+==(ERROR|WARNING): |runtime error: |^WARNING: ThreadSanitizer' "$1/tests.log" | head -n 400 || true
+    grep -E ': Failure$|^\[  FAILED  \]|\*\*\*(Failed|Exception|Timeout)|Subprocess (aborted|killed)|^SUMMARY: |still running after them' \
+        "$1/tests.log" | head -n 200 || true
+}
+
 failed=0
+failed_suites=()
 for dir in "${suites[@]}"; do
-    finish_tests "$dir" || failed=1
+    finish_tests "$dir" || { failed=1; failed_suites+=("$dir"); }
+done
+for dir in "${failed_suites[@]}"; do
+    summarise_failures "$dir"
 done
 echo "The test command took $SECONDS s"
 exit "$failed"
