@@ -91,6 +91,19 @@ bool waitForWindowManager (int timeoutMs)
     return answered;
 }
 
+/** Where the X server has the top-left corner of `window`. */
+static juce::Point<int> xScreenPositionOf (unsigned long window)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates (display, (Window) window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    XCloseDisplay (display);
+    return {x, y};
+}
+
 bool xFocusIsOn (const juce::String& title)
 {
     juce::String name;
@@ -270,6 +283,12 @@ HostWindow::HostWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topL
     setVisible (true);
     toFront (true);
     pumpUntil ([this] { return isShowing() && getPeer() != nullptr; });
+
+    // A window manager frames and places the window once it has handled its mapping, which a busy
+    // machine puts off past the first paint: a click aimed at the editor before that lands where
+    // the window no longer is. Clicks are aimed from where the framework has the window.
+    waitForWindowManager();
+    pumpUntil ([this] { return getScreenPosition() == xScreenPositionOf ((unsigned long) getPeer()->getNativeHandle()); });
 }
 
 HostWindow::~HostWindow()
