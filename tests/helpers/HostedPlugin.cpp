@@ -136,16 +136,35 @@ std::map<juce::String, double> savedValues (const juce::MemoryBlock& ours)
     return values;
 }
 
+namespace
+{
+    struct HeldValuesRead
+    {
+        const juce::MemoryBlock& ours;
+        std::map<juce::String, float> values;
+    };
+
+    void* readHeldValues (void* read)
+    {
+        auto& job = *static_cast<HeldValuesRead*> (read);
+        auto reader = loadBrimel();
+        const auto hosted = asHostedState (job.ours);
+        reader->setStateInformation (hosted.getData(), (int) hosted.getSize());
+
+        for (auto* p : hostParameters (*reader))
+            job.values[parameterId (*p)] = p->getValue();
+        return nullptr;
+    }
+} // namespace
+
 std::map<juce::String, float> heldValues (const juce::MemoryBlock& ours)
 {
-    auto reader = loadBrimel();
-    const auto hosted = asHostedState (ours);
-    reader->setStateInformation (hosted.getData(), (int) hosted.getSize());
-
-    std::map<juce::String, float> values;
-    for (auto* p : hostParameters (*reader))
-        values[parameterId (*p)] = p->getValue();
-    return values;
+    // The reader lives and dies on the message thread, also when a host thread asks: the
+    // framework's VST3 host destroys the instance's parameter timer with it, and that timer's
+    // callback runs on the message thread meanwhile.
+    HeldValuesRead read{ours, {}};
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread (&readHeldValues, &read);
+    return read.values;
 }
 
 bool hostViewHolds (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& ours)
