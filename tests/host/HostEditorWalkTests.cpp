@@ -555,6 +555,12 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
 
 TEST_F (HostEditorWalk, TheClapModuleOpensTheSameEditorAndItsNameBoxOpensTheBrowser)
 {
+    // The pointer rests off both editors, wherever the test before left it: over the name box it
+    // lights the box, and whether each picture shows that depends on when its window learnt where
+    // the pointer was.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    ASSERT_TRUE (movePointerTo (screen.getBottomRight() - juce::Point<int> (10, 10)));
+
     // The VST3 editor's picture, to compare the CLAP one with.
     juce::Image vst3Picture;
     {

@@ -30,6 +30,15 @@ bool runXdotool (const juce::StringArray& arguments, juce::String* output)
     return xdotool.getExitCode() == 0;
 }
 
+bool movePointerTo (juce::Point<int> p)
+{
+    // "mousemove --sync" waits for the pointer to move, so it would wait for ever when the
+    // pointer is already there.
+    if (juce::Desktop::getInstance().getMousePosition() == p)
+        return true;
+    return runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
+}
+
 bool xWindowShows (const juce::String& title)
 {
     juce::String ids;
@@ -377,20 +386,11 @@ juce::Point<int> HostWindow::screenPoint (juce::Point<float> design) const
     return pluginEditor->getScreenPosition() + (design * scale()).roundToInt();
 }
 
-bool HostWindow::moveTo (juce::Point<int> p)
-{
-    // "mousemove --sync" waits for the pointer to move, so it would wait for ever when the
-    // pointer is already there.
-    if (juce::Desktop::getInstance().getMousePosition() == p)
-        return true;
-    return runXdotool ({"mousemove", "--sync", juce::String (p.x), juce::String (p.y)});
-}
-
 bool HostWindow::pointAt (juce::Point<int> screenPosition)
 {
     // A click lands on whatever X has under the pointer: the plug-in's window must be there, mapped,
     // embedded and at its size, and not only known to the host.
-    return moveTo (screenPosition) &&
+    return movePointerTo (screenPosition) &&
            pumpUntil (
                [&] { return pluginWindowCovers (juce::Rectangle<int> (screenPosition, screenPosition).expanded (1)); },
                20000);
@@ -429,7 +429,7 @@ bool HostWindow::press (juce::Point<float> design)
 
 bool HostWindow::moveHeld (juce::Point<float> design)
 {
-    return moveTo (screenPoint (design));
+    return movePointerTo (screenPoint (design));
 }
 
 bool HostWindow::release()

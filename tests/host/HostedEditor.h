@@ -27,6 +27,9 @@ void restoreOurState (juce::AudioPluginInstance& plugin, const juce::XmlElement&
     causes reach the plug-in meanwhile; true when it succeeded. `output` receives what it printed. */
 bool runXdotool (const juce::StringArray& arguments, juce::String* output = nullptr);
 
+/** Moves the real pointer to a screen position and returns once X has it there. */
+bool movePointerTo (juce::Point<int> screenPosition);
+
 /** Whether X shows a mapped window with exactly this title: a plug-in's popup menu is titled "menu". */
 bool xWindowShows (const juce::String& title);
 
@@ -134,7 +137,6 @@ public:
     bool holdsKeys() const;
 
 private:
-    bool moveTo (juce::Point<int> screenPosition);
     bool pointAt (juce::Point<int> screenPosition);
     void componentMovedOrResized (juce::Component&, bool, bool) override;
 
