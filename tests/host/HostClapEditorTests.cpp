@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -248,12 +249,20 @@ struct ClapEditorInput
     }
 };
 
-bool showAndWaitForPaint (clap::HostedClap& hosted, const brimel::test::NativeHostWindow& parent,
-                          juce::Rectangle<int> area)
+/** Shows the editor in the host's window and waits until it is painted; where it shows on the
+    screen, which a window manager chooses. */
+std::optional<juce::Rectangle<int>> showAndWaitForPaint (clap::HostedClap& hosted,
+                                                         const brimel::test::NativeHostWindow& parent)
 {
-    return showEmbedded (hosted, parent)
-           && pumpUntil (hosted,
-                         [&] { return brimel::test::grabScreen (area).getPixelAt (500, 300).getBrightness() > 0.3f; });
+    juce::Rectangle<int> area;
+    const auto painted = [&]
+    {
+        area = juce::Rectangle<int> (1000, 346).withPosition (parent.screenPosition());
+        return brimel::test::grabScreen (area).getPixelAt (500, 300).getBrightness() > 0.3f;
+    };
+    if (showEmbedded (hosted, parent) && pumpUntil (hosted, painted))
+        return area;
+    return std::nullopt;
 }
 
 juce::String presetNameIn (const std::vector<uint8_t>& state)
@@ -269,18 +278,19 @@ TEST (HostClapEditor, AStateWithAFactoryPresetLoadsRescannedAndUnmarkedAndAKnobT
 
     // A CLAP host saves the session again when the plug-in marks its state dirty, or when a value the
     // user changed in the plug-in comes back to it inside a gesture.
-    const juce::Rectangle<int> area{30, 30, 1000, 346};
+    const juce::Rectangle<int> windowArea{30, 30, 1000, 346};
     std::vector<uint8_t> session;
     std::map<clap_id, double> saved;
     {
         brimel::test::ClapInstance saver;
         ASSERT_NE (saver.hosted, nullptr) << saver.module.error();
         auto& hosted = *saver.hosted;
-        const brimel::test::NativeHostWindow parent (area);
-        ASSERT_TRUE (showAndWaitForPaint (hosted, parent, area)) << "the editor is painted";
+        const brimel::test::NativeHostWindow parent (windowArea);
+        const auto area = showAndWaitForPaint (hosted, parent);
+        ASSERT_TRUE (area.has_value()) << "the editor is painted";
 
         // The user picks the first factory preset after the default with the top bar's arrow.
-        ASSERT_TRUE ((ClapEditorInput{hosted, area}.nextPreset()));
+        ASSERT_TRUE ((ClapEditorInput{hosted, *area}.nextPreset()));
         ASSERT_TRUE (pumpUntil (hosted, [&] { return presetNameIn (hosted.saveState()) != "Default"; }));
         EXPECT_GE (hosted.dirtyMarks.load(), 1) << "the user's preset change is one to save";
 
@@ -304,9 +314,10 @@ TEST (HostClapEditor, AStateWithAFactoryPresetLoadsRescannedAndUnmarkedAndAKnobT
     for (const auto& [id, value] : saved)
         EXPECT_DOUBLE_EQ (hosted.parameterValue (id), value) << id;
 
-    const brimel::test::NativeHostWindow parent (area);
-    ASSERT_TRUE (showAndWaitForPaint (hosted, parent, area)) << "the editor is painted";
-    const ClapEditorInput input{hosted, area};
+    const brimel::test::NativeHostWindow parent (windowArea);
+    const auto area = showAndWaitForPaint (hosted, parent);
+    ASSERT_TRUE (area.has_value()) << "the editor is painted";
+    const ClapEditorInput input{hosted, *area};
 
     // A knob turned afterwards reaches the host as the user's gesture.
     const auto gain = (clap_id) brimel::test::parameterNumberFor ("gain");
