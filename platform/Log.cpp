@@ -710,6 +710,102 @@ namespace
         return schemeAt (address, colon);
     }
 
+    /** Where an authority ends: the first '/', '?' or '#' (RFC 3986), or a backslash, which
+        browser-grade parsers read as '/'; npos when none follows. */
+    size_t authorityEnd (const std::string& text, size_t from)
+    {
+        return text.find_first_of ("/\\?#", from);
+    }
+
+    bool isHostCharacter (char c)
+    {
+        // Name characters and percent escapes; bytes of UTF-8 sequences for international names.
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+               || c == '_' || c == '~' || c == '%' || (unsigned char) c >= 0x80;
+    }
+
+    bool isDigit (char c)
+    {
+        return c >= '0' && c <= '9';
+    }
+
+    /** Whether text is a host, optionally with a port: a name or an IP address in brackets, then
+        ':' and digits. */
+    bool isHostAndPort (std::string_view text)
+    {
+        size_t end = 0;
+
+        if (!text.empty() && text.front() == '[')
+        {
+            end = text.find (']');
+            if (end == std::string_view::npos || end == 1)
+                return false;
+            for (size_t i = 1; i < end; ++i)
+                if (!isHostCharacter (text[i]) && text[i] != ':')
+                    return false;
+            ++end;
+        }
+        else
+        {
+            while (end < text.size() && isHostCharacter (text[end]))
+                ++end;
+            if (end == 0)
+                return false;
+        }
+
+        if (end == text.size())
+            return true;
+        return text[end] == ':' && std::all_of (text.begin() + (std::ptrdiff_t) end + 1, text.end(), isDigit);
+    }
+
+    struct HostAndPath
+    {
+        std::string_view host;
+        size_t pathStart;
+    };
+
+    /** The host and port after the last '@' of text[from, end), when one stands there. */
+    std::optional<std::string_view> hostAfterLastAt (const std::string& text, size_t from, size_t end)
+    {
+        const std::string_view part (text.data() + from, end - from);
+        const auto at = part.rfind ('@');
+        if (at == std::string_view::npos)
+            return std::nullopt;
+
+        const auto host = part.substr (at + 1);
+        return isHostAndPort (host) ? std::optional<std::string_view> (host) : std::nullopt;
+    }
+
+    /** The host (with its port) of an address whose authority starts at start, and where its path
+        starts. The authority ends where RFC 3986 ends it, and its user information at its last '@'.
+        When that leaves no host but an '@' follows, a password that held a '/', '?', '#' or
+        backslash ended the authority early: the user information then runs through the first '@'
+        that a host follows. Linear in the text: only the last '@' before an end can qualify. */
+    std::optional<HostAndPath> hostOfAuthorityAt (const std::string& text, size_t start)
+    {
+        const auto end = std::min (authorityEnd (text, start), text.size());
+        const std::string_view authority (text.data() + start, end - start);
+
+        if (const auto host = hostAfterLastAt (text, start, end))
+            return HostAndPath{*host, end};
+        if (authority.find ('@') == std::string_view::npos && isHostAndPort (authority))
+            return HostAndPath{authority, end};
+
+        // Without any '@' no reader takes a part of the text for user information.
+        if (text.find ('@', start) == std::string::npos)
+            return HostAndPath{authority, end};
+
+        for (auto from = end + 1; from < text.size();)
+        {
+            const auto next = std::min (authorityEnd (text, from), text.size());
+            if (const auto host = hostAfterLastAt (text, from, next))
+                return HostAndPath{*host, next};
+            from = next + 1;
+        }
+
+        return std::nullopt;
+    }
+
     /** Text of bytes cut only next to ASCII characters, which stay valid UTF-8. */
     juce::String fromUtf8 (const std::string& bytes)
     {
@@ -759,12 +855,24 @@ juce::String loggedAddress (const juce::String& address)
     const std::string bytes (address.toRawUTF8(), address.getNumBytesAsUTF8());
     const auto scheme = schemeOfAddress (bytes);
 
-    auto rest = scheme.has_value() ? bytes.substr (scheme->authorityStart) : bytes;
-    if (const auto at = rest.rfind ('@'); at != std::string::npos)
-        rest.erase (0, at + 1);
-    rest.erase (std::min (rest.find_first_of ("?#"), rest.size()));
+    auto start = scheme.has_value() ? scheme->authorityStart : (size_t) 0;
+    while (start < bytes.size() && isSeparatorCharacter (bytes[start]))
+        ++start;
 
-    return fromUtf8 (scheme.has_value() ? scheme->name + "://" + rest : rest);
+    std::string shown = scheme.has_value() ? scheme->name + "://" : std::string();
+
+    if (const auto found = hostOfAuthorityAt (bytes, start))
+    {
+        shown.append (found->host);
+
+        // The path as far as its query or fragment; an '@' in it is escaped, so that the line's own
+        // filter (withoutUserInformation) never reads the host as user information.
+        const auto pathEnd = std::min (bytes.find_first_of ("?#", found->pathStart), bytes.size());
+        for (auto i = found->pathStart; i < pathEnd; ++i)
+            shown.append (bytes[i] == '@' ? "%40" : std::string (1, bytes[i]));
+    }
+
+    return fromUtf8 (shown);
 }
 
 void write (const juce::String& message)

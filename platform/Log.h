@@ -48,9 +48,13 @@ juce::String formatLine (const juce::String& message, juce::Time time);
     than the user information where the text is unusual, never less. Linear in the text. */
 juce::String withoutUserInformation (const juce::String& text);
 
-/** An address as the log may show it: its scheme, host, port and path, with the user information
-    dropped as withoutUserInformation does, and the query and fragment (which may carry tokens)
-    cut off: "https://al:pw@host:8080/u.json?key=1" reads "https://host:8080/u.json". */
+/** An address as the log may show it: its scheme, host, port and path only, whatever its query
+    and fragment hold (they may carry tokens and '@'), and never its user information:
+    "https://al:pw@host:8080/u.json?user=al@example.com&key=1" reads "https://host:8080/u.json".
+    The authority ends at the first '/', '?', '#' or backslash and its user information at the last
+    '@' within it; where that leaves no host, a password holding one of those characters cut the
+    authority short, and the user information runs through the first '@' that a host follows.
+    An '@' of the path is written "%40", so the line's own filter leaves the host alone. */
 juce::String loggedAddress (const juce::String& address);
 
 /** Appends one whole line, rotating first when the file would grow past maxLogBytes. Every process

@@ -10,8 +10,9 @@
 // the editor's OPEN_MS start once the plug-in has logged TEXT (in the log, or in the lines it
 // handed over while the log's lock was held).
 //
-// Prints one line "open=<ms> gap=<ms> close=<ms> unload=<ms>": the message thread's time to create
-// the instance and open its editor, its longest stall while the editor is open, the close
+// Prints one line "open=<ms> gap=<ms> held=<ms> close=<ms> unload=<ms>": the message thread's time to
+// create the instance and open its editor, its longest stall while the editor is open, how long it
+// was open from then (after the --after-log wait) until the close began, the close
 // (deleting the VST3 instance; the CLAP editor's destroy, plugin.destroy and the entry's deinit with
 // the module's unload), and the VST3 module's unload at the end of the host's GUI support.
 #include "ClapHost.h"
@@ -127,7 +128,7 @@ int enterSilentDnsNamespace (int servers)
 
 struct Times
 {
-    double open = 0, gap = 0, close = 0, unload = 0;
+    double open = 0, gap = 0, held = 0, close = 0, unload = 0;
 };
 
 /** What the plug-in has logged: the log, and the lines it handed over while another process held
@@ -141,15 +142,20 @@ juce::String loggedText()
     return text;
 }
 
-/** Keeps the host's loop running for a while in short turns; the longest turn beyond its length
-    is the longest the message thread was held up meanwhile. */
-double longestStall (double forMs, const juce::String& afterLog, const std::function<void (int)>& turn)
+constexpr int turnMs = 10;
+
+/** Keeps the host's loop running until the plug-in has logged this text, when one is given. */
+void waitForLog (const juce::String& afterLog, const std::function<void (int)>& turn)
 {
-    constexpr int turnMs = 10;
-    double longest = 0;
     for (const auto guard = nowMs() + 120000; afterLog.isNotEmpty() && !loggedText().contains (afterLog) && nowMs() < guard;)
         turn (turnMs);
+}
 
+/** Keeps the host's loop running for a while in short turns; the longest turn beyond its length
+    is the longest the message thread was held up meanwhile. */
+double longestStall (double forMs, const std::function<void (int)>& turn)
+{
+    double longest = 0;
     for (const auto end = nowMs() + forMs; nowMs() < end;)
     {
         const auto start = nowMs();
@@ -172,9 +178,13 @@ int runVst3 (int openMs, const juce::String& afterLog, Times& times)
         return noEditor;
     times.open = nowMs() - start;
 
-    times.gap = longestStall (openMs, afterLog, [] (int ms) { brimel::test::pumpMessages (ms); });
+    const auto turn = [] (int ms) { brimel::test::pumpMessages (ms); };
+    waitForLog (afterLog, turn);
+    const auto opened = nowMs();
+    times.gap = longestStall (openMs, turn);
 
     start = nowMs();
+    times.held = start - opened;
     editor.reset();
     plugin.reset();
     times.close = nowMs() - start;
@@ -195,9 +205,13 @@ int runClap (int openMs, const juce::String& afterLog, Times& times)
         return noEditor;
     times.open = nowMs() - start;
 
-    times.gap = longestStall (openMs, afterLog, [&] (int ms) { hosted->pumpMainThread (ms); });
+    const auto turn = [&] (int ms) { hosted->pumpMainThread (ms); };
+    waitForLog (afterLog, turn);
+    const auto opened = nowMs();
+    times.gap = longestStall (openMs, turn);
 
     start = nowMs();
+    times.held = start - opened;
     hosted->gui->destroy (hosted->plugin);
     hosted.reset();
     module.reset();
@@ -246,7 +260,7 @@ int main (int argc, char** argv)
 
     if (result == closed)
         std::cout << "open=" << juce::roundToInt (times.open) << " gap=" << juce::roundToInt (times.gap)
-                  << " close=" << juce::roundToInt (times.close) << " unload=" << juce::roundToInt (times.unload)
+                  << " held=" << juce::roundToInt (times.held) << " close=" << juce::roundToInt (times.close) << " unload=" << juce::roundToInt (times.unload)
                   << std::endl;
     return result;
 }

@@ -17,7 +17,10 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -212,6 +215,129 @@ TEST (HostClapEditor, ACtrlClickBoxAfterAMenuClosedTakesWhatIsTyped)
     hosted.gui->destroy (hosted.plugin);
     hosted.pumpMainThread (50);
 }
+//==============================================================================
+/** Real X input on the editor of the CLAP instance, embedded at `area` at scale 1. */
+struct ClapEditorInput
+{
+    clap::HostedClap& hosted;
+    juce::Rectangle<int> area;
+
+    juce::StringArray from() const
+    {
+        // xdotool's synced move waits for a movement, so the pointer comes from the panel first.
+        const auto p = area.getPosition() + juce::Point<int> (500, 200);
+        return {"mousemove", "--sync", juce::String (p.x), juce::String (p.y)};
+    }
+
+    bool nextPreset() const
+    {
+        const auto arrow = area.getPosition() + juce::Point<int> (435, 19);
+        auto args = from();
+        args.addArray ({"mousemove", "--sync", juce::String (arrow.x), juce::String (arrow.y), "click", "1"});
+        return brimel::test::runXdotoolFor (hosted, args);
+    }
+
+    bool dragGainUp() const
+    {
+        const auto knob = area.getPosition() + juce::Point<int> (318, 192);
+        auto args = from();
+        args.addArray ({"mousemove", "--sync", juce::String (knob.x), juce::String (knob.y), "mousedown", "1"});
+        for (int step = 1; step <= 4; ++step)
+            args.addArray ({"mousemove", "--sync", juce::String (knob.x), juce::String (knob.y - 15 * step)});
+        args.addArray ({"mouseup", "1"});
+        return brimel::test::runXdotoolFor (hosted, args);
+    }
+};
+
+/** Shows the editor in the host's window and waits until it is painted; where it shows on the
+    screen, which a window manager chooses. */
+std::optional<juce::Rectangle<int>> showAndWaitForPaint (clap::HostedClap& hosted,
+                                                         const brimel::test::NativeHostWindow& parent)
+{
+    juce::Rectangle<int> area;
+    const auto painted = [&]
+    {
+        area = juce::Rectangle<int> (1000, 346).withPosition (parent.screenPosition());
+        return brimel::test::grabScreen (area).getPixelAt (500, 300).getBrightness() > 0.3f;
+    };
+    if (showEmbedded (hosted, parent) && pumpUntil (hosted, painted))
+        return area;
+    return std::nullopt;
+}
+
+juce::String presetNameIn (const std::vector<uint8_t>& state)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.data(), (int) state.size());
+    return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
+}
+
+TEST (HostClapEditor, AStateWithAFactoryPresetLoadsRescannedAndUnmarkedAndAKnobTurnedAfterwardsMarksIt)
+{
+    if (!brimel::test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // A CLAP host saves the session again when the plug-in marks its state dirty, or when a value the
+    // user changed in the plug-in comes back to it inside a gesture.
+    const juce::Rectangle<int> windowArea{30, 30, 1000, 346};
+    std::vector<uint8_t> session;
+    std::map<clap_id, double> saved;
+    {
+        brimel::test::ClapInstance saver;
+        ASSERT_NE (saver.hosted, nullptr) << saver.module.error();
+        auto& hosted = *saver.hosted;
+        const brimel::test::NativeHostWindow parent (windowArea);
+        const auto area = showAndWaitForPaint (hosted, parent);
+        ASSERT_TRUE (area.has_value()) << "the editor is painted";
+
+        // The user picks the first factory preset after the default with the top bar's arrow.
+        ASSERT_TRUE ((ClapEditorInput{hosted, *area}.nextPreset()));
+        ASSERT_TRUE (pumpUntil (hosted, [&] { return presetNameIn (hosted.saveState()) != "Default"; }));
+        EXPECT_GE (hosted.dirtyMarks.load(), 1) << "the user's preset change is one to save";
+
+        session = hosted.saveState();
+        for (const auto& info : hosted.parameterInfos())
+            saved[info.id] = hosted.parameterValue (info.id);
+        hosted.gui->destroy (hosted.plugin);
+        hosted.pumpMainThread (50);
+    }
+
+    brimel::test::ClapInstance instance;
+    ASSERT_NE (instance.hosted, nullptr) << instance.module.error();
+    auto& hosted = *instance.hosted;
+
+    // The session opens: the host loads the state into a fresh instance.
+    ASSERT_TRUE (hosted.loadState (session));
+    hosted.pumpMainThread (200);
+    EXPECT_GE (hosted.rescans.load(), 1) << "the host rereads the values the state brought";
+    EXPECT_EQ (hosted.dirtyMarks.load(), 0) << "a state the host has just loaded is not a change to save";
+    EXPECT_EQ (presetNameIn (hosted.saveState()), presetNameIn (session));
+    for (const auto& [id, value] : saved)
+        EXPECT_DOUBLE_EQ (hosted.parameterValue (id), value) << id;
+
+    const brimel::test::NativeHostWindow parent (windowArea);
+    const auto area = showAndWaitForPaint (hosted, parent);
+    ASSERT_TRUE (area.has_value()) << "the editor is painted";
+    const ClapEditorInput input{hosted, *area};
+
+    // A knob turned afterwards reaches the host as the user's gesture.
+    const auto gain = (clap_id) brimel::test::parameterNumberFor ("gain");
+    ASSERT_TRUE (input.dragGainUp());
+    ASSERT_TRUE (pumpUntil (hosted, [&] { return std::abs (hosted.parameterValue (gain) - saved[gain]) > 1.0e-3; }));
+    clap::EventList fromPlugin;
+    hosted.flush ({}, &fromPlugin);
+    EXPECT_GE (fromPlugin.countOfType (CLAP_EVENT_PARAM_GESTURE_BEGIN), 1);
+    EXPECT_GE (fromPlugin.countOfType (CLAP_EVENT_PARAM_GESTURE_END), 1);
+    EXPECT_FALSE (fromPlugin.valuesOf (gain).empty());
+
+    // And a preset the user picks afterwards marks the state dirty.
+    ASSERT_TRUE (input.nextPreset());
+    EXPECT_TRUE (pumpUntil (hosted, [&] { return hosted.dirtyMarks.load() > 0; }));
+
+    EXPECT_EQ (hosted.threadViolations, 0);
+    hosted.gui->destroy (hosted.plugin);
+    hosted.pumpMainThread (50);
+}
+
 //==============================================================================
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;

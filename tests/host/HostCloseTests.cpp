@@ -1,8 +1,10 @@
 // Closing a session never waits on the network or on another process: each case opens BRIMEL's
 // editor in a fresh host process (VST3 and CLAP), which starts the daily update check, and closes
 // it with its instance 0.3 s and 1.5 s later, while the update check meets a network that never
-// answers or another process holds the plug-in's locks. The close returns within 1 s and the
-// process ends normally; once the locks are free, nothing the plug-in logged or changed is lost.
+// answers or another process holds the plug-in's locks. The close takes no longer than a close with
+// nothing in the way, measured beside it in the same run, by far less than a wait on the network
+// would add, and the process ends normally; once the locks are free, nothing the plug-in logged or
+// changed is lost.
 #include "LoopbackServer.h"
 #include "helpers/UniqueTempFolder.h"
 
@@ -22,14 +24,11 @@ namespace
 /** What the update check logs when the notice it asked for does not come. */
 const juce::String checkFailedLine = "Update check failed: no answer from ";
 
-/** Closing the last instance returns within this, whatever the network or other processes do.
-    The sanitizers' build of the suite runs every step of a close several times slower, so it keeps
-    only a margin that still tells a wait on the network apart (the figures come from a normal build). */
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double closeBoundMs = 3000.0;
-#else
-constexpr double closeBoundMs = 1000.0;
-#endif
+/** The update request's own time-out. The peers of the table never answer for as long as the test
+    lasts, so a close that waited on the network would last until the request gave up: at least this
+    long after the request started, which is after the editor opened. A close that waited on a lock
+    would last longer still: the test holds it throughout. */
+constexpr double requestTimeoutMs = 5000.0;
 
 enum class Case
 {
@@ -145,7 +144,7 @@ struct ProbeRun
 {
     int exitCode = -1;
     juce::String output;
-    double open = -1, gap = -1, close = -1, unload = -1;
+    double open = -1, gap = -1, held = -1, close = -1, unload = -1;
 };
 
 ProbeRun runProbe (const char* format, int openMs, int silentDns, const juce::String& afterLog = {})
@@ -177,6 +176,8 @@ ProbeRun runProbe (const char* format, int openMs, int silentDns, const juce::St
             run.open = value;
         else if (token.startsWith ("gap="))
             run.gap = value;
+        else if (token.startsWith ("held="))
+            run.held = value;
         else if (token.startsWith ("close="))
             run.close = value;
         else if (token.startsWith ("unload="))
@@ -234,12 +235,21 @@ ProbeRun runCase (Case what, const CaseHome& home, const char* format, int openM
     return runProbe (format, openMs, silentDnsServers (what), locked ? checkFailedLine : juce::String());
 }
 
-bool closedInTime (const ProbeRun& run, const std::string& format)
+/** The least a close that waited on the network would add to one with nothing in the way: the rest
+    of the request's time-out when the close began. Half of it tells the two apart at any load, since
+    a busy machine slows both closes alike. */
+double marginMs (const ProbeRun& run)
 {
-    return run.close < closeBoundMs && (format != "vst3" || run.unload < closeBoundMs);
+    return juce::jmax (0.0, requestTimeoutMs - run.held) / 2.0;
 }
 
-TEST_P (HostClose, TheLastInstanceClosesWithinASecondAndNothingIsLost)
+bool closedInTime (const ProbeRun& run, const ProbeRun& baseline, const std::string& format)
+{
+    return run.close < baseline.close + marginMs (run)
+           && (format != "vst3" || run.unload < baseline.unload + marginMs (run));
+}
+
+TEST_P (HostClose, TheLastInstanceClosesAsFastAsWithNothingInTheWayAndNothingIsLost)
 {
     const auto row = GetParam();
 
@@ -248,26 +258,34 @@ TEST_P (HostClose, TheLastInstanceClosesWithinASecondAndNothingIsLost)
         {
             SCOPED_TRACE (juce::String (row.name) + ", " + format + ", closed at " + juce::String (openMs) + " ms");
 
-            // A close of a few tens of milliseconds can still pass the bound when the machine
-            // starves the host of time for a moment: such a case runs once more. A close that
-            // waits on the network or a lock misses the bound every time.
+            // The same close with nothing in the way comes first, in the same run and at the same
+            // load: its update check is answered at once, and no lock is held.
             std::unique_ptr<CaseHome> home;
-            ProbeRun run;
+            ProbeRun baseline, run;
             juce::int64 started = 0, ended = 0;
 
+            // A moment's starving of one of the two closes can still miss the bound: such a case
+            // runs once more. A close that waits on the network or a lock misses it every time.
             for (int attempt = 1; attempt <= 2; ++attempt)
             {
                 home.reset();
+                {
+                    const CaseHome quiet (server.url ("/nothing-here"));
+                    baseline = runProbe (format.c_str(), openMs, 0);
+                }
+                ASSERT_EQ (baseline.exitCode, 0) << "the host process did not end normally:\n" << baseline.output;
+
                 home = std::make_unique<CaseHome> (noticeAddress (row.what));
                 started = juce::Time::currentTimeMillis();
                 run = runCase (row.what, *home, format.c_str(), openMs);
                 ended = juce::Time::currentTimeMillis();
 
-                if (run.exitCode != 0 || closedInTime (run, format))
+                if (run.exitCode != 0 || closedInTime (run, baseline, format))
                     break;
 
                 std::cout << "| " << row.name << " | " << format << " | " << openMs << " | closed in " << run.close
-                          << " ms (module exit " << run.unload << " ms) on a busy machine: once more |" << std::endl;
+                          << " ms (module exit " << run.unload << " ms) against " << baseline.close << " ms ("
+                          << baseline.unload << " ms) with nothing in the way: once more |" << std::endl;
             }
 
             if (run.exitCode == 77)
@@ -277,10 +295,12 @@ TEST_P (HostClose, TheLastInstanceClosesWithinASecondAndNothingIsLost)
             }
 
             ASSERT_EQ (run.exitCode, 0) << "the host process did not end normally:\n" << run.output;
-            EXPECT_LT (run.close, closeBoundMs);
+            ASSERT_GE (run.held, 0.0) << run.output;
+            EXPECT_LT (run.close, baseline.close + marginMs (run)) << "with nothing in the way: " << baseline.close;
             if (format == "vst3")
             {
-                EXPECT_LT (run.unload, closeBoundMs) << "the module's exit";
+                EXPECT_LT (run.unload, baseline.unload + marginMs (run))
+                    << "the module's exit; with nothing in the way: " << baseline.unload;
             }
 
             juce::String kept = "-";
@@ -304,8 +324,9 @@ TEST_P (HostClose, TheLastInstanceClosesWithinASecondAndNothingIsLost)
             }
 
             std::cout << "| " << row.name << " | " << format << " | " << openMs << " | " << run.open << " | " << run.gap
-                      << " | " << run.close << " | " << run.unload << " | " << run.exitCode << " | " << kept << " |"
-                      << std::endl;
+                      << " | " << run.held << " | " << run.close << " (" << baseline.close << ") | " << run.unload
+                      << " (" << baseline.unload << ") | " << marginMs (run) << " | " << run.exitCode << " | " << kept
+                      << " |" << std::endl;
         }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using namespace brimel::test;
@@ -187,6 +189,62 @@ TEST_F (HostEditor, DraggingGainIsOneGestureThatCtrlZUndoesAndADoubleClickRestor
 
     ASSERT_TRUE (window.click (gainKnob, 2));
     EXPECT_TRUE (waitForValue ("gain", parameter ("gain").getDefaultValue())) << parameter ("gain").getValue();
+}
+
+TEST_F (HostEditor, AStateWithAFactoryPresetRestoresUnmarkedAndAKnobTurnedAfterwardsReachesTheHost)
+{
+    /** What a VST3 host hears that makes it save the session again: the plug-in's setDirty (which
+        the framework's host reports as a non-parameter state change) and the user's edits. */
+    struct SessionEar : juce::AudioProcessorListener
+    {
+        int dirty = 0, programNotices = 0, gestures = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            dirty += details.nonParameterStateChanged ? 1 : 0;
+            programNotices += details.programChanged ? 1 : 0;
+        }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    };
+
+    // The session as saved: a factory preset chosen from the host's program list.
+    constexpr int program = 5;
+    plugin->setCurrentProgram (program);
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto state = ourState (*plugin);
+            return state != nullptr && state->getStringAttribute ("presetName") != "Default";
+        },
+        deadlineMs));
+    juce::MemoryBlock session;
+    plugin->getStateInformation (session);
+    std::vector<float> saved;
+    for (auto* p : plugin->getParameters())
+        saved.push_back (p->getValue());
+
+    // The session opens: the host restores the state into a fresh instance.
+    auto fresh = loadBrimel();
+    ASSERT_NE (fresh, nullptr);
+    SessionEar ear;
+    fresh->addListener (&ear);
+    fresh->setStateInformation (session.getData(), (int) session.getSize());
+    EXPECT_TRUE (pumpUntil ([&] { return ear.programNotices > 0 && fresh->getCurrentProgram() == program; }, deadlineMs))
+        << "the host rereads the values and the program";
+    pumpMessages (200);
+    EXPECT_EQ (ear.dirty, 0) << "a state the host has just restored is not a change to save";
+    EXPECT_EQ (ear.gestures, 0);
+    for (int i = 0; i < (int) saved.size(); ++i)
+        EXPECT_FLOAT_EQ (fresh->getParameters()[i]->getValue(), saved[(size_t) i]) << fresh->getParameters()[i]->getName (40);
+
+    // A knob turned afterwards reaches the host as the user's edit.
+    {
+        HostWindow window (*fresh);
+        ASSERT_TRUE (window.waitForSize (1000, 346));
+        ASSERT_TRUE (window.drag (gainKnob, 60));
+        EXPECT_TRUE (pumpUntil ([&] { return ear.gestures > 0; }, deadlineMs));
+    }
+    fresh->removeListener (&ear);
 }
 
 TEST_F (HostEditor, TheNameBoxOpensTheBrowserWhoseRowLoadsAndTheEditorClosesWithItOpen)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace halvik::online;
 
 namespace
@@ -415,6 +417,43 @@ TEST (UpdateChecker, AFailedCheckIsLoggedWithItsAddress)
     EXPECT_EQ (lines[0].substring (20), "Update check failed: no answer from https://example.invalid/updates/brimel.json");
     EXPECT_EQ (lines[1].substring (20),
                "Update check failed: no signed notice for this product at https://example.invalid/updates/brimel.json");
+}
+
+TEST (UpdateChecker, AFailedCheckLogsOnlyTheSchemeHostPortAndPathOfItsAddress)
+{
+    testing_helpers::ScopedConfigHome home;
+    CheckerRig rig;
+
+    // '@', '?' and '#' in queries and fragments, user information, ports, an IP literal, no path.
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://example.com/u.json?user=al@example.com&key=s3cr3t-KEY", "http://example.com/u.json"},
+        {"https://example.com/u.json#al@example.com&key=s3cr3t-KEY", "https://example.com/u.json"},
+        {"https://example.com/u.json?next=/x?y#z@w&key=s3cr3t-KEY", "https://example.com/u.json"},
+        {"https://example.com?user=al@example.com&key=s3cr3t-KEY", "https://example.com"},
+        {"https://example.com#al@example.com/s3cr3t-KEY", "https://example.com"},
+        {"https://al:pw@example.com:8443/updates/brimel.json?key=s3cr3t-KEY", "https://example.com:8443/updates/brimel.json"},
+        {"https://al:p@ss@example.com/u.json?mail=a@b.example#key=s3cr3t-KEY", "https://example.com/u.json"},
+        {"http://user:s3c?r3t@example.com/u.json?mail=al@example.com&key=s3cr3t-KEY", "http://example.com/u.json"},
+        {"http://[2001:db8::1]:8080/u.json?key=s3cr3t-KEY@example.com", "http://[2001:db8::1]:8080/u.json"},
+        {"http://al@[::1]?key=s3cr3t-KEY@example.com", "http://[::1]"},
+        {"https://example.com:8443", "https://example.com:8443"},
+        {"http://example.com/~al@example.com/u.json?key=s3cr3t-KEY", "http://example.com/~al%40example.com/u.json"},
+    };
+
+    for (const auto& [address, logged] : cases)
+    {
+        rig.settings.setValue (updateKeys::updateUrl, address);
+        rig.checker.fetch (true);
+
+        juce::StringArray lines;
+        halvik::log::logFile().readLines (lines);
+        lines.removeEmptyStrings();
+        ASSERT_FALSE (lines.isEmpty()) << address;
+        EXPECT_EQ (lines[lines.size() - 1].substring (20), juce::String ("Update check failed: no answer from ") + logged)
+            << address;
+    }
+
+    EXPECT_FALSE (halvik::log::logFile().loadFileAsString().contains ("s3cr3t-KEY"));
 }
 
 // The update job reads and writes the shared settings file while the framework's GUI support

@@ -15,6 +15,9 @@ namespace
     // Set on the thread that is inside process(), for hosts without the thread-check extension.
     thread_local bool insideProcess = false;
 
+    // The instance whose state the host is loading on this thread, while it does.
+    thread_local const void* stateLoadOnThisThread = nullptr;
+
     // Most channels one port of ours ever carries; the processor accepts mono and stereo.
     constexpr int maxChannels = 2;
 
@@ -386,7 +389,9 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
         latencyChangePending = true;
     if (details.programChanged || details.parameterInfoChanged)
         valuesChangedPending = true;
-    if (details.nonParameterStateChanged || details.programChanged)
+    // A state the host has just loaded is the one it holds: the program that state brings is news
+    // for the host's view of the values (the rescan), not a change the host must save.
+    if ((details.nonParameterStateChanged || details.programChanged) && stateLoadOnThisThread != this)
         stateDirtyPending = true;
 
     if (isMainThread() && !isAudioThread())
@@ -623,6 +628,8 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
 
     if (data.getDataSize() == 0)
         return false;
+
+    const juce::ScopedValueSetter<const void*> loading (stateLoadOnThisThread, this);
 
     // A refused state changes nothing, and the host must hear that it was refused.
     if (auto* brimel = dynamic_cast<BrimelProcessor*> (processor.get()))
