@@ -23,11 +23,27 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key);
 
 /** Starts noting, for every key event the framework reads from X in this module, whether a program
     sent it rather than the X server making it (passKeyToHost asks about the key being handled),
-    and every focus-in (see afterKeysCameBackToWindow). A focus-in that has come for a window of
-    this module while a click on it still waits is handed to the framework before the click, so
-    that the click is handled with the keys in this module. Call it on the message thread before
-    the editor shows; calling it again does nothing. */
+    and every focus-in (see afterKeysCameBackToWindow); and starts following this module's own
+    top-level windows as they are mapped and as they go (see ownWindowsBelongTo). A focus-in that
+    has come for a window of this module while a click on it still waits is handed to the
+    framework before the click, so that the click is handled with the keys in this module. Call it
+    on the message thread before the editor shows; calling it again does nothing. */
 void watchHandedInKeys();
+
+/** Makes `editor` the one this module's own windows belong to: its menus, dialogs and questions.
+    Each of those is declared to the window system, as it is mapped, as transient for the host's
+    window that holds the editor (WM_TRANSIENT_FOR on the window the window manager manages, or
+    the host's top-level window without one), the protocol by which a window manager places a
+    dialog over its owner and hands the keys back there when it closes. And when one of them
+    closes (hidden or destroyed, whichever way: an item picked with the mouse or the keys, Escape,
+    Cancel) while it holds the X keyboard focus, the focus goes to the editor's own window first:
+    a popup menu takes the focus for itself on a click in it, and a dialog while it is open, and
+    without this X or the window manager would drop them on the root or on the host's main window
+    as the window goes, after the editor could ask for them. A window that no longer holds the
+    focus when it closes (the user clicked another window meanwhile) leaves it where it is. The
+    editor calls this as it opens and on every click in it, so that the last editor used owns what
+    opens next. Nothing off Linux, without an X display, or before watchHandedInKeys. */
+void ownWindowsBelongTo (juce::Component& editor);
 
 /** Calls `handler` each time the window system has given the keys to a window of this module (a
     focus-in) and the framework has handled that: it hands them to whatever had them when they
