@@ -189,7 +189,28 @@ namespace
     decltype (juce::X11Symbols::xMapWindow) frameworkMapWindow = nullptr;
     decltype (juce::X11Symbols::xUnmapWindow) frameworkUnmapWindow = nullptr;
     decltype (juce::X11Symbols::xDestroyWindow) frameworkDestroyWindow = nullptr;
+    decltype (juce::X11Symbols::xSetInputFocus) frameworkSetInputFocus = nullptr;
     std::vector<::Window> ownWindows;
+
+    /** Whether `window` is one of this module's windows that catch no keys: a popup menu, whose
+        keys come to it through the editor's window that keeps them while it is open. */
+    bool catchesNoKeys (::Window window)
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && (::Window) peer->getNativeHandle() == window)
+                return (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) != 0;
+        return false;
+    }
+
+    // The framework gives the keyboard focus to any window of its own that is clicked, a popup menu
+    // included: a menu item picked with the mouse took the keys from the editor's window, where a
+    // pick with the keys left them, and they went to the root or to the window manager's choice
+    // when the menu closed. A window that catches no keys never takes them.
+    void setInputFocusUnlessCatchingNoKeys (::Display* display, ::Window window, int revertTo, ::Time time)
+    {
+        if (!catchesNoKeys (window))
+            frameworkSetInputFocus (display, window, revertTo, time);
+    }
 
     /** The window of the editor that this module's windows belong to, while it shows; else 0. */
     ::Window ownerEditorWindow()
@@ -338,6 +359,8 @@ void watchHandedInKeys()
     x->xUnmapWindow = &unmapHandingKeysBack;
     frameworkDestroyWindow = x->xDestroyWindow;
     x->xDestroyWindow = &destroyHandingKeysBack;
+    frameworkSetInputFocus = x->xSetInputFocus;
+    x->xSetInputFocus = &setInputFocusUnlessCatchingNoKeys;
 }
 
 void ownWindowsBelongTo (juce::Component& editor)

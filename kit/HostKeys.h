@@ -35,12 +35,14 @@ void watchHandedInKeys();
     window that holds the editor (WM_TRANSIENT_FOR on the window the window manager manages, or
     the host's top-level window without one), the protocol by which a window manager places a
     dialog over its owner and hands the keys back there when it closes. And when one of them
-    closes (hidden or destroyed, whichever way: an item picked with the mouse or the keys, Escape,
-    Cancel) while it holds the X keyboard focus, the focus goes to the editor's own window first:
-    a popup menu takes the focus for itself on a click in it, and a dialog while it is open, and
-    without this X or the window manager would drop them on the root or on the host's main window
-    as the window goes, after the editor could ask for them. A window that no longer holds the
-    focus when it closes (the user clicked another window meanwhile) leaves it where it is. The
+    closes (hidden or destroyed, whichever way: Return, Escape, Cancel, a click) while it holds the
+    X keyboard focus, the focus goes to the editor's own window first: without this X or the window
+    manager would drop it on the root or on a window of the manager's choice as the window goes,
+    after the editor could ask for it. A window that no longer holds the focus when it closes (the
+    user clicked another window meanwhile) leaves it where it is. A window of this module that
+    catches no keys (a popup menu, whose keys reach it through the editor's window) never takes the
+    focus, also not for a click in it: an item picked with the mouse leaves the keys where a pick
+    with the keys does. The
     editor calls this as it opens and on every click in it, so that the last editor used owns what
     opens next. Nothing off Linux, without an X display, or before watchHandedInKeys. */
 void ownWindowsBelongTo (juce::Component& editor);
