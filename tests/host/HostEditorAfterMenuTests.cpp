@@ -1180,8 +1180,10 @@ TEST_F (HostEditorOnScreen, SavingAPresetFileWorksInAFreshHomeWithoutDocuments)
     row.tidyUp();
 }
 
-TEST_F (HostEditorOnScreen, EveryWayOutOfAMenuADialogOrAQuestionLeavesTheKeysWithTheEditorInTheVst3Module)
+TEST (HostEditorAfterMenuWaysOut, EveryWayOutOfAMenuADialogOrAQuestionLeavesTheKeysWithTheEditorInTheVst3Module)
 {
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
     auto plugin = loadBrimel();
     ASSERT_NE (plugin, nullptr);
     Vst3Driver driver (*plugin);
@@ -1189,7 +1191,7 @@ TEST_F (HostEditorOnScreen, EveryWayOutOfAMenuADialogOrAQuestionLeavesTheKeysWit
     runLeavings (driver, "VST3");
 }
 
-TEST (HostEditorAfterMenuClap, EveryWayOutOfAMenuADialogOrAQuestionLeavesTheKeysWithTheEditorInTheClapModule)
+TEST (HostEditorAfterMenuWaysOut, EveryWayOutOfAMenuADialogOrAQuestionLeavesTheKeysWithTheEditorInTheClapModule)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "no display";
