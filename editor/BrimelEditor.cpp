@@ -105,6 +105,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
 
     setWantsKeyboardFocus (true);
     halvik::watchHandedInKeys();
+    halvik::ownWindowsBelongTo (*this);
     halvik::afterKeysCameBackToWindow (&BrimelEditor::keysCameBackToWindow);
     juce::Desktop::getInstance().addFocusChangeListener (this);
     addMouseListener (&clickWatcher, true);

@@ -258,6 +258,8 @@ void BrimelEditor::userClicked (const juce::MouseEvent& e)
     auto* clicked = e.eventComponent;
     if (clicked == nullptr)
         return;
+    // What this click opens (a menu, a dialog, a question) belongs to this editor's window.
+    halvik::ownWindowsBelongTo (*this);
 
     // A click outside an open value box closes it, whether or not the window had the keys to move.
     if (auto* box = valueEditor.get(); box != nullptr && clicked != box && !box->isParentOf (clicked))

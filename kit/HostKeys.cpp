@@ -5,8 +5,10 @@
 
 #include "kit/HostKeys.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace halvik
 {
@@ -178,6 +180,127 @@ namespace
         }
         return 0;
     }
+
+    // This module's own top-level windows: the editor they belong to, the framework's own calls
+    // that map, hide and destroy windows, and the windows declared as belonging to the editor's
+    // host window, followed until they are destroyed. Message thread only, like the framework's
+    // windows themselves.
+    juce::Component::SafePointer<juce::Component> windowsOwner;
+    decltype (juce::X11Symbols::xMapWindow) frameworkMapWindow = nullptr;
+    decltype (juce::X11Symbols::xUnmapWindow) frameworkUnmapWindow = nullptr;
+    decltype (juce::X11Symbols::xDestroyWindow) frameworkDestroyWindow = nullptr;
+    decltype (juce::X11Symbols::xSetInputFocus) frameworkSetInputFocus = nullptr;
+    std::vector<::Window> ownWindows;
+
+    /** Whether `window` is one of this module's windows that catch no keys: a popup menu, whose
+        keys come to it through the editor's window that keeps them while it is open. */
+    bool catchesNoKeys (::Window window)
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && (::Window) peer->getNativeHandle() == window)
+                return (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses) != 0;
+        return false;
+    }
+
+    // The framework gives the keyboard focus to any window of its own that is clicked, a popup menu
+    // included: a menu item picked with the mouse took the keys from the editor's window, where a
+    // pick with the keys left them, and they went to the root or to the window manager's choice
+    // when the menu closed. A window that catches no keys never takes them.
+    void setInputFocusUnlessCatchingNoKeys (::Display* display, ::Window window, int revertTo, ::Time time)
+    {
+        if (!catchesNoKeys (window))
+            frameworkSetInputFocus (display, window, revertTo, time);
+    }
+
+    /** The window of the editor that this module's windows belong to, while it shows; else 0. */
+    ::Window ownerEditorWindow()
+    {
+        auto* editor = windowsOwner.getComponent();
+        auto* peer = editor != nullptr && editor->isShowing() ? editor->getPeer() : nullptr;
+        return peer != nullptr ? (::Window) peer->getNativeHandle() : 0;
+    }
+
+    bool managedByWindowManager (::Display* display, ::Window window)
+    {
+        const auto atom = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "WM_STATE");
+        if (atom == None)
+            return false;
+        const juce::XWindowSystemUtilities::GetXProperty property (display, window, atom, 0, 1, false, AnyPropertyType);
+        return property.success && property.actualType != None && property.numItems > 0;
+    }
+
+    /** The host's top-level window that holds `window`: the first one up that a window manager
+        manages, or the child of the root where none does. */
+    ::Window hostTopLevelOf (::Display* display, ::Window window)
+    {
+        ::Window root = 0;
+        for (auto w = window;;)
+        {
+            if (managedByWindowManager (display, w))
+                return w;
+            const auto parent = parentOf (display, w, root);
+            if (parent == 0 || parent == root)
+                return parent == 0 ? 0 : w;
+            w = parent;
+        }
+    }
+
+    /** A top-level window of this module about to be mapped (a menu, a dialog, a question, a tip)
+        is declared as belonging to the host's window that holds the editor, before the window
+        manager first looks at it. */
+    void declareOwner (::Display* display, ::Window window)
+    {
+        const auto editor = ownerEditorWindow();
+        ::Window root = 0;
+        const auto parent = editor != 0 && window != editor ? parentOf (display, window, root) : 0;
+        if (parent == 0 || parent != root)
+            return; // the editor's own window, or a window inside one
+        const auto host = hostTopLevelOf (display, editor);
+        if (host == 0)
+            return;
+        const unsigned long owner = host;
+        juce::X11Symbols::getInstance()->xChangeProperty (display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32,
+                                                          PropModeReplace, (const unsigned char*) &owner, 1);
+        if (std::find (ownWindows.begin(), ownWindows.end(), window) == ownWindows.end())
+            ownWindows.push_back (window);
+    }
+
+    /** One of this module's windows goes: when it holds the keys, they go to the editor's window
+        first, so that neither X (which reverts them to the root) nor a window manager (which hands
+        them to whichever window it picks) decides where they land. */
+    void handKeysBackFrom (::Display* display, ::Window window)
+    {
+        if (std::find (ownWindows.begin(), ownWindows.end(), window) == ownWindows.end())
+            return;
+        const auto editor = ownerEditorWindow();
+        if (editor == 0)
+            return;
+        auto* x = juce::X11Symbols::getInstance();
+        ::Window focus = None;
+        int revertTo = 0;
+        x->xGetInputFocus (display, &focus, &revertTo);
+        if (focus == window)
+            x->xSetInputFocus (display, editor, RevertToParent, CurrentTime);
+    }
+
+    void mapDeclaringOwner (::Display* display, ::Window window)
+    {
+        declareOwner (display, window);
+        frameworkMapWindow (display, window);
+    }
+
+    void unmapHandingKeysBack (::Display* display, ::Window window)
+    {
+        handKeysBackFrom (display, window);
+        frameworkUnmapWindow (display, window);
+    }
+
+    void destroyHandingKeysBack (::Display* display, ::Window window)
+    {
+        handKeysBackFrom (display, window);
+        ownWindows.erase (std::remove (ownWindows.begin(), ownWindows.end(), window), ownWindows.end());
+        frameworkDestroyWindow (display, window);
+    }
 } // namespace
 
 bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key)
@@ -229,6 +352,20 @@ void watchHandedInKeys()
     x->xNextEvent = &nextEventNotingHandedInKeys;
     frameworkPending = x->xPending;
     x->xPending = &pendingAfterHandledFocusIn;
+    ownWindows.clear();
+    frameworkMapWindow = x->xMapWindow;
+    x->xMapWindow = &mapDeclaringOwner;
+    frameworkUnmapWindow = x->xUnmapWindow;
+    x->xUnmapWindow = &unmapHandingKeysBack;
+    frameworkDestroyWindow = x->xDestroyWindow;
+    x->xDestroyWindow = &destroyHandingKeysBack;
+    frameworkSetInputFocus = x->xSetInputFocus;
+    x->xSetInputFocus = &setInputFocusUnlessCatchingNoKeys;
+}
+
+void ownWindowsBelongTo (juce::Component& editor)
+{
+    windowsOwner = &editor;
 }
 
 void afterKeysCameBackToWindow (void (*handler)())
@@ -279,6 +416,8 @@ bool passKeyToHost (juce::Component&, const juce::KeyPress&)
 }
 
 void watchHandedInKeys() {}
+
+void ownWindowsBelongTo (juce::Component&) {}
 
 void afterKeysCameBackToWindow (void (*)()) {}
 

@@ -23,11 +23,29 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key);
 
 /** Starts noting, for every key event the framework reads from X in this module, whether a program
     sent it rather than the X server making it (passKeyToHost asks about the key being handled),
-    and every focus-in (see afterKeysCameBackToWindow). A focus-in that has come for a window of
-    this module while a click on it still waits is handed to the framework before the click, so
-    that the click is handled with the keys in this module. Call it on the message thread before
-    the editor shows; calling it again does nothing. */
+    and every focus-in (see afterKeysCameBackToWindow); and starts following this module's own
+    top-level windows as they are mapped and as they go (see ownWindowsBelongTo). A focus-in that
+    has come for a window of this module while a click on it still waits is handed to the
+    framework before the click, so that the click is handled with the keys in this module. Call it
+    on the message thread before the editor shows; calling it again does nothing. */
 void watchHandedInKeys();
+
+/** Makes `editor` the one this module's own windows belong to: its menus, dialogs and questions.
+    Each of those is declared to the window system, as it is mapped, as transient for the host's
+    window that holds the editor (WM_TRANSIENT_FOR on the window the window manager manages, or
+    the host's top-level window without one), the protocol by which a window manager places a
+    dialog over its owner and hands the keys back there when it closes. And when one of them
+    closes (hidden or destroyed, whichever way: Return, Escape, Cancel, a click) while it holds the
+    X keyboard focus, the focus goes to the editor's own window first: without this X or the window
+    manager would drop it on the root or on a window of the manager's choice as the window goes,
+    after the editor could ask for it. A window that no longer holds the focus when it closes (the
+    user clicked another window meanwhile) leaves it where it is. A window of this module that
+    catches no keys (a popup menu, whose keys reach it through the editor's window) never takes the
+    focus, also not for a click in it: an item picked with the mouse leaves the keys where a pick
+    with the keys does. The
+    editor calls this as it opens and on every click in it, so that the last editor used owns what
+    opens next. Nothing off Linux, without an X display, or before watchHandedInKeys. */
+void ownWindowsBelongTo (juce::Component& editor);
 
 /** Calls `handler` each time the window system has given the keys to a window of this module (a
     focus-in) and the framework has handled that: it hands them to whatever had them when they

@@ -4,7 +4,10 @@
 // card, "Save preset file..." and "Rename..."), each cell driven by the keys a user presses there;
 // and the clicks that choose where keys go (the plate's DESCRIPTION, the browser's search box, a click
 // away from an open value box) and Escape in the file dialog. One row runs in the CLAP module too.
-// The table runs without a window manager and again under one (tools/with-wm.sh), as on a desktop.
+// A second table leaves a menu, a file dialog or a question every way a user does (an item picked
+// with the mouse, Escape, Cancel) right after a change, and types Ctrl+Z and Space at once: the
+// change is undone and the host gets Space once, in both modules.
+// The tables run without a window manager and again under one (tools/with-wm.sh), as on a desktop.
 
 #include "ClapHost.h"
 #include "ClapInstance.h"
@@ -134,8 +137,23 @@ public:
     virtual bool xdotool (const juce::StringArray& args) = 0;
     /** The editor's area on the screen. */
     virtual juce::Rectangle<int> editorArea() const = 0;
-    /** An attribute of the instance's saved state: the preset's name, a parameter's value. */
-    virtual juce::String stateAttribute (const char* name) = 0;
+    /** The instance's saved state. */
+    virtual std::unique_ptr<juce::XmlElement> savedState() = 0;
+
+    /** An attribute of the instance's saved state: the preset's name, the UI size. */
+    juce::String stateAttribute (const char* name)
+    {
+        const auto state = savedState();
+        return state != nullptr ? state->getStringAttribute (name) : juce::String();
+    }
+
+    /** A parameter's value in the instance's saved state, as text. */
+    juce::String parameterValue (const char* id)
+    {
+        const auto state = savedState();
+        auto* param = state != nullptr ? state->getChildByAttribute ("id", id) : nullptr;
+        return param != nullptr ? param->getStringAttribute ("value") : juce::String();
+    }
 
     juce::String presetName() { return stateAttribute ("presetName"); }
 
@@ -324,11 +342,7 @@ public:
     {
         return window.getPeer() != nullptr ? (unsigned long) window.getPeer()->getNativeHandle() : 0ul;
     }
-    juce::String stateAttribute (const char* name) override
-    {
-        const auto state = ourState (plugin);
-        return state != nullptr ? state->getStringAttribute (name) : juce::String();
-    }
+    std::unique_ptr<juce::XmlElement> savedState() override { return ourState (plugin); }
 
     juce::AudioPluginInstance& plugin;
     HostWindow window;
@@ -368,11 +382,10 @@ public:
         return {parent.screenPosition().x, parent.screenPosition().y, (int) w, (int) h};
     }
     unsigned long hostWindow() const override { return parent.id(); }
-    juce::String stateAttribute (const char* name) override
+    std::unique_ptr<juce::XmlElement> savedState() override
     {
         const auto bytes = hosted.saveState();
-        const auto state = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
-        return state != nullptr ? state->getStringAttribute (name) : juce::String();
+        return juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
     }
 
 private:
@@ -443,7 +456,6 @@ public:
         driver.waitPastDoubleClickTime();
     }
 
-private:
     bool comeBefore()
     {
         switch (before)
@@ -753,6 +765,266 @@ private:
     Before before;
 };
 
+//==============================================================================
+/** How a menu, a dialog or a question is left. */
+enum class Leaves
+{
+    tooltipsByMouse,
+    uiSizeByMouse,
+    knobDefaultByMouse,
+    saveFileEscape,
+    saveFileCancel,
+    loadFileEscape,
+    loadFileCancel,
+    replaceEscape,
+    replaceCancel
+};
+
+struct Leaving
+{
+    Leaves how;
+    const char* name;
+    /** A file dialog or a question, whose window a window manager manages. */
+    bool dialog;
+};
+
+constexpr Leaving everyLeaving[] = {
+    {Leaves::tooltipsByMouse, "main menu: Tooltips picked with the mouse", false},
+    {Leaves::uiSizeByMouse, "main menu: UI size > 100 % picked with the mouse", false},
+    {Leaves::knobDefaultByMouse, "knob menu: Default picked with the mouse", false},
+    {Leaves::saveFileEscape, "Save preset file: Escape", true},
+    {Leaves::saveFileCancel, "Save preset file: Cancel clicked", true},
+    {Leaves::loadFileEscape, "Load preset file: Escape", true},
+    {Leaves::loadFileCancel, "Load preset file: Cancel clicked", true},
+    {Leaves::replaceEscape, "SAVE AS over a preset, replace question: Escape", true},
+    {Leaves::replaceCancel, "SAVE AS over a preset, replace question: CANCEL clicked", true},
+};
+
+/** The run under a window manager tells its screenshots apart. */
+bool underWindowManager()
+{
+    return shotSuffix().isNotEmpty();
+}
+
+/** Each way out, in one editor: Gain dragged, the menu, dialog or question opened and left, the
+    pointer moved off the editor, then Ctrl+Z and Space typed at once, as a user does: nobody
+    clicks the panel first. Ctrl+Z undoes the change made last (the drag, or the knob menu's
+    Default), and Space reaches the host's window once. Dialog rows run ten times over under a
+    window manager, where the keys once landed on a window of its choice now and then. */
+class LeavingRow
+{
+public:
+    LeavingRow (Driver& d, Row& r)
+        : driver (d)
+        , row (r)
+        , hostEar (d.hostWindow())
+    {
+    }
+
+    /** Runs `leaving` `times` times over; the number of runs that missed. */
+    int run (const Leaving& leaving, int times)
+    {
+        int misses = 0;
+        for (int i = 0; i < times; ++i)
+        {
+            SCOPED_TRACE (juce::String ("run ") + juce::String (i + 1) + " of " + juce::String (times));
+            const auto result = once (leaving.how);
+            EXPECT_TRUE (result);
+            if (!result)
+            {
+                ++misses;
+                row.tidyUp();
+            }
+        }
+        return misses;
+    }
+
+private:
+    ::testing::AssertionResult once (Leaves how)
+    {
+        const auto beforeDrag = driver.parameterValue ("gain");
+        if (!dragGain())
+            return ::testing::AssertionFailure() << "the drag does not move Gain from " << beforeDrag;
+        const auto dragged = driver.parameterValue ("gain");
+        if (auto left = leave (how); !left)
+            return left;
+        const bool menuChangedGain = how == Leaves::knobDefaultByMouse;
+        const auto undoneTo = menuChangedGain ? dragged : beforeDrag;
+        const auto afterMenu = driver.parameterValue ("gain");
+
+        // Off the editor and the host's window, so that the keys reach the editor only if its
+        // window holds them: X gives them to the window under the pointer when they rest on the root.
+        driver.xdotool ({"mousemove", "--sync", "1", juce::String (juce::Desktop::getInstance().getDisplays()
+                                                                      .getPrimaryDisplay()->totalArea.getBottom() - 2)});
+        const auto spaces = hostSpaces();
+        driver.key ("ctrl+z");
+        driver.key ("space");
+        if (!driver.waitFor ([&] { return driver.parameterValue ("gain") == undoneTo; }, keyEffectMs))
+            return ::testing::AssertionFailure() << "Ctrl+Z does not undo " << (menuChangedGain ? "the Default" : "the drag")
+                                                 << ": Gain reads " << driver.parameterValue ("gain") << " after "
+                                                 << afterMenu << ", not " << undoneTo << "; the keys are on window " << xFocusWindow();
+        // Ctrl+Z has been handled, so Space before it too: the host has it by now, or never.
+        if (!driver.waitFor ([&] { return hostSpaces() > spaces; }, keyEffectMs))
+            return ::testing::AssertionFailure() << "Space does not reach the host; it got "
+                                                 << hostEar.keysReceived().joinIntoString (", ");
+        if (hostSpaces() != spaces + 1)
+            return ::testing::AssertionFailure() << "Space reached the host " << hostSpaces() - spaces << " times";
+        return ::testing::AssertionSuccess();
+    }
+
+    int hostSpaces()
+    {
+        const auto keys = hostEar.keysReceived();
+        return (int) std::count (keys.begin(), keys.end(), juce::String ("space"));
+    }
+
+    /** The window that holds the X keyboard focus, with its title, for a failure's message. */
+    static juce::String xFocusWindow()
+    {
+        juce::String id, title;
+        runXdotool ({"getwindowfocus", "-f"}, &id);
+        runXdotool ({"getwindowname", id.trim()}, &title);
+        return juce::String::toHexString (id.trim().getLargeIntValue()) + " \"" + title.trim() + "\"";
+    }
+
+    bool dragGain()
+    {
+        driver.waitPastDoubleClickTime();
+        const auto before = driver.parameterValue ("gain");
+        const auto knob = driver.screenPoint (gainKnob);
+        // Up in the lower half of the range, down in the upper, so that it always moves.
+        const int to = knob.y + (before.getFloatValue() < 50.0f ? -40 : 40);
+        return driver.xdotool ({"mousemove", "--sync", juce::String (knob.x), juce::String (knob.y), "mousedown", "1"}) &&
+               driver.xdotool ({"mousemove", "--sync", juce::String (knob.x), juce::String (to), "mouseup", "1"}) &&
+               driver.waitFor ([&] { return driver.parameterValue ("gain") != before; });
+    }
+
+    ::testing::AssertionResult leave (Leaves how)
+    {
+        switch (how)
+        {
+            case Leaves::tooltipsByMouse:
+                if (!row.openMainMenu() || !driver.pointAtMenuRow (0, uiSizeRowY + 21.0f, true) || !driver.waitForMenu (false))
+                    return ::testing::AssertionFailure() << "Tooltips is not picked from the main menu";
+                return ::testing::AssertionSuccess();
+            case Leaves::uiSizeByMouse:
+                // 100 %, the size the editor has: the CLAP test host's window keeps its size.
+                if (!row.chooseUiSizeRow (1))
+                    return ::testing::AssertionFailure() << "no UI size is picked from the main menu";
+                return ::testing::AssertionSuccess();
+            case Leaves::knobDefaultByMouse:
+            {
+                // The section header (21 and half again), then "Default (...)".
+                const auto dragged = driver.parameterValue ("gain");
+                if (!driver.click (gainKnob, 3) || !driver.pointAtMenuRow (0, 10.0f + 31.0f + 10.5f, true) ||
+                    !driver.waitForMenu (false) || !driver.waitFor ([&] { return driver.parameterValue ("gain") != dragged; }))
+                    return ::testing::AssertionFailure() << "Default is not picked from the knob's menu";
+                return ::testing::AssertionSuccess();
+            }
+            case Leaves::saveFileEscape: return closeFileDialog (saveFileRowY, "Save preset file", false);
+            case Leaves::saveFileCancel: return closeFileDialog (saveFileRowY, "Save preset file", true);
+            case Leaves::loadFileEscape: return closeFileDialog (saveFileRowY - 21.0f, "Load preset file", false);
+            case Leaves::loadFileCancel: return closeFileDialog (saveFileRowY - 21.0f, "Load preset file", true);
+            case Leaves::replaceEscape: return answerReplaceQuestion (false);
+            case Leaves::replaceCancel: return answerReplaceQuestion (true);
+        }
+        return ::testing::AssertionFailure();
+    }
+
+    /** The dialog's Cancel button, left of its OK button in the bottom row, from the dialog's
+        bottom right corner. */
+    static constexpr int cancelFromRight = 131, cancelFromBottom = 23;
+
+    ::testing::AssertionResult closeFileDialog (float menuRowY, const juce::String& title, bool cancelClicked)
+    {
+        if (!row.openMainMenu() || !driver.pointAtMenuRow (0, menuRowY, true))
+            return ::testing::AssertionFailure() << "the main menu does not open";
+        const auto dialog = brimel::test::waitForXWindow (title);
+        if (!dialog || !driver.waitForKeysIn (title))
+            return ::testing::AssertionFailure() << title << " does not open with the keys, which are on window "
+                                                 << xFocusWindow();
+        if (cancelClicked)
+        {
+            const auto cancel = dialog->getBottomRight() - juce::Point<int> (cancelFromRight, cancelFromBottom);
+            savePng (grabScreen (*dialog), "after-menu-leaves-" + title.toLowerCase().replaceCharacter (' ', '-') + shotSuffix());
+            driver.xdotool ({"mousemove", "--sync", juce::String (cancel.x), juce::String (cancel.y), "click", "1"});
+        }
+        else
+            driver.key ("Escape");
+        if (!driver.waitForXWindow (title, false, keyEffectMs))
+            return ::testing::AssertionFailure() << (cancelClicked ? "Cancel" : "Escape") << " does not close " << title;
+        return ::testing::AssertionSuccess();
+    }
+
+    /** The question's CANCEL button, right of REPLACE in its bottom row, from the question's
+        bottom centre. */
+    static constexpr int questionCancelFromCentre = 55, questionCancelFromBottom = 28;
+
+    ::testing::AssertionResult answerReplaceQuestion (bool cancelClicked)
+    {
+        // The plate opens on the current preset's name: saved once, the next save is over it.
+        for (int save = 0; save < 2 && !xWindowShows ("Save preset"); ++save)
+        {
+            if (!driver.click (saveAsKey) || !driver.waitForLight (underCard, true))
+                return ::testing::AssertionFailure() << "the plate does not open";
+            if (!driver.waitForKeysInPlugin())
+                return ::testing::AssertionFailure() << "the plug-in's window does not get the keys";
+            driver.key ("Return");
+            driver.waitFor ([&] { return xWindowShows ("Save preset") || !driver.cardShows(); });
+        }
+        const auto question = brimel::test::waitForXWindow ("Save preset");
+        if (!question || !driver.waitForKeysIn ("Save preset"))
+            return ::testing::AssertionFailure() << "the replace question does not open with the keys, which are on window "
+                                                 << xFocusWindow();
+        if (cancelClicked)
+        {
+            const auto cancel = juce::Point<int> (question->getCentreX() + questionCancelFromCentre,
+                                                  question->getBottom() - questionCancelFromBottom);
+            savePng (grabScreen (*question), "after-menu-leaves-replace-question" + shotSuffix());
+            driver.xdotool ({"mousemove", "--sync", juce::String (cancel.x), juce::String (cancel.y), "click", "1"});
+        }
+        else
+            driver.key ("Escape");
+        if (!driver.waitForXWindow ("Save preset", false, keyEffectMs))
+            return ::testing::AssertionFailure() << (cancelClicked ? "CANCEL" : "Escape") << " does not close the question";
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Init preset, Copy, a separator, Load preset file, then Save preset file. */
+    static constexpr float saveFileRowY = 10.0f + 3.0f * 21.0f + 9.0f + 10.5f;
+
+    Driver& driver;
+    Row& row;
+    WindowKeyEar hostEar;
+};
+
+/** Every way out's runs and misses, printed when the program ends. */
+std::map<juce::String, std::pair<int, int>>& leavingResults()
+{
+    static std::map<juce::String, std::pair<int, int>> table;
+    return table;
+}
+
+void runLeavings (Driver& driver, const char* module)
+{
+    ASSERT_TRUE (driver.waitForPaint());
+    Row row (driver, Before::nothing);
+    LeavingRow leavings (driver, row);
+    for (const auto& leaving : everyLeaving)
+    {
+        SCOPED_TRACE (leaving.name);
+        const int times = leaving.dialog && underWindowManager() ? 10 : 1;
+        const int misses = leavings.run (leaving, times);
+        auto& counted = leavingResults()[juce::String (module) + " | " + leaving.name];
+        counted.first += times;
+        counted.second += misses;
+        savePng (grabScreen (driver.editorArea().expanded (0, 40)),
+                 juce::String ("after-menu-leaves-") + (misses == 0 ? "" : "failed-") + module + "-" +
+                     juce::String ((int) leaving.how) + shotSuffix());
+        row.tidyUp();
+    }
+}
+
 /** Every cell's result, printed as the table when the program ends. */
 std::map<juce::String, std::map<Opens, bool>>& results()
 {
@@ -782,6 +1054,17 @@ void printTable()
     }
 }
 
+void printLeavings()
+{
+    if (leavingResults().empty())
+        return;
+    std::cout << "\nRight after a change, a way out of a menu, a dialog or a question, then Ctrl+Z and Space"
+              << (underWindowManager() ? ", under a window manager" : "") << ":\n| module | way out | runs | misses |\n"
+              << "|---|---|---|---|\n";
+    for (const auto& [name, counted] : leavingResults())
+        std::cout << "| " << name << " | " << counted.first << " | " << counted.second << " |\n";
+}
+
 void runRow (Driver& driver, Before before, const char* module)
 {
     ASSERT_TRUE (driver.waitForPaint());
@@ -807,6 +1090,7 @@ public:
     void TearDown() override
     {
         printTable();
+        printLeavings();
         HostTestHome::remove();
     }
 };
@@ -894,6 +1178,29 @@ TEST_F (HostEditorOnScreen, SavingAPresetFileWorksInAFreshHomeWithoutDocuments)
     Row row (driver, Before::nothing);
     EXPECT_TRUE (row.run (Opens::saveFile));
     row.tidyUp();
+}
+
+TEST (HostEditorAfterMenuWaysOut, EveryWayOutOfAMenuADialogOrAQuestionLeavesTheKeysWithTheEditorInTheVst3Module)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+    auto plugin = loadBrimel();
+    ASSERT_NE (plugin, nullptr);
+    Vst3Driver driver (*plugin);
+    ASSERT_TRUE (driver.window.waitForSize (1000, 346));
+    runLeavings (driver, "VST3");
+}
+
+TEST (HostEditorAfterMenuWaysOut, EveryWayOutOfAMenuADialogOrAQuestionLeavesTheKeysWithTheEditorInTheClapModule)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+    brimel::test::ClapInstance instance;
+    ASSERT_NE (instance.hosted, nullptr) << instance.module.error();
+    auto& hosted = *instance.hosted;
+    ASSERT_NE (hosted.gui, nullptr);
+    ClapDriver driver (hosted, {40, 40, 1000, 346});
+    runLeavings (driver, "CLAP");
 }
 
 TEST (HostEditorAfterMenuClap, WhatOpensAfterAControlMenuTakesTheKeysInTheClapModule)

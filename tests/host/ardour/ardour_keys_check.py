@@ -12,7 +12,9 @@ then checks with xdotool:
   with the window's keyboard button on, where Ardour hands every key it gets into the plug-in), Right
   moves Ardour's playhead and Space starts the transport;
 - after a value box is committed, Ctrl+Z undoes it at once;
-- a click on DESCRIPTION in the SAVE AS plate and typing fill the saved preset's description.
+- a click on DESCRIPTION in the SAVE AS plate and typing fill the saved preset's description;
+- after "Save preset file..." is closed with Escape, Ctrl+Z undoes the plug-in's change, not
+  Ardour's own last edit (a marker added just before): Ardour's markers stay as they were.
 
 Ardour's state (playhead, transport speed, the plug-in's parameter values) is read through its OSC
 surface; the keys that reach Ardour's plug-in window are counted by xev clients of our own that
@@ -63,6 +65,13 @@ PLATE_DESCRIPTION = ((210.0 + 240.0) * 10.0 / 9.0, (8.0 + 212.0) * 10.0 / 9.0)
 # A point on DESCRIPTION's top edge, on the same scale.
 DESCRIPTION_EDGE = (420.0, (8.0 + 212.0 - 14.5) * 10.0 / 9.0)
 DESIGN_WIDTH = 1000.0
+# The top bar's menu key, and the main menu's "Save preset file..." row below the menu's top: a
+# border of 10, Init preset and Copy, a separator, Load preset file, then the row (rows of 21, a
+# separator of 9), all on the editor's scale.
+MENU_KEY = (973.7, 19.5)
+SAVE_FILE_ROW_Y = 10.0 + 3 * 21.0 + 9.0 + 10.5
+# A popup menu takes no click that ends within 250 ms of its opening.
+MENU_CLICK_GUARD_S = 0.4
 
 
 class CheckFailed(Exception):
@@ -760,6 +769,82 @@ class ArdourCheck:
                 for yy in range(int(DESCRIPTION_EDGE[1]) - 4, int(DESCRIPTION_EDGE[1]) + 5)]
         return any(r - b >= 20 for r, g, b in edge)
 
+    def undo_after_the_save_file_dialog(self):
+        """Ardour's last edit is a marker added; then Gain is dragged, "Save preset file..." opened
+        from the main menu and closed with Escape, and Ctrl+Z typed at once. It undoes the drag
+        in the plug-in; had the keys gone to Ardour's editor window, it would take the marker."""
+        gain_name, before = self.gain_value()
+        markers = self.marker_count()
+        # The user works in Ardour's main window first: its title bar, which the window manager
+        # focuses on a click, then a marker added there.
+        x, y, w, h = window_geometry(self.main_window)
+        xdotool("mousemove", "--sync", x + w // 2, y - 8, "click", "1")
+        wait_for(lambda: self.main_window in [focused_window()] + self.ancestors(focused_window()),
+                 "Ardour's main window to hold the keys")
+        self.osc.send("/add_marker")
+        if not self.poll(lambda: self.marker_count() == markers + 1):
+            raise CheckFailed("Ardour adds no marker through OSC (%d markers)" % self.marker_count())
+        markers += 1
+        self.drag(GAIN_KNOB, 40)
+        dragged = self.poll(lambda: abs(self.gain_value()[1] - before) > 1e-4)
+        if not dragged:
+            raise CheckFailed("a drag on the gain knob does not move %s from %s" % (gain_name, before))
+        self.open_save_file_dialog()
+        self.key("Escape")
+        if not self.poll(lambda: find_window("^Save preset file$") is None):
+            raise CheckFailed("Escape does not close the file dialog")
+        self.shot("save-file-dialog-closed")
+        self.key("ctrl+z")
+        undone = self.poll(lambda: abs(self.gain_value()[1] - before) < 1e-4)
+        self.expect(undone, "Ctrl+Z right after the file dialog closed undoes the drag (%s reads %s, was %s)"
+                    % (gain_name, self.gain_value()[1], before))
+        now = self.marker_count()
+        self.expect(now == markers, "Ardour's markers stay as they were after Ctrl+Z (%d, were %d)" % (now, markers))
+        self.shot("after-file-dialog-ctrl-z")
+
+    def gain_value(self):
+        names = self.osc.plugin_values() or {}
+        gain_name = next((n for n in names if n.lower().startswith("gain")), None)
+        if gain_name is None:
+            raise CheckFailed("Ardour shows no gain parameter for the plug-in: %s" % names)
+        return gain_name, names[gain_name]
+
+    def marker_count(self):
+        """The session's markers, as Ardour writes them when asked over OSC to save the session."""
+        before = os.stat(self.session).st_mtime_ns
+        self.osc.send("/access_action", "Common/Save")
+        wait_for(lambda: os.stat(self.session).st_mtime_ns != before, "Ardour to save the session")
+        text = wait_for(lambda: self.whole_session_text(), "Ardour's saved session")
+        return len(re.findall(r'<Location [^>]*flags="IsMark"', text))
+
+    def whole_session_text(self):
+        text = open(self.session, errors="replace").read()
+        return text if text.rstrip().endswith("</Session>") else None
+
+    def drag(self, design, up):
+        px, py = self.editor_point(design)
+        xdotool("mousemove", "--sync", px, py, "mousedown", "1")
+        xdotool("mousemove", "--sync", px, py - up, "mouseup", "1")
+
+    def open_save_file_dialog(self):
+        self.click(MENU_KEY)
+        menu = self.poll(lambda: find_window("^menu$"))
+        if not menu:
+            raise CheckFailed("the menu key opens no menu")
+        time.sleep(MENU_CLICK_GUARD_S)
+        x, y, w, h = window_geometry(menu)
+        row = int(SAVE_FILE_ROW_Y * window_geometry(self.editor_window)[2] / DESIGN_WIDTH)
+        unlit = grab(menu)[2][row]
+        xdotool("mousemove", "--sync", x + w // 2, y + row)
+        # The menu lights the row under the pointer on a timer of its own; a click before closes it.
+        self.poll(lambda: grab(menu)[2][row] != unlit)
+        xdotool("click", "1")
+        dialog = self.poll(lambda: find_window("^Save preset file$"))
+        if not dialog:
+            raise CheckFailed("\"Save preset file...\" opens no file dialog")
+        wait_for(lambda: focused_window() == dialog, "the file dialog to hold the keys")
+        self.shot("save-file-dialog")
+
     def preset_files(self):
         found = []
         for folder, dirs, files in os.walk(self.home):
@@ -779,6 +864,9 @@ class ArdourCheck:
             self.click(BLANK_PANEL)
             self.wait_for_keys_in_plugin_window()
             self.description_in_the_save_as_plate()
+            self.click(BLANK_PANEL)
+            self.wait_for_keys_in_plugin_window()
+            self.undo_after_the_save_file_dialog()
         except CheckFailed as e:
             self.failures.append(str(e))
             log("FAILED:", e)
