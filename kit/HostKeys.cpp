@@ -4,6 +4,7 @@
 #endif
 
 #include "kit/HostKeys.h"
+#include "kit/XErrorTrap.h"
 
 #include <cstring>
 #include <utility>
@@ -191,6 +192,8 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key)
 
     auto* x = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    // The host's window and those above it are another program's, and may go at any moment.
+    XErrorTrap trap (display);
     const auto keycode = x->xKeysymToKeycode (display, symbol);
     ::Window root = 0;
     const auto host = keyListenerAbove (display, (::Window) peer->getNativeHandle(), root);
@@ -212,8 +215,7 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key)
     bool sent = x->xSendEvent (display, host, False, KeyPressMask, &event) != 0;
     event.xkey.type = KeyRelease;
     sent = x->xSendEvent (display, host, False, KeyReleaseMask, &event) != 0 && sent;
-    x->xFlush (display);
-    return sent;
+    return sent && !trap.failed();
 }
 
 void watchHandedInKeys()
@@ -249,6 +251,7 @@ bool takeWindowFocusForClick (juce::Component& component)
         return false;
 
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const XErrorTrap trap (display); // the window goes with the host's when it closes
     juce::X11Symbols::getInstance()->xSetInputFocus (display, window, RevertToParent, CurrentTime);
     return true;
 }
@@ -262,6 +265,7 @@ bool takeBackKeysLeftNowhere (juce::Component& component)
 
     auto* x = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const XErrorTrap trap (display);
     ::Window focus = None;
     int revertTo = 0;
     x->xGetInputFocus (display, &focus, &revertTo);

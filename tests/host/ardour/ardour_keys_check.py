@@ -767,6 +767,141 @@ class ArdourCheck:
             found += [os.path.join(folder, f) for f in files if f.endswith(".brimel")]
         return found
 
+    # -- the plug-in's window: widened and closed, and sized by the host ---------------------
+
+    def frame_of(self, window):
+        """The window manager's frame around a top-level window: its ancestor just below the root."""
+        chain = [window] + self.ancestors(window)
+        return chain[-2] if len(chain) >= 2 else window
+
+    def editor_and_its_area(self):
+        """The editor's size and the size of the area Ardour gives it (the window that holds it)."""
+        holder = self.ancestors(self.editor_window)[0]
+        return window_geometry(self.editor_window)[2:], window_geometry(holder)[2:]
+
+    def editor_fills_its_area(self, width=None, height=None):
+        """The editor fills the area Ardour gives it, at its aspect ratio (and at this size): no part
+        cut off, no band left."""
+        (ew, eh), (aw, ah) = self.editor_and_its_area()
+        fills = abs(ew - aw) <= 1 and abs(eh - ah) <= 1 and abs(ew * 346.0 / DESIGN_WIDTH - eh) <= 1.5
+        return fills and (width is None or abs(ew - width) <= 1) and (height is None or abs(eh - height) <= 1)
+
+    def strip_shows(self):
+        """The strip's bottom row and the window's bottom corners show the editor, which is not black
+        there."""
+        x, y, w, h = window_geometry(self.editor_window)
+        scale = w / DESIGN_WIDTH
+        width, height, pixels = grab(self.editor_window)
+        at = [(int(px * scale), int(343 * scale)) for px in (8.0, 500.0, 922.0, 992.0)]
+        return all(py < height and px < width and sum(pixels[py][px]) > 0 for px, py in at)
+
+    def drag_frame_corner(self, dx, dy):
+        """Drags the bottom right corner of the window manager's frame by (dx, dy), as a user does."""
+        fx, fy, fw, fh = window_geometry(self.frame_of(self.plugin_window))
+        x, y = fx + fw - 2, fy + fh - 2
+        xdotool("mousemove", "--sync", x, y)
+        xdotool("mousedown", "1")
+        try:
+            for step in range(1, 5):
+                xdotool("mousemove", "--sync", x + dx * step // 4, y + dy * step // 4)
+        finally:
+            xdotool("mouseup", "1")
+
+    def close_with_the_title_bar_button(self):
+        """A click on the close button at the right end of the frame's title bar."""
+        out = run("xprop", "-id", str(self.plugin_window), "_NET_FRAME_EXTENTS").stdout
+        left, right, top, bottom = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[-1])][:4]
+        x, y, w, h = window_geometry(self.plugin_window)
+        xdotool("mousemove", "--sync", x + w + right - 12, y - top // 2, "click", "1")
+
+    def reopen_plugin_window(self, row):
+        def shown():
+            xdotool("mousemove", "--sync", row[0], row[1], "click", "--repeat", "2", "--delay", "80", "1")
+            return self.poll(lambda: find_window("^T1: BRIMEL"), timeout=EFFECT_S)
+
+        self.plugin_window = wait_for(shown, "the plug-in's window to open again", every=0)
+        editors = lambda: [k[0] for k in child_windows(self.plugin_window)
+                           if not same_client(k[0], self.plugin_window) and k[1] >= 700 and k[2] >= 250]
+        self.editor_window = wait_for(lambda: (editors() or [None])[0], "the editor in the reopened window")
+        wait_for(self.editor_bright, "the reopened editor to paint")
+
+    def ardour_lives(self, what):
+        if self.ardour.poll() is not None:
+            raise CheckFailed("Ardour ended (exit %s) %s:\n%s" % (self.ardour.returncode, what, self.ardour_log()))
+
+    def widen_and_close_beside_busy_loops(self, rounds=30, loops=8):
+        """Ardour quit now and then when the plug-in's window, widened with the frame corner, was
+        closed with the title bar's button on a busy machine: an X error raised on the plug-in's
+        behalf ends it."""
+        self.osc.send("/access_action", "Common/show-mixer")
+        xdotool("mousemove", "--sync", 0, 0)
+        row = wait_for(self.processor_row, "the plug-in's row in the mixer's processor box")
+        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"], start_new_session=True)
+                for _ in range(loops)]
+        start = time.monotonic()
+        try:
+            for n in range(rounds):
+                if not find_window("^T1: BRIMEL"):
+                    self.reopen_plugin_window(row)
+                # Back to the design width first, where a reopened window kept a wider one.
+                (ew, eh), _ = self.editor_and_its_area()
+                if ew > 1100:
+                    self.drag_frame_corner(1000 - ew, 346 - eh)
+                    wait_for(lambda: self.editor_fills_its_area() and self.editor_and_its_area()[0][0] < 1100,
+                             "the editor back at the design width")
+                (ew, eh), _ = self.editor_and_its_area()
+                self.drag_frame_corner(200, 70)
+                wait_for(lambda: self.editor_fills_its_area() and self.editor_and_its_area()[0][0] >= ew + 150,
+                         "the widened editor to fill the window (round %d: %s)" % (n + 1, self.editor_and_its_area()))
+                self.ardour_lives("after the widening of round %d" % (n + 1))
+                if n == 0:
+                    self.shot("widened")
+                self.close_with_the_title_bar_button()
+                wait_for(lambda: not find_window("^T1: BRIMEL") or self.ardour.poll() is not None,
+                         "the plug-in's window to close (round %d)" % (n + 1))
+                self.ardour_lives("after closing the widened window in round %d" % (n + 1))
+        finally:
+            for p in busy:
+                p.kill()
+                p.wait()
+        log("ok: %d rounds of widening and closing beside %d busy loops, Ardour lived (%.0f s)"
+            % (rounds, loops, time.monotonic() - start))
+        self.reopen_plugin_window(row)
+
+    def host_resizes_show_the_whole_editor(self):
+        """Ardour sizes its window and hands the size to the editor without asking it first: the
+        editor takes the largest size its aspect ratio allows inside and asks Ardour for it."""
+        rows = [("wider", (1200, 346), (1000, 346)), ("taller", (1000, 500), (1000, 346)),
+                ("both", (1300, 400), (1156, 400)), ("smaller", (800, 277), (800, 277))]
+        for what, (aw, ah), (sw, sh) in rows:
+            x, y, pw, ph = window_geometry(self.plugin_window)
+            _, (cw, ch) = self.editor_and_its_area()
+            xdotool("windowsize", self.plugin_window, pw + aw - cw, ph + ah - ch)
+            settled = self.poll(lambda: self.editor_fills_its_area(sw, sh) and self.strip_shows())
+            self.shot("host-resize-" + what)
+            self.expect(settled, "a host resize %s to %dx%d shows the whole editor at %dx%d (editor, area: %s)"
+                        % (what, aw, ah, sw, sh, self.editor_and_its_area()))
+
+    def reload_with_the_drawer_open(self):
+        """A session saved with ADVANCED open: Ardour restores the window for the drawer, the editor
+        comes back with it closed (the drawer is not saved) and asks for its own size."""
+        _, (cw, ch) = self.editor_and_its_area()
+        x, y, pw, ph = window_geometry(self.plugin_window)
+        xdotool("windowsize", self.plugin_window, pw + 1000 - cw, ph + 346 - ch)
+        wait_for(lambda: self.editor_fills_its_area(1000, 346), "the editor at its design size")
+        self.click((922.0, 331.0))
+        wait_for(lambda: self.editor_fills_its_area(1000, 496), "the drawer to open")
+        saved = os.stat(self.session).st_mtime_ns
+        self.osc.send("/access_action", "Common/Save")
+        wait_for(lambda: os.stat(self.session).st_mtime_ns != saved, "the session to be saved")
+        self.processes.end_all()
+        self.start_ardour()
+        self.open_plugin_window()
+        settled = self.poll(lambda: self.editor_fills_its_area(1000, 346) and self.strip_shows())
+        self.shot("reloaded")
+        self.expect(settled, "after a reload with the drawer open the editor fills the window at 1000x346 "
+                             "(editor, area: %s)" % (self.editor_and_its_area(),))
+
     def run(self):
         try:
             self.make_home()
