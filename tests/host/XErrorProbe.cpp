@@ -68,7 +68,7 @@ void dragFromAGoneWindowInto (Display* display, Window target)
     enter.xclient.message_type = XInternAtom (display, "XdndEnter", False);
     enter.xclient.format = 32;
     enter.xclient.data.l[0] = (long) gone;
-    enter.xclient.data.l[1] = (5L << 24) | 1L; // protocol version 5, more types in XdndTypeList
+    enter.xclient.data.l[1] = (3L << 24) | 1L; // protocol version 3, more types in XdndTypeList
     XSendEvent (display, target, False, NoEventMask, &enter);
     XSync (display, False);
 }
