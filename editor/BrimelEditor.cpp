@@ -1,9 +1,9 @@
 #include "editor/BrimelEditor.h"
 
+#include "browser/PresetBrowser.h"
 #include "editor/BrimelEditorDrawer.h"
 #include "editor/BrimelEditorStrip.h"
 #include "editor/HelpText.h"
-#include "browser/PresetBrowser.h"
 #include "engine/BrimelProcessor.h"
 #include "kit/Alerts.h"
 #include "kit/HostKeys.h"

@@ -3,9 +3,9 @@
 // The plug-in's editor window: the top bar, the film-strip panel, the strip and the advanced
 // drawer inside one view drawn in design pixels of a 1000-pixel-wide surface and scaled as a whole.
 
+#include "browser/PresetMetaPlate.h"
 #include "editor/panel/ArtCache.h"
 #include "editor/panel/BrimelPanel.h"
-#include "browser/PresetMetaPlate.h"
 #include "kit/GlassOverlay.h"
 #include "kit/HoverTooltips.h"
 #include "kit/Looks.h"

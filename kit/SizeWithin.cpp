@@ -18,7 +18,8 @@ juce::Point<int> sizeWithin (const juce::ComponentBoundsConstrainer& limits, juc
     // is within it.
     const auto lowest = std::max (minWidth, (minHeight - 0.5) * aspect);
     const auto highest = std::min (maxWidth, (maxHeight + 0.5) * aspect);
-    const auto width = juce::jlimit (lowest, std::max (lowest, highest), std::min ((double) area.x, (double) area.y * aspect));
+    const auto width =
+        juce::jlimit (lowest, std::max (lowest, highest), std::min ((double) area.x, (double) area.y * aspect));
     return {juce::roundToInt (width), juce::roundToInt (width / aspect)};
 }
 } // namespace halvik

@@ -95,7 +95,8 @@ void XErrorTrap::sync() const
 namespace
 {
     /** One entry of the framework's table of X functions, called under a trap. */
-    template <auto entry, typename Function = std::remove_reference_t<decltype (std::declval<juce::X11Symbols&>().*entry)>>
+    template <auto entry,
+              typename Function = std::remove_reference_t<decltype (std::declval<juce::X11Symbols&>().*entry)>>
     struct Trapped;
 
     template <auto entry, typename Result, typename... Args>

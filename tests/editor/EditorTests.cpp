@@ -173,8 +173,7 @@ TEST_F (Editor, AHostsSizeIsFilledAtTheAspectRatioAndTheHostIsAskedForTheSizeSet
         DesktopWindow window (wrapper);
 
         wrapper.setSize (row.host.x, row.host.y); // the host's onSize
-        const auto settled = [&]
-        { return juce::Point<int> (editor.getWidth(), editor.getHeight()) == row.settled; };
+        const auto settled = [&] { return juce::Point<int> (editor.getWidth(), editor.getHeight()) == row.settled; };
         EXPECT_TRUE (pumpUntil (settled, 5000)) << editor.getBounds().toString();
         if (row.host != row.settled)
             EXPECT_EQ (wrapper.asked, std::vector<juce::Point<int>> ({row.settled}));

@@ -152,7 +152,8 @@ TEST (HostClapEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
             asked.add (juce::String (sizes[i].first) + " x " + juce::String (sizes[i].second));
         EXPECT_EQ (asked.joinIntoString (", ").toStdString(), "1000 x " + std::to_string (height));
         // A second click at once would be a double-click.
-        const auto due = juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
+        const auto due =
+            juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
         waitFor ([due] { return juce::Time::getMillisecondCounter() >= due; });
     }
 
@@ -206,7 +207,8 @@ TEST (HostClapEditor, AHostsSizeIsFilledAtTheAspectRatioAndTheHostIsAskedForTheS
             const auto sizes = hosted.requestedSizes();
             return std::find (sizes.begin(), sizes.end(), settled) != sizes.end();
         };
-        EXPECT_TRUE (pumpUntil (hosted, [&] { return editorSize() == row.settled && (row.host == row.settled || askedFor()); }))
+        EXPECT_TRUE (
+            pumpUntil (hosted, [&] { return editorSize() == row.settled && (row.host == row.settled || askedFor()); }))
             << "editor " << editorSize().toString() << ", asked for " << hosted.requestedSizes().size() << " sizes";
 
         // The host gives its window the size asked for.
@@ -214,17 +216,14 @@ TEST (HostClapEditor, AHostsSizeIsFilledAtTheAspectRatioAndTheHostIsAskedForTheS
         hosted.gui->set_size (hosted.plugin, settled.first, settled.second);
         const juce::Rectangle<int> area (parent.screenPosition(), parent.screenPosition() + row.settled);
         const auto scale = (float) row.settled.x / 1000.0f;
-        // The strip's bottom row, ADVANCED on it, and the window's bottom right corner show the
-        // editor, not the host window's black.
         const auto shows = [&]
         {
+            // The light panel at both ends, above the dark strip along the whole bottom.
             const auto picture = brimel::test::grabScreen (area);
-            for (auto p : {juce::Point<float> (922.0f, 340.0f), juce::Point<float> (500.0f, 343.0f),
-                           juce::Point<float> (996.0f, 343.0f)})
-                if (picture.getPixelAt (juce::roundToInt (p.x * scale), juce::roundToInt (p.y * scale)).getARGB()
-                    == juce::Colours::black.getARGB())
-                    return false;
-            return true;
+            const auto at = [&] (float x, float y)
+            { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getBrightness(); };
+            return at (150.0f, 80.0f) > 0.4f && at (940.0f, 60.0f) > 0.4f && at (8.0f, 343.0f) < 0.25f &&
+                   at (500.0f, 343.0f) < 0.25f && at (930.0f, 343.0f) < 0.25f;
         };
         EXPECT_TRUE (pumpUntil (hosted, shows));
         brimel::test::savePng (brimel::test::grabScreen (area), juce::String ("editor-clap-host-resize-") + row.what);

@@ -164,15 +164,14 @@ TEST_F (HostEditor, AHostsResizeShowsTheWholeEditorAtItsAspectRatio)
         const auto scale = window.scale();
         const auto shows = [&]
         {
+            // The light panel at both ends, above the dark strip along the whole bottom.
             const auto picture = window.screenshot();
-            for (auto p : {juce::Point<float> (922.0f, 340.0f), juce::Point<float> (500.0f, 343.0f),
-                           juce::Point<float> (996.0f, 343.0f)})
-                if (picture.getPixelAt (juce::roundToInt (p.x * scale), juce::roundToInt (p.y * scale)).getARGB()
-                    == juce::Colours::black.getARGB())
-                    return false;
-            return true;
+            const auto at = [&] (float x, float y)
+            { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getBrightness(); };
+            return at (150.0f, 80.0f) > 0.4f && at (940.0f, 60.0f) > 0.4f && at (8.0f, 343.0f) < 0.25f &&
+                   at (500.0f, 343.0f) < 0.25f && at (930.0f, 343.0f) < 0.25f;
         };
-        EXPECT_TRUE (pumpUntil (shows, 20000)) << "the strip's bottom row and the corner show the editor";
+        EXPECT_TRUE (pumpUntil (shows, 20000)) << "the strip shows along the bottom";
         save (window.screenshot(), juce::String ("editor-hosted-resize-") + row.what);
         window.editor().setSize (1000, 346);
         ASSERT_TRUE (window.waitForSize (1000, 346));

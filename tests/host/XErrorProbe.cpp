@@ -111,8 +111,8 @@ int runClap (Display* display)
                 return true;
         return false;
     };
-    bool opened = brimel::test::runXdotoolFor (hosted, {"mousemove", "--sync", juce::String (pill.x),
-                                                        juce::String (pill.y), "click", "1"});
+    bool opened = brimel::test::runXdotoolFor (
+        hosted, {"mousemove", "--sync", juce::String (pill.x), juce::String (pill.y), "click", "1"});
     for (const auto end = juce::Time::getMillisecondCounter() + 20000u; opened && !asked();)
     {
         hosted.pumpMainThread (20);

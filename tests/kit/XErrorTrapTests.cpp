@@ -109,7 +109,7 @@ TEST_F (XErrorTrapTest, TheFrameworksRequestsAboutAGoneWindowNeverReachTheHostsH
          [&]
          {
              const juce::XWindowSystemUtilities::GetXProperty property (display, gone, XA_WM_NAME, 0, 64, false,
-                                                                       AnyPropertyType);
+                                                                        AnyPropertyType);
              EXPECT_FALSE (property.success);
          }},
         {"the keys for a window", [&] { x->xSetInputFocus (display, gone, RevertToParent, CurrentTime); }},

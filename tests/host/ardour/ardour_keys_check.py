@@ -12,7 +12,12 @@ then checks with xdotool:
   with the window's keyboard button on, where Ardour hands every key it gets into the plug-in), Right
   moves Ardour's playhead and Space starts the transport;
 - after a value box is committed, Ctrl+Z undoes it at once;
-- a click on DESCRIPTION in the SAVE AS plate and typing fill the saved preset's description.
+- a click on DESCRIPTION in the SAVE AS plate and typing fill the saved preset's description;
+- Ardour's own resizes of the plug-in's window (wider, taller, both, smaller) show the whole editor,
+  filling the window at its aspect ratio;
+- widening the window with the frame's corner and closing it with the title bar's button, beside
+  busy loops, never ends Ardour;
+- after a reload of a session saved with ADVANCED open, the editor fills the window, with no band.
 
 Ardour's state (playhead, transport speed, the plug-in's parameter values) is read through its OSC
 surface; the keys that reach Ardour's plug-in window are counted by xev clients of our own that
@@ -44,9 +49,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # A generous bound for anything that must happen; it only catches a hang.
 DEADLINE_S = 60.0
 # The bound of the whole check, below its ctest timeout, so that it always ends by its own cleanup.
-OVERALL_S = 400
+OVERALL_S = 800
 # How long a key or click is given to take effect before the check counts it as lost.
 EFFECT_S = 15.0
+# Rounds of widening and closing the plug-in's window beside busy loops, one per processor of the
+# machine where Ardour quit; each round takes about half a minute on a loaded machine.
+WIDEN_AND_CLOSE_ROUNDS = 3
+BUSY_LOOPS = 8
 # How long the keys that reach Ardour's window are counted after one key. A key that bounces
 # between the plug-in and Ardour does so over a thousand times a second, so a short window is
 # plenty to see it; a key handed over once shows at once.
@@ -318,9 +327,15 @@ def focused_window():
 
 def grab(window="root"):
     """The window's pixels as (width, height, rows of (r, g, b)), from xwd's ZPixmap dump."""
-    data = subprocess.run(["xwd", "-silent", "-id" if window != "root" else "-root"]
-                          + ([str(window)] if window != "root" else []),
-                          check=True, stdout=subprocess.PIPE).stdout
+    # xwd asks about every window on the screen, and fails when one goes meanwhile: again then.
+    for attempt in range(5):
+        grabbed = subprocess.run(["xwd", "-silent", "-id" if window != "root" else "-root"]
+                                 + ([str(window)] if window != "root" else []),
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if grabbed.returncode == 0 or attempt == 4:
+            grabbed.check_returncode()
+            break
+    data = grabbed.stdout
     header = struct.unpack(">25I", data[:100])
     header_size, width, height = header[0], header[4], header[5]
     bits_per_pixel, bytes_per_line, ncolors = header[11], header[12], header[19]
@@ -487,6 +502,7 @@ class ArdourCheck:
         # Away from every row, so that none is lit up under the pointer.
         xdotool("mousemove", "--sync", 0, 0)
         row = wait_for(self.processor_row, "the plug-in's row in the mixer's processor box")
+        self.processor_row_at = row
         self.shot("mixer")
 
         def plugin_window():
@@ -829,13 +845,11 @@ class ArdourCheck:
         if self.ardour.poll() is not None:
             raise CheckFailed("Ardour ended (exit %s) %s:\n%s" % (self.ardour.returncode, what, self.ardour_log()))
 
-    def widen_and_close_beside_busy_loops(self, rounds=30, loops=8):
+    def widen_and_close_beside_busy_loops(self, rounds=WIDEN_AND_CLOSE_ROUNDS, loops=BUSY_LOOPS):
         """Ardour quit now and then when the plug-in's window, widened with the frame corner, was
         closed with the title bar's button on a busy machine: an X error raised on the plug-in's
         behalf ends it."""
-        self.osc.send("/access_action", "Common/show-mixer")
-        xdotool("mousemove", "--sync", 0, 0)
-        row = wait_for(self.processor_row, "the plug-in's row in the mixer's processor box")
+        row = self.processor_row_at
         busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"], start_new_session=True)
                 for _ in range(loops)]
         start = time.monotonic()
@@ -871,8 +885,10 @@ class ArdourCheck:
     def host_resizes_show_the_whole_editor(self):
         """Ardour sizes its window and hands the size to the editor without asking it first: the
         editor takes the largest size its aspect ratio allows inside and asks Ardour for it."""
+        # Ardour keeps its window at least as large as the editor was when it opened: "smaller"
+        # shrinks it from the size the row before left.
         rows = [("wider", (1200, 346), (1000, 346)), ("taller", (1000, 500), (1000, 346)),
-                ("both", (1300, 400), (1156, 400)), ("smaller", (800, 277), (800, 277))]
+                ("both", (1300, 400), (1156, 400)), ("smaller", (1100, 380), (1098, 380))]
         for what, (aw, ah), (sw, sh) in rows:
             x, y, pw, ph = window_geometry(self.plugin_window)
             _, (cw, ch) = self.editor_and_its_area()
@@ -914,6 +930,9 @@ class ArdourCheck:
             self.click(BLANK_PANEL)
             self.wait_for_keys_in_plugin_window()
             self.description_in_the_save_as_plate()
+            self.host_resizes_show_the_whole_editor()
+            self.widen_and_close_beside_busy_loops()
+            self.reload_with_the_drawer_open()
         except CheckFailed as e:
             self.failures.append(str(e))
             log("FAILED:", e)
