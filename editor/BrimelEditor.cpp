@@ -1,14 +1,14 @@
 #include "editor/BrimelEditor.h"
 
-#include "browser/PresetBrowser.h"
 #include "editor/BrimelEditorDrawer.h"
 #include "editor/BrimelEditorStrip.h"
 #include "editor/HelpText.h"
+#include "browser/PresetBrowser.h"
 #include "engine/BrimelProcessor.h"
 #include "kit/Alerts.h"
 #include "kit/HostKeys.h"
 #include "kit/Palette.h"
-#include "kit/SizeWithin.h"
+#include "kit/SizeAtAspect.h"
 #include "kit/XErrorTrap.h"
 #include "platform/Settings.h"
 
@@ -231,9 +231,9 @@ void BrimelEditor::resized()
 
     // A host that sizes the window without asking first (Ardour asks no VST3 editor) can give a
     // size off the aspect ratio: the view would be cut off below, or leave a band. The editor
-    // takes the largest size it can fill inside the host's, and the host is asked for that once
-    // its own call has returned: a host drops a request made while it is sizing the window (as do
-    // Ardour and the framework's VST3 wrapper). A pixel off is the host's rounding.
+    // takes the host's width and the height its aspect ratio gives, and the host is asked for
+    // that once its own call has returned: a host drops a request made while it is sizing the
+    // window (as do Ardour and the framework's VST3 wrapper). A pixel off is the host's rounding.
     const auto settled = settledSize();
     const bool offAspect = !inLayout && (std::abs (settled.x - w) > 1 || std::abs (settled.y - getHeight()) > 1);
     const float s = (float) (offAspect ? settled.x : w) / (float) designWidth;
@@ -260,7 +260,7 @@ juce::Point<int> BrimelEditor::settledSize()
 {
     const juce::Point<int> size{getWidth(), getHeight()};
     auto* limits = getConstrainer();
-    return limits != nullptr ? halvik::sizeWithin (*limits, size) : size;
+    return limits != nullptr ? halvik::sizeAtAspect (*limits, size) : size;
 }
 
 void BrimelEditor::settleLater()

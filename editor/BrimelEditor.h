@@ -3,9 +3,9 @@
 // The plug-in's editor window: the top bar, the film-strip panel, the strip and the advanced
 // drawer inside one view drawn in design pixels of a 1000-pixel-wide surface and scaled as a whole.
 
-#include "browser/PresetMetaPlate.h"
 #include "editor/panel/ArtCache.h"
 #include "editor/panel/BrimelPanel.h"
+#include "browser/PresetMetaPlate.h"
 #include "kit/GlassOverlay.h"
 #include "kit/HoverTooltips.h"
 #include "kit/Looks.h"
@@ -95,8 +95,8 @@ public:
     /** Whether the editor at scale `x` fits the work area of the screen it is on. */
     bool fitsOnScreen (float x) const;
 
-    /** The size the editor takes inside its present one: the largest its aspect ratio and limits
-        allow there. */
+    /** The size the editor takes for its present one: the width within its limits, and the
+        height its aspect ratio gives. */
     juce::Point<int> settledSize();
 
     void setDrawerOpen (bool open);

@@ -33,8 +33,7 @@ namespace
             case 0x0d: // Return
             case 0x1b: // Escape
                 return (KeySym) (0xff00 | code);
-            default:
-                break;
+            default: break;
         }
         if (code < 0x20)
             return NoSymbol;

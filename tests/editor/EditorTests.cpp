@@ -144,7 +144,7 @@ struct Vst3Wrapper : juce::Component
     }
 };
 
-TEST_F (Editor, AHostsSizeIsFilledAtTheAspectRatioAndTheHostIsAskedForTheSizeSettledOn)
+TEST_F (Editor, AHostsWidthIsTakenAtTheAspectRatioAndTheHostIsAskedForTheSizeSettledOn)
 {
     const struct
     {
@@ -152,13 +152,15 @@ TEST_F (Editor, AHostsSizeIsFilledAtTheAspectRatioAndTheHostIsAskedForTheSizeSet
         bool drawerOpen;
         juce::Point<int> host, settled;
     } rows[] = {
-        {"wider", false, {1200, 346}, {1000, 346}},
+        {"wider", false, {1200, 346}, {1200, 415}},
         {"taller", false, {1000, 500}, {1000, 346}},
         {"both, at the aspect ratio", false, {1200, 415}, {1200, 415}},
-        {"both, taller than the aspect ratio", false, {1300, 400}, {1156, 400}},
+        {"both, wider than the aspect ratio", false, {1300, 400}, {1300, 450}},
         {"smaller", false, {800, 277}, {800, 277}},
         {"below the limits", false, {600, 300}, {750, 260}},
-        {"with the drawer", true, {1500, 600}, {1210, 600}},
+        {"with the drawer", true, {1500, 600}, {1500, 744}},
+        // A size from before the drawer opened, which a host hands over late.
+        {"with the drawer, the host late", true, {1000, 346}, {1000, 496}},
         // A session saved with the drawer open: the host restores its window for it, while the
         // drawer, which is not saved, comes back closed.
         {"reload: the window for the drawer, the drawer closed", false, {1000, 496}, {1000, 346}},

@@ -152,8 +152,7 @@ TEST (HostClapEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
             asked.add (juce::String (sizes[i].first) + " x " + juce::String (sizes[i].second));
         EXPECT_EQ (asked.joinIntoString (", ").toStdString(), "1000 x " + std::to_string (height));
         // A second click at once would be a double-click.
-        const auto due =
-            juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
+        const auto due = juce::Time::getMillisecondCounter() + (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50u;
         waitFor ([due] { return juce::Time::getMillisecondCounter() >= due; });
     }
 
@@ -162,7 +161,7 @@ TEST (HostClapEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
     hosted.pumpMainThread (50);
 }
 
-TEST (HostClapEditor, AHostsSizeIsFilledAtTheAspectRatioAndTheHostIsAskedForTheSizeSettledOn)
+TEST (HostClapEditor, AHostsWidthIsTakenAtTheAspectRatioAndTheHostIsAskedForTheSizeSettledOn)
 {
     if (!brimel::test::hasDisplay())
         GTEST_SKIP() << "no display";
@@ -174,9 +173,9 @@ TEST (HostClapEditor, AHostsSizeIsFilledAtTheAspectRatioAndTheHostIsAskedForTheS
         const char* what;
         juce::Point<int> host, settled;
     } rows[] = {
-        {"wider", {1200, 346}, {1000, 346}},
+        {"wider", {1200, 346}, {1200, 415}},
         {"taller", {1000, 500}, {1000, 346}},
-        {"both", {1300, 400}, {1156, 400}},
+        {"both", {1300, 400}, {1300, 450}},
         {"smaller", {800, 277}, {800, 277}},
         // A session saved with the drawer open restores the window for it; the drawer comes back
         // closed.

@@ -1,6 +1,6 @@
 #include "wrappers/clap/EditorHolder.h"
 
-#include "kit/SizeWithin.h"
+#include "kit/SizeAtAspect.h"
 
 #include <cmath>
 
@@ -104,10 +104,10 @@ bool EditorHolder::preservesAspectRatio (uint32_t& width, uint32_t& height) cons
     return false;
 }
 
-juce::Point<int> EditorHolder::sizeWithin (juce::Point<int> logical) const
+juce::Point<int> EditorHolder::sizeFor (juce::Point<int> logical) const
 {
     auto* constrainer = editor != nullptr ? editor->getConstrainer() : nullptr;
-    return constrainer != nullptr ? halvik::sizeWithin (*constrainer, logical) : logical;
+    return constrainer != nullptr ? halvik::sizeAtAspect (*constrainer, logical) : logical;
 }
 
 bool EditorHolder::adjustPhysicalSize (uint32_t& width, uint32_t& height) const
@@ -116,7 +116,7 @@ bool EditorHolder::adjustPhysicalSize (uint32_t& width, uint32_t& height) const
         return false;
 
     const auto scale = totalScale();
-    const auto logical = sizeWithin ({juce::roundToInt (width / scale), juce::roundToInt (height / scale)});
+    const auto logical = sizeFor ({juce::roundToInt (width / scale), juce::roundToInt (height / scale)});
     width = (uint32_t) juce::jmax (1, juce::roundToInt (logical.x * scale));
     height = (uint32_t) juce::jmax (1, juce::roundToInt (logical.y * scale));
     return true;
@@ -135,8 +135,8 @@ bool EditorHolder::setPhysicalSize (uint32_t width, uint32_t height)
     if (!isResizable())
         return false;
 
-    // The editor takes the host's size as it comes and settles inside it on the size its aspect
-    // ratio allows, which it then asks the host for (see componentMovedOrResized).
+    // The editor takes the host's size as it comes and settles on the size its aspect ratio gives
+    // it, which it then asks the host for (see componentMovedOrResized).
     const auto scale = totalScale();
     const juce::ScopedValueSetter<bool> fromHost (settingSizeFromHost, true);
     editor->setSize (juce::roundToInt (width / scale), juce::roundToInt (height / scale));

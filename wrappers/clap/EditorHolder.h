@@ -35,7 +35,7 @@ private:
     double platformScale() const;
     double totalScale() const;
     /** The editor's answer to a host's size (logical pixels). */
-    juce::Point<int> sizeWithin (juce::Point<int> logical) const;
+    juce::Point<int> sizeFor (juce::Point<int> logical) const;
 
     juce::AudioProcessor& processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

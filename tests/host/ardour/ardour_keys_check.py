@@ -796,10 +796,11 @@ class ArdourCheck:
         return window_geometry(self.editor_window)[2:], window_geometry(holder)[2:]
 
     def editor_fills_its_area(self, width=None, height=None):
-        """The editor fills the area Ardour gives it, at its aspect ratio (and at this size): no part
-        cut off, no band left."""
+        """The editor fills the area Ardour gives it, at its aspect ratio with the drawer closed or
+        open (and at this size): no part cut off, no band left."""
         (ew, eh), (aw, ah) = self.editor_and_its_area()
-        fills = abs(ew - aw) <= 1 and abs(eh - ah) <= 1 and abs(ew * 346.0 / DESIGN_WIDTH - eh) <= 1.5
+        at_aspect = any(abs(ew * design_height / DESIGN_WIDTH - eh) <= 1.5 for design_height in (346.0, 496.0))
+        fills = abs(ew - aw) <= 1 and abs(eh - ah) <= 1 and at_aspect
         return fills and (width is None or abs(ew - width) <= 1) and (height is None or abs(eh - height) <= 1)
 
     def strip_shows(self):
@@ -884,11 +885,11 @@ class ArdourCheck:
 
     def host_resizes_show_the_whole_editor(self):
         """Ardour sizes its window and hands the size to the editor without asking it first: the
-        editor takes the largest size its aspect ratio allows inside and asks Ardour for it."""
+        editor takes the width and the height its aspect ratio gives, and asks Ardour for that."""
         # Ardour keeps its window at least as large as the editor was when it opened: "smaller"
         # shrinks it from the size the row before left.
-        rows = [("wider", (1200, 346), (1000, 346)), ("taller", (1000, 500), (1000, 346)),
-                ("both", (1300, 400), (1156, 400)), ("smaller", (1100, 380), (1098, 380))]
+        rows = [("wider", (1200, 346), (1200, 415)), ("taller", (1000, 500), (1000, 346)),
+                ("both", (1300, 400), (1300, 450)), ("smaller", (1100, 380), (1100, 381))]
         for what, (aw, ah), (sw, sh) in rows:
             x, y, pw, ph = window_geometry(self.plugin_window)
             _, (cw, ch) = self.editor_and_its_area()
