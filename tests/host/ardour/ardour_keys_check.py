@@ -837,10 +837,13 @@ class ArdourCheck:
             return self.poll(lambda: find_window("^T1: BRIMEL"), timeout=EFFECT_S)
 
         self.plugin_window = wait_for(shown, "the plug-in's window to open again", every=0)
+        self.find_the_editor()
+
+    def find_the_editor(self):
         editors = lambda: [k[0] for k in child_windows(self.plugin_window)
                            if not same_client(k[0], self.plugin_window) and k[1] >= 700 and k[2] >= 250]
-        self.editor_window = wait_for(lambda: (editors() or [None])[0], "the editor in the reopened window")
-        wait_for(self.editor_bright, "the reopened editor to paint")
+        self.editor_window = wait_for(lambda: (editors() or [None])[0], "the editor in the plug-in's window")
+        wait_for(self.editor_bright, "the editor to paint")
 
     def ardour_lives(self, what):
         if self.ardour.poll() is not None:
@@ -913,7 +916,24 @@ class ArdourCheck:
         wait_for(lambda: os.stat(self.session).st_mtime_ns != saved, "the session to be saved")
         self.processes.end_all()
         self.start_ardour()
-        self.open_plugin_window()
+
+        # Ardour opens the plug-in's window again when the session was saved with it open.
+        self.osc.send("/access_action", "Common/show-mixer")
+        xdotool("mousemove", "--sync", 0, 0)
+
+        def restored_window_or_row():
+            window = find_window("^T1: BRIMEL")
+            if window:
+                return "window", window
+            row = self.processor_row()
+            return ("row", row) if row else None
+
+        kind, found = wait_for(restored_window_or_row, "the plug-in's window, or its row in the mixer")
+        if kind == "row":
+            self.reopen_plugin_window(found)
+        else:
+            self.plugin_window = found
+            self.find_the_editor()
         settled = self.poll(lambda: self.editor_fills_its_area(1000, 346) and self.strip_shows())
         self.shot("reloaded")
         self.expect(settled, "after a reload with the drawer open the editor fills the window at 1000x346 "
