@@ -8,6 +8,8 @@
 #include "kit/Alerts.h"
 #include "kit/HostKeys.h"
 #include "kit/Palette.h"
+#include "kit/SizeAtAspect.h"
+#include "kit/XErrorTrap.h"
 #include "platform/Settings.h"
 
 namespace
@@ -106,6 +108,7 @@ BrimelEditor::BrimelEditor (BrimelProcessor& p)
     setWantsKeyboardFocus (true);
     halvik::watchHandedInKeys();
     halvik::ownWindowsBelongTo (*this);
+    halvik::trapFrameworkXErrors();
     halvik::afterKeysCameBackToWindow (&BrimelEditor::keysCameBackToWindow);
     juce::Desktop::getInstance().addFocusChangeListener (this);
     addMouseListener (&clickWatcher, true);
@@ -227,8 +230,20 @@ void BrimelEditor::resized()
     if (w <= 0)
         return;
 
-    const float s = (float) w / (float) designWidth;
+    // A host that sizes the window without asking first (Ardour asks no VST3 editor) can give a
+    // size off the aspect ratio: the view would be cut off below, or leave a band. The editor
+    // takes the host's width and the height its aspect ratio gives, and the host is asked for
+    // that once its own call has returned: a host drops a request made while it is sizing the
+    // window (as do Ardour and the framework's VST3 wrapper). A pixel off is the host's rounding.
+    const auto settled = settledSize();
+    const bool offAspect = !inLayout && (std::abs (settled.x - w) > 1 || std::abs (settled.y - getHeight()) > 1);
+    const float s = (float) (offAspect ? settled.x : w) / (float) designWidth;
     view.setTransform (juce::AffineTransform::scale (s));
+    if (offAspect)
+    {
+        settleLater();
+        return;
+    }
 
     // Only the user's and the host's resizes are stored: a size the editor sets itself (to fit
     // the display, say) must not overwrite the scale the user chose. A host that passes the
@@ -240,6 +255,27 @@ void BrimelEditor::resized()
         scale = s;
         processor.platform.setUiScale (s);
     }
+}
+
+juce::Point<int> BrimelEditor::settledSize()
+{
+    const juce::Point<int> size{getWidth(), getHeight()};
+    auto* limits = getConstrainer();
+    return limits != nullptr ? halvik::sizeAtAspect (*limits, size) : size;
+}
+
+void BrimelEditor::settleLater()
+{
+    if (std::exchange (settlePosted, true))
+        return;
+    closeLater (
+        [] (BrimelEditor& editor)
+        {
+            editor.settlePosted = false;
+            const auto size = editor.settledSize();
+            if (size != juce::Point<int> (editor.getWidth(), editor.getHeight()))
+                editor.setSize (size.x, size.y);
+        });
 }
 
 void BrimelEditor::setDrawerOpen (bool open)

@@ -95,6 +95,10 @@ public:
     /** Whether the editor at scale `x` fits the work area of the screen it is on. */
     bool fitsOnScreen (float x) const;
 
+    /** The size the editor takes for its present one: the width within its limits, and the
+        height its aspect ratio gives. */
+    juce::Point<int> settledSize();
+
     void setDrawerOpen (bool open);
     bool isDrawerOpen() const noexcept { return drawerOpen; }
     float getScale() const noexcept { return scale; }
@@ -245,6 +249,8 @@ private:
         BrimelEditor& editor;
     };
     void closeLater (std::function<void (BrimelEditor&)> fn);
+    /** Takes the settled size on a later turn of the message loop, which tells the host. */
+    void settleLater();
     void setLinkCallbacks();
     void takeKeysBack();
     void ignorePanelClicksForADoubleClick();
@@ -282,6 +288,7 @@ private:
     float scale = 1.0f;
     bool drawerOpen = false;
     bool inLayout = false;
+    bool settlePosted = false;
     juce::uint32 lastTopBarRefreshMs = 0;
     juce::VBlankAttachment windowFrames;
 

@@ -4,6 +4,7 @@
 #endif
 
 #include "kit/HostKeys.h"
+#include "kit/XErrorTrap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -250,6 +251,8 @@ namespace
         manager first looks at it. */
     void declareOwner (::Display* display, ::Window window)
     {
+        // The walk up reads the host's windows, which may go at any moment.
+        const XErrorTrap trap (display);
         const auto editor = ownerEditorWindow();
         ::Window root = 0;
         const auto parent = editor != 0 && window != editor ? parentOf (display, window, root) : 0;
@@ -276,6 +279,7 @@ namespace
         if (editor == 0)
             return;
         auto* x = juce::X11Symbols::getInstance();
+        const XErrorTrap trap (display); // the editor's window goes when the host unmaps it
         ::Window focus = None;
         int revertTo = 0;
         x->xGetInputFocus (display, &focus, &revertTo);
@@ -314,6 +318,8 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key)
 
     auto* x = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    // The host's window and those above it are another program's, and may go at any moment.
+    XErrorTrap trap (display);
     const auto keycode = x->xKeysymToKeycode (display, symbol);
     ::Window root = 0;
     const auto host = keyListenerAbove (display, (::Window) peer->getNativeHandle(), root);
@@ -335,8 +341,7 @@ bool passKeyToHost (juce::Component& editor, const juce::KeyPress& key)
     bool sent = x->xSendEvent (display, host, False, KeyPressMask, &event) != 0;
     event.xkey.type = KeyRelease;
     sent = x->xSendEvent (display, host, False, KeyReleaseMask, &event) != 0 && sent;
-    x->xFlush (display);
-    return sent;
+    return sent && !trap.failed();
 }
 
 void watchHandedInKeys()
@@ -386,6 +391,7 @@ bool takeWindowFocusForClick (juce::Component& component)
         return false;
 
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const XErrorTrap trap (display); // the window goes with the host's when it closes
     juce::X11Symbols::getInstance()->xSetInputFocus (display, window, RevertToParent, CurrentTime);
     return true;
 }
@@ -399,6 +405,7 @@ bool takeBackKeysLeftNowhere (juce::Component& component)
 
     auto* x = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const XErrorTrap trap (display);
     ::Window focus = None;
     int revertTo = 0;
     x->xGetInputFocus (display, &focus, &revertTo);

@@ -112,6 +112,84 @@ TEST_F (Editor, UserAndHostResizesStoreTheScaleAndTheLimitsKeepTheAspect)
     EXPECT_FLOAT_EQ (processor.platform.getUiScale(), 1.252f);
 }
 
+/** The component a VST3 wrapper puts the editor in, as the framework's does: a host's new size
+    goes to the editor unasked (a host such as Ardour never asks the editor first), and a change of
+    the editor's own size, outside that, is asked of the host, which here gives it. */
+struct Vst3Wrapper : juce::Component
+{
+    juce::Component& editor;
+    std::vector<juce::Point<int>> asked;
+    bool sizingEditor = false;
+
+    explicit Vst3Wrapper (juce::Component& e)
+        : editor (e)
+    {
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> sizing (sizingEditor, true);
+        editor.setBounds (getLocalBounds());
+    }
+
+    void childBoundsChanged (juce::Component*) override
+    {
+        if (sizingEditor)
+            return;
+        asked.push_back ({editor.getWidth(), editor.getHeight()});
+        const juce::ScopedValueSetter<bool> sizing (sizingEditor, true);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+};
+
+TEST_F (Editor, AHostsWidthIsTakenAtTheAspectRatioAndTheHostIsAskedForTheSizeSettledOn)
+{
+    const struct
+    {
+        const char* what;
+        bool drawerOpen;
+        juce::Point<int> host, settled;
+    } rows[] = {
+        {"wider", false, {1200, 346}, {1200, 415}},
+        {"taller", false, {1000, 500}, {1000, 346}},
+        {"both, at the aspect ratio", false, {1200, 415}, {1200, 415}},
+        {"both, wider than the aspect ratio", false, {1300, 400}, {1300, 450}},
+        {"smaller", false, {800, 277}, {800, 277}},
+        {"below the limits", false, {600, 300}, {750, 260}},
+        {"with the drawer", true, {1500, 600}, {1500, 744}},
+        // A size from before the drawer opened, which a host hands over late.
+        {"with the drawer, the host late", true, {1000, 346}, {1000, 496}},
+        // A session saved with the drawer open: the host restores its window for it, while the
+        // drawer, which is not saved, comes back closed.
+        {"reload: the window for the drawer, the drawer closed", false, {1000, 496}, {1000, 346}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        processor.platform.setUiScale (1.0f);
+        processor.drawerOpen.store (row.drawerOpen);
+        BrimelEditor editor (processor);
+        Vst3Wrapper wrapper (editor);
+        DesktopWindow window (wrapper);
+
+        wrapper.setSize (row.host.x, row.host.y); // the host's onSize
+        const auto settled = [&] { return juce::Point<int> (editor.getWidth(), editor.getHeight()) == row.settled; };
+        EXPECT_TRUE (pumpUntil (settled, 5000)) << editor.getBounds().toString();
+        if (row.host != row.settled)
+            EXPECT_EQ (wrapper.asked, std::vector<juce::Point<int>> ({row.settled}));
+        else
+            EXPECT_TRUE (wrapper.asked.empty());
+
+        // The whole view shows, filling the editor: neither cut off nor short of its bottom.
+        const auto view = editor.getView().getBoundsInParent();
+        EXPECT_LE (std::abs (view.getBottom() - editor.getHeight()), 1) << view.toString();
+        EXPECT_LE (std::abs (view.getRight() - editor.getWidth()), 1) << view.toString();
+    }
+    processor.drawerOpen.store (false);
+}
+
 TEST_F (Editor, TheDrawerChangesOnlyTheHeightAndOutlivesTheEditor)
 {
     {

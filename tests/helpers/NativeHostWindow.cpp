@@ -61,6 +61,15 @@ NativeHostWindow::~NativeHostWindow()
     }
 }
 
+void NativeHostWindow::setSize (int width, int height)
+{
+    if (auto* x = static_cast<Display*> (display))
+    {
+        XResizeWindow (x, window, (unsigned) width, (unsigned) height);
+        XSync (x, False);
+    }
+}
+
 juce::Point<int> NativeHostWindow::screenPosition() const
 {
     auto* x = static_cast<Display*> (display);

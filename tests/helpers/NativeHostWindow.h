@@ -88,6 +88,9 @@ public:
     /** The X window id, 0 without a display. */
     unsigned long id() const { return window; }
 
+    /** Gives the window a new size, as a host does to follow its plug-in's request. */
+    void setSize (int width, int height);
+
     /** Where the window's inside is on the screen (a window manager may frame and move it). */
     juce::Point<int> screenPosition() const;
 

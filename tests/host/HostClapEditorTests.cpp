@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -161,6 +162,78 @@ TEST (HostClapEditor, ADrawerToggleAsksTheHostForOneSizeTheNewOne)
     EXPECT_TRUE (hosted.gui->hide (hosted.plugin));
     hosted.gui->destroy (hosted.plugin);
     hosted.pumpMainThread (50);
+}
+
+TEST (HostClapEditor, AHostsWidthIsTakenAtTheAspectRatioAndTheHostIsAskedForTheSizeSettledOn)
+{
+    if (!brimel::test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // A host that sets its window's size without asking the editor first: a window dragged by
+    // its corner, or one a session restores.
+    const struct
+    {
+        const char* what;
+        juce::Point<int> host, settled;
+    } rows[] = {
+        {"wider", {1200, 346}, {1200, 415}},
+        {"taller", {1000, 500}, {1000, 346}},
+        {"both", {1300, 400}, {1300, 450}},
+        {"smaller", {800, 277}, {800, 277}},
+        // A session saved with the drawer open restores the window for it; the drawer comes back
+        // closed.
+        {"reload", {1000, 496}, {1000, 346}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        brimel::test::ClapInstance instance;
+        ASSERT_NE (instance.hosted, nullptr) << instance.module.error();
+        auto& hosted = *instance.hosted;
+        ASSERT_NE (hosted.gui, nullptr);
+
+        brimel::test::NativeHostWindow parent ({30, 30, row.host.x, row.host.y});
+        ASSERT_NE (parent.id(), 0u);
+        ASSERT_TRUE (showEmbedded (hosted, parent));
+        ASSERT_TRUE (hosted.gui->set_size (hosted.plugin, (uint32_t) row.host.x, (uint32_t) row.host.y));
+
+        const auto editorSize = [&]
+        {
+            uint32_t w = 0, h = 0;
+            hosted.gui->get_size (hosted.plugin, &w, &h);
+            return juce::Point<int> ((int) w, (int) h);
+        };
+        const std::pair<uint32_t, uint32_t> settled ((uint32_t) row.settled.x, (uint32_t) row.settled.y);
+        const auto askedFor = [&]
+        {
+            const auto sizes = hosted.requestedSizes();
+            return std::find (sizes.begin(), sizes.end(), settled) != sizes.end();
+        };
+        EXPECT_TRUE (
+            pumpUntil (hosted, [&] { return editorSize() == row.settled && (row.host == row.settled || askedFor()); }))
+            << "editor " << editorSize().toString() << ", asked for " << hosted.requestedSizes().size() << " sizes";
+
+        // The host gives its window the size asked for.
+        parent.setSize (row.settled.x, row.settled.y);
+        hosted.gui->set_size (hosted.plugin, settled.first, settled.second);
+        const juce::Rectangle<int> area (parent.screenPosition(), parent.screenPosition() + row.settled);
+        const auto scale = (float) row.settled.x / 1000.0f;
+        const auto shows = [&]
+        {
+            // The light panel at both ends, above the dark strip along the whole bottom.
+            const auto picture = brimel::test::grabScreen (area);
+            const auto at = [&] (float x, float y)
+            { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getBrightness(); };
+            return at (150.0f, 80.0f) > 0.4f && at (940.0f, 60.0f) > 0.4f && at (8.0f, 343.0f) < 0.25f &&
+                   at (500.0f, 343.0f) < 0.25f && at (930.0f, 343.0f) < 0.25f;
+        };
+        EXPECT_TRUE (pumpUntil (hosted, shows));
+        brimel::test::savePng (brimel::test::grabScreen (area), juce::String ("editor-clap-host-resize-") + row.what);
+        EXPECT_EQ (editorSize(), row.settled);
+
+        hosted.gui->destroy (hosted.plugin);
+        hosted.pumpMainThread (50);
+    }
 }
 
 TEST (HostClapEditor, ACtrlClickBoxAfterAMenuClosedTakesWhatIsTyped)

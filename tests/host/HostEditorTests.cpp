@@ -137,6 +137,49 @@ TEST_F (HostEditor, AHostResizeStoresTheScaleAndTheNextEditorOpensAtIt)
     EXPECT_TRUE (window.waitForSize (1500, 519));
 }
 
+TEST_F (HostEditor, AHostsResizeShowsTheWholeEditorAtItsAspectRatio)
+{
+    // The framework's VST3 host asks the editor before it sizes the window, as Ardour does not.
+    const struct
+    {
+        const char* what;
+        juce::Point<int> host, settled;
+    } rows[] = {
+        {"wider", {1200, 346}, {1000, 346}},
+        {"taller", {1000, 500}, {1000, 346}},
+        {"both", {1300, 400}, {1156, 400}},
+        {"smaller", {800, 277}, {800, 277}},
+        // A session saved with the drawer open restores the window for it; the drawer comes back
+        // closed.
+        {"reload", {1000, 496}, {1000, 346}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        HostWindow window (*plugin);
+        ASSERT_TRUE (window.waitForSize (1000, 346));
+        window.editor().setSize (row.host.x, row.host.y);
+        // A pixel wider where the framework rounds the width up.
+        ASSERT_TRUE (window.waitForSize (row.settled.x, row.settled.y, 20000, 1))
+            << window.editor().getBounds().toString();
+
+        const auto scale = window.scale();
+        const auto shows = [&]
+        {
+            // The light panel at both ends, above the dark strip along the whole bottom.
+            const auto picture = window.screenshot();
+            const auto at = [&] (float x, float y)
+            { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getBrightness(); };
+            return at (150.0f, 80.0f) > 0.4f && at (940.0f, 60.0f) > 0.4f && at (8.0f, 343.0f) < 0.25f &&
+                   at (500.0f, 343.0f) < 0.25f && at (930.0f, 343.0f) < 0.25f;
+        };
+        EXPECT_TRUE (pumpUntil (shows, 20000)) << "the strip shows along the bottom";
+        save (window.screenshot(), juce::String ("editor-hosted-resize-") + row.what);
+        window.editor().setSize (1000, 346);
+        ASSERT_TRUE (window.waitForSize (1000, 346));
+    }
+}
+
 TEST_F (HostEditor, AStoredScaleIsFittedToTheScreenAndKept)
 {
     // The largest step that leaves 40 pixels of the work area's width and 120 of its height.

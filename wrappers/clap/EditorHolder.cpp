@@ -1,5 +1,7 @@
 #include "wrappers/clap/EditorHolder.h"
 
+#include "kit/SizeAtAspect.h"
+
 #include <cmath>
 
 namespace brimel::clap
@@ -102,20 +104,10 @@ bool EditorHolder::preservesAspectRatio (uint32_t& width, uint32_t& height) cons
     return false;
 }
 
-juce::Rectangle<int> EditorHolder::constrained (juce::Rectangle<int> logical) const
+juce::Point<int> EditorHolder::sizeFor (juce::Point<int> logical) const
 {
-    if (editor == nullptr)
-        return logical;
-
-    if (auto* constrainer = editor->getConstrainer())
-    {
-        auto bounds = logical;
-        constrainer->checkBounds (bounds, editor->getBounds(),
-                                  juce::Desktop::getInstance().getDisplays().getTotalBounds (true), false, false, true,
-                                  true);
-        return bounds;
-    }
-    return logical;
+    auto* constrainer = editor != nullptr ? editor->getConstrainer() : nullptr;
+    return constrainer != nullptr ? halvik::sizeAtAspect (*constrainer, logical) : logical;
 }
 
 bool EditorHolder::adjustPhysicalSize (uint32_t& width, uint32_t& height) const
@@ -124,9 +116,9 @@ bool EditorHolder::adjustPhysicalSize (uint32_t& width, uint32_t& height) const
         return false;
 
     const auto scale = totalScale();
-    const auto logical = constrained ({juce::roundToInt (width / scale), juce::roundToInt (height / scale)});
-    width = (uint32_t) juce::jmax (1, juce::roundToInt (logical.getWidth() * scale));
-    height = (uint32_t) juce::jmax (1, juce::roundToInt (logical.getHeight() * scale));
+    const auto logical = sizeFor ({juce::roundToInt (width / scale), juce::roundToInt (height / scale)});
+    width = (uint32_t) juce::jmax (1, juce::roundToInt (logical.x * scale));
+    height = (uint32_t) juce::jmax (1, juce::roundToInt (logical.y * scale));
     return true;
 }
 
@@ -143,11 +135,11 @@ bool EditorHolder::setPhysicalSize (uint32_t width, uint32_t height)
     if (!isResizable())
         return false;
 
+    // The editor takes the host's size as it comes and settles on the size its aspect ratio gives
+    // it, which it then asks the host for (see componentMovedOrResized).
     const auto scale = totalScale();
-    const auto logical = constrained ({juce::roundToInt (width / scale), juce::roundToInt (height / scale)});
-
     const juce::ScopedValueSetter<bool> fromHost (settingSizeFromHost, true);
-    editor->setSize (logical.getWidth(), logical.getHeight());
+    editor->setSize (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
     return true;
 }
 

@@ -34,7 +34,8 @@ private:
     void followEditor();
     double platformScale() const;
     double totalScale() const;
-    juce::Rectangle<int> constrained (juce::Rectangle<int> logical) const;
+    /** The editor's answer to a host's size (logical pixels). */
+    juce::Point<int> sizeFor (juce::Point<int> logical) const;
 
     juce::AudioProcessor& processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

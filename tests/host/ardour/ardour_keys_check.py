@@ -15,6 +15,11 @@ then checks with xdotool:
 - a click on DESCRIPTION in the SAVE AS plate and typing fill the saved preset's description;
 - after "Save preset file..." is closed with Escape, Ctrl+Z undoes the plug-in's change, not
   Ardour's own last edit (a marker added just before): Ardour's markers stay as they were.
+- Ardour's own resizes of the plug-in's window (wider, taller, both, smaller) show the whole editor,
+  filling the window at its aspect ratio;
+- widening the window with the frame's corner and closing it with the title bar's button, beside
+  busy loops, never ends Ardour;
+- after a reload of a session saved with ADVANCED open, the editor fills the window, with no band.
 
 Ardour's state (playhead, transport speed, the plug-in's parameter values) is read through its OSC
 surface; the keys that reach Ardour's plug-in window are counted by xev clients of our own that
@@ -46,9 +51,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # A generous bound for anything that must happen; it only catches a hang.
 DEADLINE_S = 60.0
 # The bound of the whole check, below its ctest timeout, so that it always ends by its own cleanup.
-OVERALL_S = 400
+OVERALL_S = 800
 # How long a key or click is given to take effect before the check counts it as lost.
 EFFECT_S = 15.0
+# Rounds of widening and closing the plug-in's window beside busy loops, one per processor of the
+# machine where Ardour quit; each round takes about half a minute on a loaded machine.
+WIDEN_AND_CLOSE_ROUNDS = 3
+BUSY_LOOPS = 8
 # How long the keys that reach Ardour's window are counted after one key. A key that bounces
 # between the plug-in and Ardour does so over a thousand times a second, so a short window is
 # plenty to see it; a key handed over once shows at once.
@@ -327,9 +336,15 @@ def focused_window():
 
 def grab(window="root"):
     """The window's pixels as (width, height, rows of (r, g, b)), from xwd's ZPixmap dump."""
-    data = subprocess.run(["xwd", "-silent", "-id" if window != "root" else "-root"]
-                          + ([str(window)] if window != "root" else []),
-                          check=True, stdout=subprocess.PIPE).stdout
+    # xwd asks about every window on the screen, and fails when one goes meanwhile: again then.
+    for attempt in range(5):
+        grabbed = subprocess.run(["xwd", "-silent", "-id" if window != "root" else "-root"]
+                                 + ([str(window)] if window != "root" else []),
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if grabbed.returncode == 0 or attempt == 4:
+            grabbed.check_returncode()
+            break
+    data = grabbed.stdout
     header = struct.unpack(">25I", data[:100])
     header_size, width, height = header[0], header[4], header[5]
     bits_per_pixel, bytes_per_line, ncolors = header[11], header[12], header[19]
@@ -496,6 +511,7 @@ class ArdourCheck:
         # Away from every row, so that none is lit up under the pointer.
         xdotool("mousemove", "--sync", 0, 0)
         row = wait_for(self.processor_row, "the plug-in's row in the mixer's processor box")
+        self.processor_row_at = row
         self.shot("mixer")
 
         def plugin_window():
@@ -852,6 +868,162 @@ class ArdourCheck:
             found += [os.path.join(folder, f) for f in files if f.endswith(".brimel")]
         return found
 
+    # -- the plug-in's window: widened and closed, and sized by the host ---------------------
+
+    def frame_of(self, window):
+        """The window manager's frame around a top-level window: its ancestor just below the root."""
+        chain = [window] + self.ancestors(window)
+        return chain[-2] if len(chain) >= 2 else window
+
+    def editor_and_its_area(self):
+        """The editor's size and the size of the area Ardour gives it (the window that holds it)."""
+        holder = self.ancestors(self.editor_window)[0]
+        return window_geometry(self.editor_window)[2:], window_geometry(holder)[2:]
+
+    def editor_fills_its_area(self, width=None, height=None):
+        """The editor fills the area Ardour gives it, at its aspect ratio with the drawer closed or
+        open (and at this size): no part cut off, no band left."""
+        (ew, eh), (aw, ah) = self.editor_and_its_area()
+        at_aspect = any(abs(ew * design_height / DESIGN_WIDTH - eh) <= 1.5 for design_height in (346.0, 496.0))
+        fills = abs(ew - aw) <= 1 and abs(eh - ah) <= 1 and at_aspect
+        return fills and (width is None or abs(ew - width) <= 1) and (height is None or abs(eh - height) <= 1)
+
+    def strip_shows(self):
+        """The strip's bottom row and the window's bottom corners show the editor, which is not black
+        there."""
+        x, y, w, h = window_geometry(self.editor_window)
+        scale = w / DESIGN_WIDTH
+        width, height, pixels = grab(self.editor_window)
+        at = [(int(px * scale), int(343 * scale)) for px in (8.0, 500.0, 922.0, 992.0)]
+        return all(py < height and px < width and sum(pixels[py][px]) > 0 for px, py in at)
+
+    def drag_frame_corner(self, dx, dy):
+        """Drags the bottom right corner of the window manager's frame by (dx, dy), as a user does."""
+        fx, fy, fw, fh = window_geometry(self.frame_of(self.plugin_window))
+        x, y = fx + fw - 2, fy + fh - 2
+        xdotool("mousemove", "--sync", x, y)
+        xdotool("mousedown", "1")
+        try:
+            for step in range(1, 5):
+                xdotool("mousemove", "--sync", x + dx * step // 4, y + dy * step // 4)
+        finally:
+            xdotool("mouseup", "1")
+
+    def close_with_the_title_bar_button(self):
+        """A click on the close button at the right end of the frame's title bar."""
+        out = run("xprop", "-id", str(self.plugin_window), "_NET_FRAME_EXTENTS").stdout
+        left, right, top, bottom = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[-1])][:4]
+        x, y, w, h = window_geometry(self.plugin_window)
+        xdotool("mousemove", "--sync", x + w + right - 12, y - top // 2, "click", "1")
+
+    def reopen_plugin_window(self, row):
+        def shown():
+            xdotool("mousemove", "--sync", row[0], row[1], "click", "--repeat", "2", "--delay", "80", "1")
+            return self.poll(lambda: find_window("^T1: BRIMEL"), timeout=EFFECT_S)
+
+        self.plugin_window = wait_for(shown, "the plug-in's window to open again", every=0)
+        self.find_the_editor()
+
+    def find_the_editor(self):
+        editors = lambda: [k[0] for k in child_windows(self.plugin_window)
+                           if not same_client(k[0], self.plugin_window) and k[1] >= 700 and k[2] >= 250]
+        self.editor_window = wait_for(lambda: (editors() or [None])[0], "the editor in the plug-in's window")
+        wait_for(self.editor_bright, "the editor to paint")
+
+    def ardour_lives(self, what):
+        if self.ardour.poll() is not None:
+            raise CheckFailed("Ardour ended (exit %s) %s:\n%s" % (self.ardour.returncode, what, self.ardour_log()))
+
+    def widen_and_close_beside_busy_loops(self, rounds=WIDEN_AND_CLOSE_ROUNDS, loops=BUSY_LOOPS):
+        """Ardour quit now and then when the plug-in's window, widened with the frame corner, was
+        closed with the title bar's button on a busy machine: an X error raised on the plug-in's
+        behalf ends it."""
+        row = self.processor_row_at
+        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"], start_new_session=True)
+                for _ in range(loops)]
+        start = time.monotonic()
+        try:
+            for n in range(rounds):
+                if not find_window("^T1: BRIMEL"):
+                    self.reopen_plugin_window(row)
+                # Back to the design width first, where a reopened window kept a wider one.
+                (ew, eh), _ = self.editor_and_its_area()
+                if ew > 1100:
+                    self.drag_frame_corner(1000 - ew, 346 - eh)
+                    wait_for(lambda: self.editor_fills_its_area() and self.editor_and_its_area()[0][0] < 1100,
+                             "the editor back at the design width")
+                (ew, eh), _ = self.editor_and_its_area()
+                self.drag_frame_corner(200, 70)
+                wait_for(lambda: self.editor_fills_its_area() and self.editor_and_its_area()[0][0] >= ew + 150,
+                         "the widened editor to fill the window (round %d: %s)" % (n + 1, self.editor_and_its_area()))
+                self.ardour_lives("after the widening of round %d" % (n + 1))
+                if n == 0:
+                    self.shot("widened")
+                self.close_with_the_title_bar_button()
+                wait_for(lambda: not find_window("^T1: BRIMEL") or self.ardour.poll() is not None,
+                         "the plug-in's window to close (round %d)" % (n + 1))
+                self.ardour_lives("after closing the widened window in round %d" % (n + 1))
+        finally:
+            for p in busy:
+                p.kill()
+                p.wait()
+        log("ok: %d rounds of widening and closing beside %d busy loops, Ardour lived (%.0f s)"
+            % (rounds, loops, time.monotonic() - start))
+        self.reopen_plugin_window(row)
+
+    def host_resizes_show_the_whole_editor(self):
+        """Ardour sizes its window and hands the size to the editor without asking it first: the
+        editor takes the width and the height its aspect ratio gives, and asks Ardour for that."""
+        # Ardour keeps its window at least as large as the editor was when it opened: "smaller"
+        # shrinks it from the size the row before left.
+        rows = [("wider", (1200, 346), (1200, 415)), ("taller", (1000, 500), (1000, 346)),
+                ("both", (1300, 400), (1300, 450)), ("smaller", (1100, 380), (1100, 381))]
+        for what, (aw, ah), (sw, sh) in rows:
+            x, y, pw, ph = window_geometry(self.plugin_window)
+            _, (cw, ch) = self.editor_and_its_area()
+            xdotool("windowsize", self.plugin_window, pw + aw - cw, ph + ah - ch)
+            settled = self.poll(lambda: self.editor_fills_its_area(sw, sh) and self.strip_shows())
+            self.shot("host-resize-" + what)
+            self.expect(settled, "a host resize %s to %dx%d shows the whole editor at %dx%d (editor, area: %s)"
+                        % (what, aw, ah, sw, sh, self.editor_and_its_area()))
+
+    def reload_with_the_drawer_open(self):
+        """A session saved with ADVANCED open: Ardour restores the window for the drawer, the editor
+        comes back with it closed (the drawer is not saved) and asks for its own size."""
+        _, (cw, ch) = self.editor_and_its_area()
+        x, y, pw, ph = window_geometry(self.plugin_window)
+        xdotool("windowsize", self.plugin_window, pw + 1000 - cw, ph + 346 - ch)
+        wait_for(lambda: self.editor_fills_its_area(1000, 346), "the editor at its design size")
+        self.click((922.0, 331.0))
+        wait_for(lambda: self.editor_fills_its_area(1000, 496), "the drawer to open")
+        saved = os.stat(self.session).st_mtime_ns
+        self.osc.send("/access_action", "Common/Save")
+        wait_for(lambda: os.stat(self.session).st_mtime_ns != saved, "the session to be saved")
+        self.processes.end_all()
+        self.start_ardour()
+
+        # Ardour opens the plug-in's window again when the session was saved with it open.
+        self.osc.send("/access_action", "Common/show-mixer")
+        xdotool("mousemove", "--sync", 0, 0)
+
+        def restored_window_or_row():
+            window = find_window("^T1: BRIMEL")
+            if window:
+                return "window", window
+            row = self.processor_row()
+            return ("row", row) if row else None
+
+        kind, found = wait_for(restored_window_or_row, "the plug-in's window, or its row in the mixer")
+        if kind == "row":
+            self.reopen_plugin_window(found)
+        else:
+            self.plugin_window = found
+            self.find_the_editor()
+        settled = self.poll(lambda: self.editor_fills_its_area(1000, 346) and self.strip_shows())
+        self.shot("reloaded")
+        self.expect(settled, "after a reload with the drawer open the editor fills the window at 1000x346 "
+                             "(editor, area: %s)" % (self.editor_and_its_area(),))
+
     def run(self):
         try:
             self.make_home()
@@ -867,6 +1039,9 @@ class ArdourCheck:
             self.click(BLANK_PANEL)
             self.wait_for_keys_in_plugin_window()
             self.undo_after_the_save_file_dialog()
+            self.host_resizes_show_the_whole_editor()
+            self.widen_and_close_beside_busy_loops()
+            self.reload_with_the_drawer_open()
         except CheckFailed as e:
             self.failures.append(str(e))
             log("FAILED:", e)
