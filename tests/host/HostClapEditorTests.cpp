@@ -224,8 +224,9 @@ TEST (HostClapEditor, AHostsWidthIsTakenAtTheAspectRatioAndTheHostIsAskedForTheS
             const auto picture = brimel::test::grabScreen (area);
             const auto at = [&] (float x, float y)
             { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getBrightness(); };
-            return at (150.0f, 80.0f) > 0.4f && at (940.0f, 60.0f) > 0.4f && at (8.0f, 343.0f) < 0.25f &&
-                   at (500.0f, 343.0f) < 0.25f && at (930.0f, 343.0f) < 0.25f;
+            // The strip is dark but never black, as the window is where nothing is drawn.
+            const auto strip = [&] (float x) { return juce::isPositiveAndBelow (at (x, 343.0f) - 0.05f, 0.2f); };
+            return at (150.0f, 80.0f) > 0.4f && at (940.0f, 60.0f) > 0.4f && strip (8.0f) && strip (500.0f) && strip (930.0f);
         };
         EXPECT_TRUE (pumpUntil (hosted, shows));
         brimel::test::savePng (brimel::test::grabScreen (area), juce::String ("editor-clap-host-resize-") + row.what);
