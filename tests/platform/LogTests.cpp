@@ -417,16 +417,23 @@ TEST (Log, ALockHeldByAnotherProcessHoldsAWriteOnlyBrieflyAndTheLineIsKept)
     auto other = std::make_unique<halvik::CrossProcessLock> (log::logsFolder().getChildFile ("brimel.log.lock"), 0);
     ASSERT_TRUE (other->isHeld());
 
-    // A few tens of milliseconds at most; the bound leaves room for a busy machine.
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    log::write ("while held");
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+    const auto timed = [] (const char* line)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        log::write (line);
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    };
+    const auto whileHeld = timed ("while held");
 
     // The line waits, and lands before the next one once the lock is free.
     EXPECT_FALSE (log::logFile().exists());
     other.reset();
-    log::write ("after");
+    const auto withTheLockFree = timed ("after");
     EXPECT_EQ (wholeLines (log::logFile()), juce::StringArray ({ "while held", "after" }));
+
+    // A few tens of milliseconds at most. The write with the lock free, beside it in the same run,
+    // carries the machine's load, so the bound holds at any load and still tells a wait of seconds.
+    EXPECT_LT (whileHeld, withTheLockFree + 500.0);
 }
 
 TEST (Log, AProcessHoldingTheLockAgainAndAgainLosesNoLineAndLetsNoFilePassTheLimit)

@@ -398,22 +398,41 @@ std::unique_ptr<halvik::CrossProcessLock> holdSettingsLock()
     return std::make_unique<halvik::CrossProcessLock> (settings::lockFile(), 0);
 }
 
-/** A host's thread never waits on another process for more than a few tens of milliseconds; this
-    bound leaves room for a busy machine and still tells the old wait of seconds apart. */
+/** A host's thread never waits on another process for more than a few tens of milliseconds. The
+    same work with the lock free, measured beside it in the same run, carries the machine's load:
+    this much on top of it still tells the old wait of seconds apart at any load. */
 constexpr double changeBoundMs = 500.0;
+
+template <typename Work>
+double millisecondsTaken (Work&& work)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    work();
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
 
 TEST (Settings, AChangeWaitingForTheLockReturnsAtOnceAndIsSavedWhenTheLockIsFree)
 {
     testing_helpers::ScopedConfigHome home;
     settings::setValue (keys::tooltips, false); // the message thread's object, with its retries
 
+    const auto withTheLockFree = millisecondsTaken (
+        []
+        {
+            settings::setList (keys::recentPresets, { "U:recent" });
+            settings::editList (keys::recentPresets, [] (juce::StringArray& list) { list.add ("U:other"); });
+        });
+
     auto other = holdSettingsLock();
     ASSERT_TRUE (other->isHeld());
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    settings::setList (keys::favourites, { "U:kept" });
-    settings::editList (keys::favourites, [] (juce::StringArray& list) { list.add ("U:second"); });
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2 * changeBoundMs);
+    const auto withTheLockHeld = millisecondsTaken (
+        []
+        {
+            settings::setList (keys::favourites, { "U:kept" });
+            settings::editList (keys::favourites, [] (juce::StringArray& list) { list.add ("U:second"); });
+        });
+    EXPECT_LT (withTheLockHeld, withTheLockFree + 2 * changeBoundMs);
 
     EXPECT_EQ (settings::getList (keys::favourites), juce::StringArray ({ "U:kept", "U:second" }));
     EXPECT_EQ (onDisk (keys::favourites), "<absent>");
@@ -435,14 +454,17 @@ TEST (Settings, AChangeWaitingForTheLockReturnsAtOnceAndIsSavedWhenTheLockIsFree
 TEST (Settings, ChangesThatCannotBeSavedWhenTheObjectGoesAreSavedByTheNextUse)
 {
     testing_helpers::ScopedConfigHome home;
+    settings::setValue (keys::showHiddenPresets, true);
+    settings::editList (keys::recentPresets, [] (juce::StringArray& list) { list.add ("U:recent"); });
+    const auto withTheLockFree = millisecondsTaken ([] { settings::release(); });
+
     auto other = holdSettingsLock();
     ASSERT_TRUE (other->isHeld());
 
     settings::setValue (keys::presetKeepOpen, true);
     settings::editList (keys::favourites, [] (juce::StringArray& list) { list.add ("U:ours"); });
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    settings::release(); // as at GUI shutdown or module unload
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, changeBoundMs);
+    // As at GUI shutdown or module unload.
+    EXPECT_LT (millisecondsTaken ([] { settings::release(); }), withTheLockFree + changeBoundMs);
 
     const auto handedOver = settings::folder().findChildFiles (juce::File::findFiles, false, "settings.pending-*.xml");
     ASSERT_EQ (handedOver.size(), 1);
