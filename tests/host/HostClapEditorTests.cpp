@@ -218,16 +218,7 @@ TEST (HostClapEditor, AHostsWidthIsTakenAtTheAspectRatioAndTheHostIsAskedForTheS
         hosted.gui->set_size (hosted.plugin, settled.first, settled.second);
         const juce::Rectangle<int> area (parent.screenPosition(), parent.screenPosition() + row.settled);
         const auto scale = (float) row.settled.x / 1000.0f;
-        const auto shows = [&]
-        {
-            // The light panel at both ends, above the dark strip along the whole bottom.
-            const auto picture = brimel::test::grabScreen (area);
-            const auto at = [&] (float x, float y)
-            { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getBrightness(); };
-            // The strip is dark but never black, as the window is where nothing is drawn.
-            const auto strip = [&] (float x) { return juce::isPositiveAndBelow (at (x, 343.0f) - 0.05f, 0.2f); };
-            return at (150.0f, 80.0f) > 0.4f && at (940.0f, 60.0f) > 0.4f && strip (8.0f) && strip (500.0f) && strip (930.0f);
-        };
+        const auto shows = [&] { return brimel::test::showsTheWholeEditor (brimel::test::grabScreen (area), scale); };
         EXPECT_TRUE (pumpUntil (hosted, shows));
         brimel::test::savePng (brimel::test::grabScreen (area), juce::String ("editor-clap-host-resize-") + row.what);
         EXPECT_EQ (editorSize(), row.settled);

@@ -164,16 +164,7 @@ TEST_F (HostEditor, AHostsResizeShowsTheWholeEditorAtItsAspectRatio)
             << window.editor().getBounds().toString();
 
         const auto scale = window.scale();
-        const auto shows = [&]
-        {
-            // The light panel at both ends, above the dark strip along the whole bottom.
-            const auto picture = window.screenshot();
-            const auto at = [&] (float x, float y)
-            { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getBrightness(); };
-            // The strip is dark but never black, as the window is where nothing is drawn.
-            const auto strip = [&] (float x) { return juce::isPositiveAndBelow (at (x, 343.0f) - 0.05f, 0.2f); };
-            return at (150.0f, 80.0f) > 0.4f && at (940.0f, 60.0f) > 0.4f && strip (8.0f) && strip (500.0f) && strip (930.0f);
-        };
+        const auto shows = [&] { return showsTheWholeEditor (window.screenshot(), scale); };
         EXPECT_TRUE (pumpUntil (shows, 20000)) << "the strip shows along the bottom";
         save (window.screenshot(), juce::String ("editor-hosted-resize-") + row.what);
         window.editor().setSize (1000, 346);

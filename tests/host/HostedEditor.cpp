@@ -452,4 +452,13 @@ juce::Image HostWindow::screenshot() const
 {
     return grabScreen (pluginEditor->getScreenBounds());
 }
+bool showsTheWholeEditor (const juce::Image& picture, float scale)
+{
+    const auto at = [&] (float x, float y)
+    { return picture.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getBrightness(); };
+    // The strip is dark but never black, as the window is where nothing is drawn.
+    const auto strip = [&] (float x) { return juce::isPositiveAndBelow (at (x, 343.0f) - 0.05f, 0.2f); };
+    return at (150.0f, 80.0f) > 0.4f && at (940.0f, 60.0f) > 0.4f && strip (8.0f) && strip (500.0f) && strip (930.0f);
+}
+
 } // namespace brimel::test

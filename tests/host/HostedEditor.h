@@ -17,6 +17,10 @@
 
 namespace brimel::test
 {
+/** Whether `picture` of an editor drawn at `scale`, its drawer closed, shows all of it: the light
+    panel at both ends, above the dark strip along the whole bottom. */
+bool showsTheWholeEditor (const juce::Image& picture, float scale);
+
 /** Our processor's own state (binary XML) inside the hosted instance's state, as XML. */
 std::unique_ptr<juce::XmlElement> ourState (juce::AudioPluginInstance& plugin);
 
