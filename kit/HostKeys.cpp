@@ -268,9 +268,10 @@ namespace
             ownWindows.push_back (window);
     }
 
-    /** One of this module's windows goes: when it holds the keys, they go to the editor's window
-        first, so that neither X (which reverts them to the root) nor a window manager (which hands
-        them to whichever window it picks) decides where they land. */
+    /** One of this module's windows goes: when it or the editor's window holds the keys, they go
+        to the editor's window first, so that neither X (which reverts them to the root) nor a
+        window manager (which hands them to whichever window it picks) decides where they land.
+        Called under an error trap: the editor's window goes when the host unmaps it. */
     void handKeysBackFrom (::Display* display, ::Window window)
     {
         if (std::find (ownWindows.begin(), ownWindows.end(), window) == ownWindows.end())
@@ -279,12 +280,16 @@ namespace
         if (editor == 0)
             return;
         auto* x = juce::X11Symbols::getInstance();
-        const XErrorTrap trap (display); // the editor's window goes when the host unmaps it
         ::Window focus = None;
         int revertTo = 0;
         x->xGetInputFocus (display, &focus, &revertTo);
-        if (focus == window)
-            x->xSetInputFocus (display, editor, RevertToParent, CurrentTime);
+        // Asked for again when the editor's window has them already (the framework gives them
+        // back to it as a dialog ends): a window manager's late request for the closing window
+        // could otherwise come between this question and the window going. The framework's own
+        // call, not the table's entry, which waits for the server's answer: the request goes out
+        // together with the window's unmapping.
+        if (focus == window || focus == editor)
+            frameworkSetInputFocus (display, editor, RevertToParent, CurrentTime);
     }
 
     void mapDeclaringOwner (::Display* display, ::Window window)
@@ -293,14 +298,20 @@ namespace
         frameworkMapWindow (display, window);
     }
 
+    // The keys handed back and the window going reach the server together, with no wait between:
+    // a window manager carries out a click's request to activate the window whenever it gets to
+    // it, and one that came in between would take the keys back to the window just before it goes,
+    // and leave them with whichever window the manager picks then.
     void unmapHandingKeysBack (::Display* display, ::Window window)
     {
+        const XErrorTrap trap (display);
         handKeysBackFrom (display, window);
         frameworkUnmapWindow (display, window);
     }
 
     void destroyHandingKeysBack (::Display* display, ::Window window)
     {
+        const XErrorTrap trap (display);
         handKeysBackFrom (display, window);
         ownWindows.erase (std::remove (ownWindows.begin(), ownWindows.end(), window), ownWindows.end());
         frameworkDestroyWindow (display, window);

@@ -35,11 +35,13 @@ void watchHandedInKeys();
     window that holds the editor (WM_TRANSIENT_FOR on the window the window manager manages, or
     the host's top-level window without one), the protocol by which a window manager places a
     dialog over its owner and hands the keys back there when it closes. And when one of them
-    closes (hidden or destroyed, whichever way: Return, Escape, Cancel, a click) while it holds the
-    X keyboard focus, the focus goes to the editor's own window first: without this X or the window
-    manager would drop it on the root or on a window of the manager's choice as the window goes,
-    after the editor could ask for it. A window that no longer holds the focus when it closes (the
-    user clicked another window meanwhile) leaves it where it is. A window of this module that
+    closes (hidden or destroyed, whichever way: Return, Escape, Cancel, a click) while it or the
+    editor's window holds the X keyboard focus, the focus goes to the editor's own window in the
+    same breath as the window goes: without this X or the window manager would drop it on the root
+    or on a window of the manager's choice as the window goes, after the editor could ask for it,
+    and a window manager's late answer to a click in the window would take it back there just
+    before. A window that no longer holds the focus when it closes (the user clicked another
+    window meanwhile) leaves it where it is. A window of this module that
     catches no keys (a popup menu, whose keys reach it through the editor's window) never takes the
     focus, also not for a click in it: an item picked with the mouse leaves the keys where a pick
     with the keys does. The

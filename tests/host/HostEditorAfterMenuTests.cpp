@@ -6,13 +6,15 @@
 // away from an open value box) and Escape in the file dialog. One row runs in the CLAP module too.
 // A second table leaves a menu, a file dialog or a question every way a user does (an item picked
 // with the mouse, Escape, Cancel) right after a change, and types Ctrl+Z and Space at once: the
-// change is undone and the host gets Space once, in both modules.
+// change is undone and the host gets Space once, in both modules. A click that closes a dialog or
+// a question is answered late by a stand-in for the window manager, as on a busy desktop.
 // The tables run without a window manager and again under one (tools/with-wm.sh), as on a desktop.
 
 #include "ClapHost.h"
 #include "ClapInstance.h"
 #include "HostTestHome.h"
 #include "HostedEditor.h"
+#include "helpers/LateActivation.h"
 #include "helpers/NativeHostWindow.h"
 #include "helpers/ScreenGrab.h"
 
@@ -947,13 +949,41 @@ private:
         {
             const auto cancel = dialog->getBottomRight() - juce::Point<int> (cancelFromRight, cancelFromBottom);
             savePng (grabScreen (*dialog), "after-menu-leaves-" + title.toLowerCase().replaceCharacter (' ', '-') + shotSuffix());
-            driver.xdotool ({"mousemove", "--sync", juce::String (cancel.x), juce::String (cancel.y), "click", "1"});
+            return clickClosing (*dialog, cancel, title);
         }
-        else
-            driver.key ("Escape");
+        driver.key ("Escape");
         if (!driver.waitForXWindow (title, false, keyEffectMs))
-            return ::testing::AssertionFailure() << (cancelClicked ? "Cancel" : "Escape") << " does not close " << title;
+            return ::testing::AssertionFailure() << "Escape does not close " << title;
         return ::testing::AssertionSuccess();
+    }
+
+    /** Clicks `at` (a point on the screen in `area`) in the dialog or question `title`, which the
+        click closes, while the window manager carries out the click's request to activate it late:
+        as the keys come back into the host's window. They stay with the editor only if the window
+        had gone by then. The point is taken from where the window is at the click: a busy
+        framework can still be moving it to make room for the frame the window manager gave it. */
+    ::testing::AssertionResult clickClosing (juce::Rectangle<int> area, juce::Point<int> at, const juce::String& title)
+    {
+        const auto window = xWindowIdOf (title);
+        LateActivation late (driver.hostWindow(), window);
+        const auto inWindow = at - area.getPosition();
+        driver.xdotool ({"mousemove", "--window", juce::String ((juce::int64) window), "--sync", juce::String (inWindow.x),
+                         juce::String (inWindow.y), "click", "1"});
+        if (!driver.waitForXWindow (title, false, keyEffectMs))
+            return ::testing::AssertionFailure() << "the click at " << inWindow.toString() << " in " << title << " (at "
+                                                 << area.toString() << " before the click) does not close it";
+        // Ctrl+Z comes after the late request; the keys not coming back at all fails it.
+        driver.waitFor ([&] { return late.answered(); }, keyEffectMs);
+        return ::testing::AssertionSuccess();
+    }
+
+    /** The X window that shows with the title `title`; 0 when none does. */
+    static unsigned long xWindowIdOf (const juce::String& title)
+    {
+        juce::String ids;
+        if (!runXdotool ({"search", "--onlyvisible", "--name", "^" + title + "$"}, &ids))
+            return 0;
+        return (unsigned long) juce::StringArray::fromLines (ids.trim())[0].getLargeIntValue();
     }
 
     /** The question's CANCEL button, right of REPLACE in its bottom row, from the question's
@@ -981,12 +1011,11 @@ private:
             const auto cancel = juce::Point<int> (question->getCentreX() + questionCancelFromCentre,
                                                   question->getBottom() - questionCancelFromBottom);
             savePng (grabScreen (*question), "after-menu-leaves-replace-question" + shotSuffix());
-            driver.xdotool ({"mousemove", "--sync", juce::String (cancel.x), juce::String (cancel.y), "click", "1"});
+            return clickClosing (*question, cancel, "Save preset");
         }
-        else
-            driver.key ("Escape");
+        driver.key ("Escape");
         if (!driver.waitForXWindow ("Save preset", false, keyEffectMs))
-            return ::testing::AssertionFailure() << (cancelClicked ? "CANCEL" : "Escape") << " does not close the question";
+            return ::testing::AssertionFailure() << "Escape does not close the question";
         return ::testing::AssertionSuccess();
     }
 
