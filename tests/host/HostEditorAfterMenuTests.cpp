@@ -960,8 +960,8 @@ private:
     /** Clicks `at` (a point on the screen in `area`) in the dialog or question `title`, which the
         click closes, while the window manager carries out the click's request to activate it late:
         as the keys come back into the host's window. They stay with the editor only if the window
-        had gone by then. The point is taken from where the window is at the click: a busy
-        framework can still be moving it to make room for the frame the window manager gave it. */
+        had gone by then. The point is taken from where the window is at the click: on a busy
+        desktop it can still move after it first shows. */
     ::testing::AssertionResult clickClosing (juce::Rectangle<int> area, juce::Point<int> at, const juce::String& title)
     {
         const auto window = xWindowIdOf (title);
