@@ -64,6 +64,9 @@ TEST (HostUpdateCheck, ANoticeNestedBeyondReasonIsRefusedAndTheHostLivesOn)
     ASSERT_NE (editor, nullptr);
 
     EXPECT_TRUE (brimel::test::pumpUntil ([&] { return home.refusalLogged(); }, 120000));
+    // The server notes the notice as served once it has sent it all, which can be after the
+    // plug-in has read and refused it.
+    EXPECT_TRUE (brimel::test::pumpUntil ([&] { return server.timesServed ("brimel.json") >= 1; }, 120000));
     EXPECT_EQ (server.timesServed ("brimel.json"), 1);
 
     editor.reset();
