@@ -3,9 +3,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace brimel::test
 {
@@ -35,20 +32,12 @@ LateActivation::LateActivation (unsigned long hostWindow, unsigned long dialogWi
     const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes (c, (xcb_window_t) host, XCB_CW_EVENT_MASK, &mask);
     free (xcb_get_input_focus_reply (c, xcb_get_input_focus (c), nullptr)); // in place before the click
-    if (pipe2 (stopPipe, O_CLOEXEC) == 0)
-        thread = std::thread ([this] { run(); });
+    listener.start ([this] { run(); });
 }
 
 LateActivation::~LateActivation()
 {
-    if (thread.joinable())
-    {
-        [[maybe_unused]] const auto written = write (stopPipe[1], "x", 1);
-        thread.join();
-    }
-    for (const int fd : stopPipe)
-        if (fd >= 0)
-            close (fd);
+    listener.stop();
     if (auto* c = static_cast<xcb_connection_t*> (connection))
         xcb_disconnect (c);
 }
@@ -56,7 +45,6 @@ LateActivation::~LateActivation()
 void LateActivation::run()
 {
     auto* c = static_cast<xcb_connection_t*> (connection);
-    pollfd fds[2] = {{xcb_get_file_descriptor (c), POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
     while (!answeredFlag.load())
     {
         while (auto* event = xcb_poll_for_event (c))
@@ -74,7 +62,7 @@ void LateActivation::run()
             free (error);
             answeredFlag = true;
         }
-        if (xcb_connection_has_error (c) != 0 || poll (fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0)
+        if (xcb_connection_has_error (c) != 0 || !listener.waitForInput (xcb_get_file_descriptor (c)))
             return;
     }
 }

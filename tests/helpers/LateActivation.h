@@ -3,8 +3,9 @@
 // A window manager that carries out a request to activate a window late: after the click that
 // asked for it has closed the window, as a busy desktop does.
 
+#include "ListenerThread.h"
+
 #include <atomic>
-#include <thread>
 
 namespace brimel::test
 {
@@ -30,8 +31,7 @@ private:
 
     void* connection = nullptr;
     unsigned long host = 0, dialog = 0;
-    int stopPipe[2] = {-1, -1};
     std::atomic<bool> answeredFlag{false}, tookTheKeysFlag{false};
-    std::thread thread;
+    ListenerThread listener;
 };
 } // namespace brimel::test

@@ -3,9 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace brimel::test
 {
@@ -172,23 +169,16 @@ HandBackHost::HandBackHost (unsigned long hostWindow)
 {
     auto* x = XOpenDisplay (nullptr);
     display = x;
-    if (x == nullptr || pipe2 (stopPipe, O_CLOEXEC) != 0)
+    if (x == nullptr)
         return;
     XSelectInput (x, window, KeyPressMask | KeyReleaseMask);
     XSync (x, False);
-    thread = std::thread ([this] { run(); });
+    listener.start ([this] { run(); });
 }
 
 HandBackHost::~HandBackHost()
 {
-    if (thread.joinable())
-    {
-        [[maybe_unused]] const auto written = write (stopPipe[1], "x", 1);
-        thread.join();
-    }
-    for (const int fd : stopPipe)
-        if (fd >= 0)
-            close (fd);
+    listener.stop();
     if (auto* x = static_cast<Display*> (display))
         XCloseDisplay (x);
 }
@@ -203,7 +193,6 @@ int HandBackHost::presses (const juce::String& keyName)
 void HandBackHost::run()
 {
     auto* x = static_cast<Display*> (display);
-    pollfd fds[2] = {{ConnectionNumber (x), POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
     for (;;)
     {
         while (XPending (x) > 0)
@@ -226,7 +215,7 @@ void HandBackHost::run()
             XSendEvent (x, plugin, False, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
             XFlush (x);
         }
-        if (poll (fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0)
+        if (!listener.waitForInput (ConnectionNumber (x)))
             return;
     }
 }

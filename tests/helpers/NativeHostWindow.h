@@ -2,6 +2,8 @@
 
 // A host's own window, for tests that embed a plug-in's editor the way a CLAP host does.
 
+#include "ListenerThread.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
@@ -52,10 +54,9 @@ private:
 
     void* display = nullptr;
     unsigned long window = 0;
-    int stopPipe[2] = {-1, -1};
     std::mutex lock;
     std::map<juce::String, int> counts;
-    std::thread thread;
+    ListenerThread listener;
 };
 
 /** Counts the key presses of one key that the X server itself made (typed or repeated, not sent
