@@ -192,6 +192,17 @@ public:
     bool key (const juce::String& keys) { return xdotool ({"key", keys}); }
     bool type (const juce::String& text) { return xdotool ({"type", "--delay", "40", "--", text}); }
 
+    /** Points at the first row of a menu that a click at `clickedAt` opened, and waits until the
+        menu lights it: keys pressed before the menu first looks at the pointer lose their row (see
+        HostWindow::pointAtFirstMenuRow). */
+    bool pointAtFirstMenuRow (juce::Point<float> clickedAt)
+    {
+        const auto row = screenPoint (clickedAt + firstMenuRowFromClick);
+        const auto unlit = grabScreen (acrossMenuRow (row));
+        return xdotool ({"mousemove", "--sync", juce::String (row.x), juce::String (row.y)}) &&
+               waitFor ([&] { return !samePixels (grabScreen (acrossMenuRow (row)), unlit); });
+    }
+
     juce::Colour colourAt (juce::Point<float> design)
     {
         const auto p = (design * scale()).roundToInt();
@@ -740,8 +751,10 @@ private:
         if (!driver.click (firstRow, 3) ||
             !driver.waitFor ([&] { return !driver.lightAt (inRowMenu) && grabScreen (driver.editorArea()) != all; }))
             return ::testing::AssertionFailure() << "the row menu does not open";
-        // Load, the favourite toggle, the details, then "Rename...".
-        for (int i = 0; i < 4; ++i)
+        if (!driver.pointAtFirstMenuRow (firstRow))
+            return ::testing::AssertionFailure() << "the row menu does not light Load under the pointer";
+        // From Load, the favourite toggle, the details, then "Rename...".
+        for (int i = 0; i < 3; ++i)
             driver.key ("Down");
         driver.key ("Return");
         if (!driver.waitForXWindow ("Rename preset", true))

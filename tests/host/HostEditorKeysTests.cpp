@@ -137,8 +137,8 @@ TEST_F (HostEditorKeys, TypeAValueFromAControlMenuSetsAPanelAndADrawerKnobInOneG
         }
 
         ASSERT_TRUE (openMenu (window, k.knob)) << "the control menu opens";
-        // The header, "Default (...)", then "Type a value...".
-        ASSERT_TRUE (window.key ("Down"));
+        // From "Default (...)" under its title to "Type a value...".
+        ASSERT_TRUE (window.pointAtFirstMenuRow (k.knob)) << "the menu lights its first row under the pointer";
         ASSERT_TRUE (window.key ("Down"));
         ASSERT_TRUE (window.key ("Return"));
         ASSERT_TRUE (waitForBox (window, k.knob, true)) << "the value box opens over the knob";

@@ -378,8 +378,8 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         ASSERT_TRUE (pumpUntil ([&] { return walk.pixelAt (inRowMenu).getBrightness() < 0.5f; }, deadlineMs))
             << "a right click on the row opens its menu";
         keep (window->screenshot(), "07-row-menu");
-        // Load, the favourite toggle, then (past the separator) the details.
-        ASSERT_TRUE (window->key ("Down"));
+        // From Load, the favourite toggle, then (past the separator) the details.
+        ASSERT_TRUE (window->pointAtFirstMenuRow (firstRow)) << "the menu lights Load under the pointer";
         ASSERT_TRUE (window->key ("Down"));
         ASSERT_TRUE (window->key ("Down"));
         ASSERT_TRUE (window->key ("Return"));
@@ -420,8 +420,9 @@ TEST_F (HostEditorWalk, TheWholeEditorThroughTheVst3ModuleWithRealInput)
         waitPastDoubleClickTime();
         ASSERT_TRUE (window->click (firstRow, 1, 3));
         ASSERT_TRUE (pumpUntil ([&] { return walk.pixelAt (inRowMenu).getBrightness() < 0.5f; }, deadlineMs));
-        // Load, the favourite toggle, the details, then "Rename...".
-        for (int i = 0; i < 4; ++i)
+        // From Load, the favourite toggle, the details, then "Rename...".
+        ASSERT_TRUE (window->pointAtFirstMenuRow (firstRow)) << "the menu lights Load under the pointer";
+        for (int i = 0; i < 3; ++i)
             ASSERT_TRUE (window->key ("Down"));
         ASSERT_TRUE (window->key ("Return"));
         const auto dialog = waitForXWindow ("Rename preset");

@@ -402,6 +402,19 @@ bool HostWindow::click (juce::Point<float> design, int repeat, int button)
            runXdotool ({"click", "--repeat", juce::String (repeat), "--delay", "60", juce::String (button)});
 }
 
+juce::Rectangle<int> acrossMenuRow (juce::Point<int> row)
+{
+    return {row.x - 20, row.y - 3, 40, 6};
+}
+
+bool HostWindow::pointAtFirstMenuRow (juce::Point<float> clickedAt)
+{
+    const auto row = screenPoint (clickedAt + firstMenuRowFromClick);
+    const auto unlit = grabScreen (acrossMenuRow (row));
+    return movePointerTo (row) &&
+           pumpUntil ([&] { return !samePixels (grabScreen (acrossMenuRow (row)), unlit); }, 20000);
+}
+
 bool HostWindow::drag (juce::Point<float> design, int upPixels)
 {
     const auto p = screenPoint (design);

@@ -98,6 +98,14 @@ private:
 /** The title of the host's window. */
 inline constexpr const char* hostWindowTitle = "Test host";
 
+/** Where the first row of a menu that a click opened lies from the click, in design pixels: the
+    menu opens with the top of its title row at the pointer, and the row after the title below. */
+const juce::Point<float> firstMenuRowFromClick{60.0f, 42.0f};
+
+/** A strip across the middle of the menu row at `row` on the screen: it changes as the menu
+    lights the row. */
+juce::Rectangle<int> acrossMenuRow (juce::Point<int> row);
+
 /** The host's window: the plug-in's editor embedded in a top-level component that follows its size. */
 class HostWindow : public juce::Component, private juce::ComponentListener
 {
@@ -126,6 +134,13 @@ public:
     bool release();
     bool key (const juce::String& keys);
     bool type (const juce::String& text);
+
+    /** Points at the first row of a menu that a click at `clickedAt` opened under the pointer, and
+        waits until the menu lights it, so that keys pressed next move on from that row. A menu
+        watches the pointer on a timer of its own, and its first look takes a pointer resting on its
+        edge since the click for a fresh move onto it: it drops the row that keys pressed before
+        that look chose, which a busy machine makes likely. A lit row shows that it has looked. */
+    bool pointAtFirstMenuRow (juce::Point<float> clickedAt);
 
     /** What the screen shows of the editor. */
     juce::Image screenshot() const;
