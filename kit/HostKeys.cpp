@@ -130,7 +130,15 @@ namespace
     // to the plug-in's window: the click's press and release come ahead of that focus-in, and the
     // framework, which finds the keys already back when it asks the server at the press, does not
     // count them as its own until it reaches it. A popup menu that the press or the release opens
-    // meanwhile closes again at once. So a focus-in that waits behind a click goes first.
+    // meanwhile closes again at once. So a focus-in that waits behind a click goes first. The same
+    // holds for a window that never had the keys before the host handed them to it for its first
+    // click: no focus-out was read for it, and the framework still counts the module as in the
+    // background.
+    bool mayHaveFocusInWaiting (::Window clicked)
+    {
+        return clicked == keysLeftWindow || !juce::Process::isForegroundProcess();
+    }
+
     int nextEventNotingHandedInKeys (::Display* display, XEvent* event)
     {
         focusInHandled();
@@ -144,8 +152,8 @@ namespace
         {
             result = frameworkNextEvent (display, event);
             XEvent focusIn;
-            if (event->type == ButtonPress && keysLeftWindow != 0 && event->xbutton.window == keysLeftWindow &&
-                takeWaitingFocusIn (display, keysLeftWindow, focusIn))
+            if (event->type == ButtonPress && mayHaveFocusInWaiting (event->xbutton.window) &&
+                takeWaitingFocusIn (display, event->xbutton.window, focusIn))
             {
                 heldEvent = *event;
                 heldEventDisplay = display;

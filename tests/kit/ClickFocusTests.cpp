@@ -70,33 +70,64 @@ struct OtherClient
     }
 };
 
-TEST (ClickFocus, AClickWhoseKeysCameBackBeforeItIsHandledIsHandledWithTheKeysInThisProgram)
+/** Puts the program in the background: `window` takes the keys, then the root has them, and the
+    framework has seen both. */
+void leaveTheProgram (OtherClient& other, juce::Component& window)
 {
-    if (!hasDisplay())
-        GTEST_SKIP() << "no display";
-    halvik::watchHandedInKeys();
-    ClickToFocusPad pad;
-    DesktopWindow window (pad);
-    OtherClient other;
-    ASSERT_NE (other.display, nullptr);
-    const auto padWindow = (unsigned long) pad.getPeer()->getNativeHandle();
-
-    other.focus (padWindow);
+    other.focus ((unsigned long) window.getPeer()->getNativeHandle());
     ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 20000));
-
-    // A click on the window while another window has the keys, as when a window manager gives
-    // them to the host's own window on that click, and the framework has seen them go.
     other.focus (DefaultRootWindow (other.display));
     ASSERT_TRUE (pumpUntil ([] { return !juce::Process::isForegroundProcess(); }, 20000));
+}
+
+/** Clicks `pad` while the loop waits, then hands it the keys, as a host does for the window it
+    embeds, before the loop runs again: the focus-in waits behind the click's press and release. */
+void clickThenHandTheKeysTo (OtherClient& other, ClickToFocusPad& pad)
+{
+    const auto padWindow = (unsigned long) pad.getPeer()->getNativeHandle();
     ASSERT_TRUE (xdotoolMove (screenPositionOf (pad, {60, 50})));
+    ASSERT_TRUE (waitUntilPointerIsOver (pad));
     ASSERT_TRUE (runWhileTheLoopWaits ({"xdotool", "click", "1"}));
-    // The host hands the keys on to the window it embeds before the loop runs again: its focus-in
-    // waits behind the click's press and release.
     other.focus (padWindow);
 
     ASSERT_TRUE (pumpUntil ([&pad] { return pad.ups > 0; }, 20000));
     EXPECT_TRUE (pad.inForegroundAtPress);
     EXPECT_TRUE (pad.inForegroundAtRelease);
     EXPECT_EQ (other.focused(), padWindow);
+}
+
+TEST (ClickFocus, AClickWhoseKeysCameBackBeforeItIsHandledIsHandledWithTheKeysInThisProgram)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display";
+    halvik::watchHandedInKeys();
+    OtherClient other;
+    ASSERT_NE (other.display, nullptr);
+
+    // The keys left the window, as when a window manager gives them to the host's own window on
+    // a click, and the framework has seen them go.
+    {
+        SCOPED_TRACE ("the keys left the window");
+        ClickToFocusPad pad;
+        DesktopWindow window (pad);
+        leaveTheProgram (other, pad);
+        clickThenHandTheKeysTo (other, pad);
+    }
+
+    // The window never had the keys: the host hands them to it for its first click.
+    {
+        SCOPED_TRACE ("the window never had the keys");
+        ClickToFocusPad before;
+        DesktopWindow beforeWindow (before, {300, 60});
+        leaveTheProgram (other, before);
+        ClickToFocusPad pad;
+        pad.setTopLeftPosition (60, 260);
+        pad.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        pad.setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&pad] { return pad.isShowing() && pad.getPeer() != nullptr; }));
+        ASSERT_FALSE (juce::Process::isForegroundProcess()) << "showing the window took no keys";
+        clickThenHandTheKeysTo (other, pad);
+        pad.removeFromDesktop();
+    }
 }
 } // namespace
